@@ -1,0 +1,301 @@
+#include "JsonValue.h"
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/reader.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <string>
+#include <vector>
+
+namespace json {
+
+// Flat storage of one parsed text: containers refer to a contiguous run of child nodes, and
+// string, number and name bytes live in one buffer. Destroying it needs no recursion.
+struct Node {
+  Kind kind = Kind::Null;
+  std::uint32_t nameOff = 0, nameLen = 0; // member name, when the node is an object member
+  std::uint32_t a = 0, b = 0;             // text offset/length, or first child/count, or bool
+};
+
+struct Document {
+  std::string bytes;
+  std::vector<Node> nodes;
+};
+
+namespace {
+
+const Node kNullNode{};
+
+class TreeBuilder {
+public:
+  explicit TreeBuilder(Document &doc) : m_doc(doc) {}
+
+  bool Null() { return push(Kind::Null, 0, 0); }
+  bool Bool(bool b) { return push(Kind::Boolean, b ? 1 : 0, 0); }
+  bool Int(int) { return false; } // numbers arrive as raw text only
+  bool Uint(unsigned) { return false; }
+  bool Int64(std::int64_t) { return false; }
+  bool Uint64(std::uint64_t) { return false; }
+  bool Double(double) { return false; }
+  bool RawNumber(const char *str, rapidjson::SizeType len, bool) {
+    return push(Kind::Number, store(str, len), len);
+  }
+  bool String(const char *str, rapidjson::SizeType len, bool) {
+    return push(Kind::String, store(str, len), len);
+  }
+  bool Key(const char *str, rapidjson::SizeType len, bool) {
+    m_nameOff = store(str, len);
+    m_nameLen = len;
+    return true;
+  }
+  bool StartObject() { return open(Kind::Object); }
+  bool EndObject(rapidjson::SizeType) { return close(); }
+  bool StartArray() { return open(Kind::Array); }
+  bool EndArray(rapidjson::SizeType) { return close(); }
+
+  bool tooDeep() const { return m_tooDeep; }
+  std::uint32_t finish() {
+    // The root is the only node left on the pending stack.
+    m_doc.nodes.push_back(m_pending.front());
+    return static_cast<std::uint32_t>(m_doc.nodes.size() - 1);
+  }
+
+private:
+  std::uint32_t store(const char *str, rapidjson::SizeType len) {
+    auto off = static_cast<std::uint32_t>(m_doc.bytes.size());
+    m_doc.bytes.append(str, len);
+    return off;
+  }
+  bool push(Kind kind, std::uint32_t a, std::uint32_t b) {
+    Node n;
+    n.kind = kind;
+    n.a = a;
+    n.b = b;
+    takeName(n);
+    m_pending.push_back(n);
+    return true;
+  }
+  void takeName(Node &n) {
+    if (!m_frames.empty() && m_pending[m_frames.back() - 1].kind == Kind::Object) {
+      n.nameOff = m_nameOff;
+      n.nameLen = m_nameLen;
+    }
+  }
+  bool open(Kind kind) {
+    if (static_cast<int>(m_frames.size()) >= kMaxDepth) {
+      m_tooDeep = true;
+      return false;
+    }
+    push(kind, 0, 0);
+    m_frames.push_back(m_pending.size());
+    return true;
+  }
+  bool close() {
+    std::size_t start = m_frames.back();
+    m_frames.pop_back();
+    Node &container = m_pending[start - 1];
+    container.a = static_cast<std::uint32_t>(m_doc.nodes.size());
+    container.b = static_cast<std::uint32_t>(m_pending.size() - start);
+    m_doc.nodes.insert(m_doc.nodes.end(), m_pending.begin() + static_cast<std::ptrdiff_t>(start), m_pending.end());
+    m_pending.resize(start);
+    return true;
+  }
+
+  Document &m_doc;
+  std::vector<Node> m_pending;
+  std::vector<std::size_t> m_frames;
+  std::uint32_t m_nameOff = 0, m_nameLen = 0;
+  bool m_tooDeep = false;
+};
+
+template <typename Writer> void write(const Document &doc, const Node &node, Writer &w) {
+  switch (node.kind) {
+  case Kind::Null: w.Null(); break;
+  case Kind::Boolean: w.Bool(node.a != 0); break;
+  case Kind::Number: w.RawValue(doc.bytes.data() + node.a, node.b, rapidjson::kNumberType); break;
+  case Kind::String: w.String(doc.bytes.data() + node.a, node.b); break;
+  case Kind::Array:
+    w.StartArray();
+    for (std::uint32_t i = 0; i < node.b; ++i)
+      write(doc, doc.nodes[node.a + i], w);
+    w.EndArray();
+    break;
+  case Kind::Object:
+    w.StartObject();
+    for (std::uint32_t i = 0; i < node.b; ++i) {
+      const Node &m = doc.nodes[node.a + i];
+      w.Key(doc.bytes.data() + m.nameOff, m.nameLen);
+      write(doc, m, w);
+    }
+    w.EndObject();
+    break;
+  }
+}
+
+} // namespace
+
+Value Value::parse(QByteArrayView utf8) {
+  auto doc = std::make_shared<Document>();
+  doc->bytes.reserve(static_cast<std::size_t>(utf8.size()));
+  doc->nodes.reserve(static_cast<std::size_t>(utf8.size() / 8 + 1));
+  TreeBuilder builder(*doc);
+  rapidjson::Reader reader;
+  rapidjson::MemoryStream stream(utf8.data(), static_cast<std::size_t>(utf8.size()));
+  constexpr unsigned flags =
+      rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
+  rapidjson::ParseResult ok = reader.Parse<flags>(stream, builder);
+  if (!ok) {
+    QString reason = builder.tooDeep() ? QStringLiteral("nesting deeper than %1 levels").arg(kMaxDepth)
+                                       : QString::fromUtf8(rapidjson::GetParseError_En(ok.Code()));
+    throw ParseError(QStringLiteral("JSON parse error at offset %1: %2").arg(ok.Offset()).arg(reason), ok.Offset());
+  }
+  std::uint32_t root = builder.finish();
+  return Value(std::move(doc), root);
+}
+
+static const Node &nodeOf(const std::shared_ptr<const Document> &doc, std::uint32_t index) {
+  return doc ? doc->nodes[index] : kNullNode;
+}
+
+Kind Value::kind() const { return nodeOf(m_doc, m_index).kind; }
+
+QByteArrayView Value::utf8() const {
+  const Node &n = nodeOf(m_doc, m_index);
+  if (n.kind != Kind::String && n.kind != Kind::Number)
+    return {};
+  return QByteArrayView(m_doc->bytes.data() + n.a, n.b);
+}
+
+QString Value::text() const {
+  const Node &n = nodeOf(m_doc, m_index);
+  switch (n.kind) {
+  case Kind::Null: return QStringLiteral("null");
+  case Kind::Boolean: return n.a ? QStringLiteral("true") : QStringLiteral("false");
+  case Kind::Number:
+  case Kind::String: return QString::fromUtf8(m_doc->bytes.data() + n.a, n.b);
+  case Kind::Array:
+  case Kind::Object: return toCompact();
+  }
+  return {};
+}
+
+bool Value::toBool() const {
+  const Node &n = nodeOf(m_doc, m_index);
+  return n.kind == Kind::Boolean && n.a != 0;
+}
+
+qsizetype Value::size() const {
+  const Node &n = nodeOf(m_doc, m_index);
+  return (n.kind == Kind::Array || n.kind == Kind::Object) ? n.b : 0;
+}
+
+Value Value::at(qsizetype index) const {
+  const Node &n = nodeOf(m_doc, m_index);
+  if ((n.kind != Kind::Array && n.kind != Kind::Object) || index < 0 || index >= n.b)
+    return {};
+  return Value(m_doc, n.a + static_cast<std::uint32_t>(index));
+}
+
+ElementRange Value::elements() const {
+  const Node &n = nodeOf(m_doc, m_index);
+  if (n.kind != Kind::Array)
+    return ElementRange(m_doc, 0, 0);
+  return ElementRange(m_doc, n.a, n.b);
+}
+
+MemberRange Value::members() const {
+  const Node &n = nodeOf(m_doc, m_index);
+  if (n.kind != Kind::Object)
+    return MemberRange(m_doc, 0, 0);
+  return MemberRange(m_doc, n.a, n.b);
+}
+
+std::optional<Value> Value::member(std::string_view name) const {
+  const Node &n = nodeOf(m_doc, m_index);
+  if (n.kind != Kind::Object)
+    return std::nullopt;
+  const char *bytes = m_doc->bytes.data();
+  for (std::uint32_t i = n.a, end = n.a + n.b; i < end; ++i) {
+    const Node &m = m_doc->nodes[i];
+    if (m.nameLen == name.size() && std::string_view(bytes + m.nameOff, m.nameLen) == name)
+      return Value(m_doc, i);
+  }
+  return std::nullopt;
+}
+
+std::optional<Value> Value::member(QStringView name) const {
+  QByteArray utf8 = name.toUtf8();
+  return member(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+std::optional<Value> Value::path(std::string_view dotted) const {
+  std::optional<Value> current = *this;
+  while (current) {
+    std::size_t dot = dotted.find('.');
+    current = current->member(dotted.substr(0, dot));
+    if (dot == std::string_view::npos)
+      return current;
+    dotted.remove_prefix(dot + 1);
+  }
+  return std::nullopt;
+}
+
+QByteArray Value::toCompactUtf8() const {
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  if (m_doc)
+    write(*m_doc, m_doc->nodes[m_index], writer);
+  else
+    writer.Null();
+  return QByteArray(buffer.GetString(), static_cast<qsizetype>(buffer.GetSize()));
+}
+
+QString Value::toCompact() const { return QString::fromUtf8(toCompactUtf8()); }
+
+QString Value::toIndented() const {
+  rapidjson::StringBuffer buffer;
+  rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+  writer.SetIndent(' ', 2);
+  if (m_doc)
+    write(*m_doc, m_doc->nodes[m_index], writer);
+  else
+    writer.Null();
+  return QString::fromUtf8(buffer.GetString(), static_cast<qsizetype>(buffer.GetSize()));
+}
+
+QString Member::name() const {
+  QByteArrayView v = nameUtf8();
+  return QString::fromUtf8(v.data(), v.size());
+}
+
+QByteArrayView Member::nameUtf8() const {
+  const Node &n = m_doc->nodes[m_index];
+  return QByteArrayView(m_doc->bytes.data() + n.nameOff, n.nameLen);
+}
+
+QString escape(QStringView text) {
+  QString out;
+  out.reserve(text.size() + 8);
+  for (QChar c : text) {
+    switch (c.unicode()) {
+    case u'"': out += u"\\\""; break;
+    case u'\\': out += u"\\\\"; break;
+    case u'\b': out += u"\\b"; break;
+    case u'\f': out += u"\\f"; break;
+    case u'\n': out += u"\\n"; break;
+    case u'\r': out += u"\\r"; break;
+    case u'\t': out += u"\\t"; break;
+    default:
+      if (c.unicode() < 0x20)
+        out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+      else
+        out += c;
+    }
+  }
+  return out;
+}
+
+} // namespace json
