@@ -1,4 +1,3 @@
 #include "Exception.h"
 
-Exception::Exception(QString message)
-    : m_message(std::move(message)), m_utf8(m_message.toStdString()) {}
+Exception::Exception(QString message) : m_message(std::move(message)), m_utf8(m_message.toStdString()) {}

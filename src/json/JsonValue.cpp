@@ -99,7 +99,8 @@ private:
     Node &container = m_pending[start - 1];
     container.a = static_cast<std::uint32_t>(m_doc.nodes.size());
     container.b = static_cast<std::uint32_t>(m_pending.size() - start);
-    m_doc.nodes.insert(m_doc.nodes.end(), m_pending.begin() + static_cast<std::ptrdiff_t>(start), m_pending.end());
+    m_doc.nodes.insert(m_doc.nodes.end(), m_pending.begin() + static_cast<std::ptrdiff_t>(start),
+                       m_pending.end());
     m_pending.resize(start);
     return true;
   }
@@ -113,10 +114,18 @@ private:
 
 template <typename Writer> void write(const Document &doc, const Node &node, Writer &w) {
   switch (node.kind) {
-  case Kind::Null: w.Null(); break;
-  case Kind::Boolean: w.Bool(node.a != 0); break;
-  case Kind::Number: w.RawValue(doc.bytes.data() + node.a, node.b, rapidjson::kNumberType); break;
-  case Kind::String: w.String(doc.bytes.data() + node.a, node.b); break;
+  case Kind::Null:
+    w.Null();
+    break;
+  case Kind::Boolean:
+    w.Bool(node.a != 0);
+    break;
+  case Kind::Number:
+    w.RawValue(doc.bytes.data() + node.a, node.b, rapidjson::kNumberType);
+    break;
+  case Kind::String:
+    w.String(doc.bytes.data() + node.a, node.b);
+    break;
   case Kind::Array:
     w.StartArray();
     for (std::uint32_t i = 0; i < node.b; ++i)
@@ -144,13 +153,14 @@ Value Value::parse(QByteArrayView utf8) {
   TreeBuilder builder(*doc);
   rapidjson::Reader reader;
   rapidjson::MemoryStream stream(utf8.data(), static_cast<std::size_t>(utf8.size()));
-  constexpr unsigned flags =
-      rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
+  constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag |
+                             rapidjson::kParseNumbersAsStringsFlag;
   rapidjson::ParseResult ok = reader.Parse<flags>(stream, builder);
   if (!ok) {
     QString reason = builder.tooDeep() ? QStringLiteral("nesting deeper than %1 levels").arg(kMaxDepth)
                                        : QString::fromUtf8(rapidjson::GetParseError_En(ok.Code()));
-    throw ParseError(QStringLiteral("JSON parse error at offset %1: %2").arg(ok.Offset()).arg(reason), ok.Offset());
+    throw ParseError(QStringLiteral("JSON parse error at offset %1: %2").arg(ok.Offset()).arg(reason),
+                     ok.Offset());
   }
   std::uint32_t root = builder.finish();
   return Value(std::move(doc), root);
@@ -172,12 +182,16 @@ QByteArrayView Value::utf8() const {
 QString Value::text() const {
   const Node &n = nodeOf(m_doc, m_index);
   switch (n.kind) {
-  case Kind::Null: return QStringLiteral("null");
-  case Kind::Boolean: return n.a ? QStringLiteral("true") : QStringLiteral("false");
+  case Kind::Null:
+    return QStringLiteral("null");
+  case Kind::Boolean:
+    return n.a ? QStringLiteral("true") : QStringLiteral("false");
   case Kind::Number:
-  case Kind::String: return QString::fromUtf8(m_doc->bytes.data() + n.a, n.b);
+  case Kind::String:
+    return QString::fromUtf8(m_doc->bytes.data() + n.a, n.b);
   case Kind::Array:
-  case Kind::Object: return toCompact();
+  case Kind::Object:
+    return toCompact();
   }
   return {};
 }
@@ -281,13 +295,27 @@ QString escape(QStringView text) {
   out.reserve(text.size() + 8);
   for (QChar c : text) {
     switch (c.unicode()) {
-    case u'"': out += u"\\\""; break;
-    case u'\\': out += u"\\\\"; break;
-    case u'\b': out += u"\\b"; break;
-    case u'\f': out += u"\\f"; break;
-    case u'\n': out += u"\\n"; break;
-    case u'\r': out += u"\\r"; break;
-    case u'\t': out += u"\\t"; break;
+    case u'"':
+      out += u"\\\"";
+      break;
+    case u'\\':
+      out += u"\\\\";
+      break;
+    case u'\b':
+      out += u"\\b";
+      break;
+    case u'\f':
+      out += u"\\f";
+      break;
+    case u'\n':
+      out += u"\\n";
+      break;
+    case u'\r':
+      out += u"\\r";
+      break;
+    case u'\t':
+      out += u"\\t";
+      break;
     default:
       if (c.unicode() < 0x20)
         out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));

@@ -67,8 +67,7 @@ private:
   friend class Member;
   friend class MemberRange;
   friend class ElementRange;
-  Value(std::shared_ptr<const Document> doc, std::uint32_t index)
-      : m_doc(std::move(doc)), m_index(index) {}
+  Value(std::shared_ptr<const Document> doc, std::uint32_t index) : m_doc(std::move(doc)), m_index(index) {}
 
   std::shared_ptr<const Document> m_doc;
   std::uint32_t m_index = 0;
@@ -79,7 +78,9 @@ class Member {
 public:
   QString name() const;
   QByteArrayView nameUtf8() const;
-  bool nameIs(std::string_view name) const { return std::string_view(nameUtf8().data(), nameUtf8().size()) == name; }
+  bool nameIs(std::string_view name) const {
+    return std::string_view(nameUtf8().data(), nameUtf8().size()) == name;
+  }
   Value value() const { return Value(m_doc, m_index); }
 
 private:
@@ -94,9 +95,13 @@ public:
   class iterator {
   public:
     Member operator*() const { return Member(m_doc, m_index); }
-    iterator &operator++() { ++m_index; return *this; }
+    iterator &operator++() {
+      ++m_index;
+      return *this;
+    }
     bool operator!=(const iterator &other) const { return m_index != other.m_index; }
     bool operator==(const iterator &other) const { return m_index == other.m_index; }
+
   private:
     friend class MemberRange;
     iterator(const std::shared_ptr<const Document> &doc, std::uint32_t index) : m_doc(doc), m_index(index) {}
@@ -121,9 +126,13 @@ public:
   class iterator {
   public:
     Value operator*() const { return Value(m_doc, m_index); }
-    iterator &operator++() { ++m_index; return *this; }
+    iterator &operator++() {
+      ++m_index;
+      return *this;
+    }
     bool operator!=(const iterator &other) const { return m_index != other.m_index; }
     bool operator==(const iterator &other) const { return m_index == other.m_index; }
+
   private:
     friend class ElementRange;
     iterator(const std::shared_ptr<const Document> &doc, std::uint32_t index) : m_doc(doc), m_index(index) {}

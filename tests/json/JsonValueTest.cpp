@@ -1,8 +1,249 @@
 #include "JsonValue.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
-TEST(JsonValue, Smoke) {
-  json::Value v = json::Value::parse(QByteArrayView("{\"a\":1}"));
-  EXPECT_EQ(v.member("a")->text(), QStringLiteral("1"));
+#include <string>
+
+using json::Kind;
+using json::Value;
+
+namespace {
+
+Value parse(const char *text) { return Value::parse(QByteArrayView(text)); }
+
+QString qs(const char *utf8) { return QString::fromUtf8(utf8); }
+
+} // namespace
+
+TEST(JsonValue, ScalarKindsAndTexts) {
+  struct Case {
+    const char *json;
+    Kind kind;
+    const char *text;
+  };
+  const Case cases[] = {
+      {"null", Kind::Null, "null"},
+      {"true", Kind::Boolean, "true"},
+      {"false", Kind::Boolean, "false"},
+      {"0", Kind::Number, "0"},
+      {"-0", Kind::Number, "-0"},
+      {"2.5", Kind::Number, "2.5"},
+      {"1614834367000", Kind::Number, "1614834367000"},
+      {"123456789012345678901234567890", Kind::Number, "123456789012345678901234567890"},
+      {"1E+5", Kind::Number, "1E+5"},
+      {"\"\"", Kind::String, ""},
+      {"\"caf\\u00e9 \\\"q\\\" \\\\ \\n\"", Kind::String, "caf\xc3\xa9 \"q\" \\ \n"},
+      {"  \"x\"  ", Kind::String, "x"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.json);
+    Value v = parse(c.json);
+    EXPECT_EQ(v.kind(), c.kind);
+    EXPECT_EQ(v.text(), qs(c.text));
+  }
+}
+
+TEST(JsonValue, EmbeddedNulCharacterSurvives) {
+  Value v = parse("\"a\\u0000b\"");
+  ASSERT_EQ(v.text().size(), 3);
+  EXPECT_EQ(v.text().at(1), QChar(0));
+  EXPECT_EQ(v.toCompactUtf8(), QByteArray("\"a\\u0000b\""));
+}
+
+TEST(JsonValue, DefaultValueIsNull) {
+  Value v;
+  EXPECT_TRUE(v.isNull());
+  EXPECT_EQ(v.text(), qs("null"));
+  EXPECT_EQ(v.size(), 0);
+  EXPECT_FALSE(v.member("a").has_value());
+  EXPECT_EQ(v.toCompact(), qs("null"));
+}
+
+TEST(JsonValue, MembersKeepOrderAndDuplicates) {
+  Value v = parse(R"({"b":1,"a":2,"b":3,"Response":{"code":"0"},"Response":{"code":"1"}})");
+  ASSERT_TRUE(v.isObject());
+  EXPECT_EQ(v.size(), 5);
+
+  QStringList names;
+  QStringList texts;
+  for (const json::Member &m : v.members()) {
+    names << m.name();
+    texts << m.value().text();
+  }
+  EXPECT_EQ(names, (QStringList{qs("b"), qs("a"), qs("b"), qs("Response"), qs("Response")}));
+  EXPECT_EQ(texts.mid(0, 3), (QStringList{qs("1"), qs("2"), qs("3")}));
+
+  // Look-up by name finds the first occurrence.
+  EXPECT_EQ(v.member("b")->text(), qs("1"));
+  EXPECT_EQ(v.member(u"b")->text(), qs("1"));
+  EXPECT_EQ(v.path("Response.code")->text(), qs("0"));
+  EXPECT_FALSE(v.member("B").has_value());
+}
+
+TEST(JsonValue, MemberWalkOnNonObjectsIsEmpty) {
+  for (const char *text : {"[1,2]", "1", "\"s\"", "null"}) {
+    SCOPED_TRACE(text);
+    Value v = parse(text);
+    EXPECT_EQ(v.members().size(), 0u);
+    EXPECT_FALSE(v.member("0").has_value());
+  }
+  EXPECT_EQ(parse("{\"a\":1}").elements().size(), 0u);
+}
+
+TEST(JsonValue, DottedPathLookUp) {
+  Value v =
+      parse(R"({"device_type_id":{"id":"7","name":"BioEntry"},"tna":{"mode":"BY_USER","x":1},"n":null})");
+  struct Case {
+    const char *path;
+    const char *text; // nullptr: absent
+  };
+  const Case cases[] = {
+      {"device_type_id.id", "7"},
+      {"device_type_id.name", "BioEntry"},
+      {"device_type_id", R"({"id":"7","name":"BioEntry"})"},
+      {"tna.mode", "BY_USER"},
+      {"tna.missing", nullptr},
+      {"missing.id", nullptr},
+      {"tna.x.y", nullptr}, // intermediate is not an object
+      {"n.id", nullptr},
+      {"device_type_id.", nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
+    std::optional<Value> found = v.path(c.path);
+    if (c.text == nullptr) {
+      EXPECT_FALSE(found.has_value());
+    } else {
+      ASSERT_TRUE(found.has_value());
+      EXPECT_EQ(found->text(), qs(c.text));
+    }
+  }
+}
+
+TEST(JsonValue, ArrayElementsInOrder) {
+  Value v = parse(R"([10,"x",[true],{"k":null}])");
+  ASSERT_TRUE(v.isArray());
+  ASSERT_EQ(v.size(), 4);
+  EXPECT_EQ(v.at(0).text(), qs("10"));
+  EXPECT_EQ(v.at(1).text(), qs("x"));
+  EXPECT_EQ(v.at(2).at(0).toBool(), true);
+  EXPECT_TRUE(v.at(3).member("k")->isNull());
+  EXPECT_TRUE(v.at(4).isNull());
+  EXPECT_TRUE(v.at(-1).isNull());
+
+  QStringList texts;
+  for (const Value &e : v.elements())
+    texts << e.text();
+  EXPECT_EQ(texts, (QStringList{qs("10"), qs("x"), qs("[true]"), qs("{\"k\":null}")}));
+}
+
+TEST(JsonValue, CopiesOutliveTheOriginal) {
+  std::optional<Value> inner;
+  {
+    Value outer = parse(R"({"a":{"b":[1,2,3]}})");
+    inner = outer.path("a.b");
+  }
+  ASSERT_TRUE(inner.has_value());
+  EXPECT_EQ(inner->toCompact(), qs("[1,2,3]"));
+}
+
+TEST(JsonValue, CompactOutputKeepsNumbersOrderAndDuplicates) {
+  const char *text =
+      R"({"z":1.50,"a":[1e3,-0,123456789012345678901234567890],"z":"d\u00e9j\u00e0","e":{},"f":[]})";
+  Value v = parse(text);
+  EXPECT_EQ(v.toCompact(), qs("{\"z\":1.50,\"a\":[1e3,-0,123456789012345678901234567890],\"z\":"
+                              "\"d\xc3\xa9j\xc3\xa0\",\"e\":{},\"f\":[]}"));
+  // Compact output parses back to the same text.
+  EXPECT_EQ(Value::parse(v.toCompact()).toCompact(), v.toCompact());
+}
+
+TEST(JsonValue, IndentedOutputUsesTwoBlanks) {
+  Value v = parse(R"({"Response":{"code":"0","list":[1,2]},"n":null})");
+  EXPECT_EQ(v.toIndented(), qs("{\n"
+                               "  \"Response\": {\n"
+                               "    \"code\": \"0\",\n"
+                               "    \"list\": [\n"
+                               "      1,\n"
+                               "      2\n"
+                               "    ]\n"
+                               "  },\n"
+                               "  \"n\": null\n"
+                               "}"));
+}
+
+TEST(JsonValue, MalformedInputIsAClearError) {
+  struct Case {
+    QByteArray text;
+    std::size_t offset;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"{", 1},
+      {"{\"a\":}", 5},
+      {"[1,2", 4},
+      {"{\"a\":1} x", 8},
+      {"{'a':1}", 1},
+      {"\"\xff\"", 1},     // invalid UTF-8
+      {"\"\xc3\x28\"", 1}, // broken two-byte sequence
+      {"01", 1},
+      {"tru", 0},
+      {"<html>", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    try {
+      Value::parse(QByteArrayView(c.text));
+      ADD_FAILURE() << "parsed";
+    } catch (const json::ParseError &e) {
+      EXPECT_TRUE(e.message().startsWith(qs("JSON parse error at offset "))) << e.what();
+      EXPECT_LE(e.offset(), static_cast<std::size_t>(c.text.size()));
+      EXPECT_GE(e.offset(), c.offset);
+    }
+  }
+}
+
+TEST(JsonValue, ParseErrorIsTheGenericError) { EXPECT_THROW(parse("{"), Exception); }
+
+TEST(JsonValue, NestingDepthIsLimited) {
+  auto nested = [](int depth) {
+    std::string text(static_cast<std::size_t>(depth), '[');
+    text.append(static_cast<std::size_t>(depth), ']');
+    return QByteArray::fromStdString(text);
+  };
+  Value deepest = Value::parse(QByteArrayView(nested(json::kMaxDepth)));
+  EXPECT_TRUE(deepest.isArray());
+  EXPECT_EQ(deepest.toCompactUtf8(), nested(json::kMaxDepth));
+
+  for (int depth : {json::kMaxDepth + 1, 1000000}) {
+    SCOPED_TRACE(depth);
+    try {
+      Value::parse(QByteArrayView(nested(depth)));
+      ADD_FAILURE() << "parsed";
+    } catch (const json::ParseError &e) {
+      EXPECT_TRUE(e.message().contains(qs("nesting deeper than 512 levels"))) << e.what();
+    }
+  }
+}
+
+TEST(JsonValue, EscapeForHandBuiltBodies) {
+  struct Case {
+    QString in;
+    QString out;
+  };
+  const Case cases[] = {
+      {qs("plain"), qs("plain")},
+      {qs("a\\\"b"), qs("a\\\\\\\"b")},
+      {qs("line\nnext\ttab\r"), qs("line\\nnext\\ttab\\r")},
+      {QString(QChar(1)) + qs("x") + QChar(0x1f), qs("\\u0001x\\u001f")},
+      {qs("d\xc3\xa9j\xc3\xa0 / ok"), qs("d\xc3\xa9j\xc3\xa0 / ok")},
+      {QString(), QString()},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.in.toStdString());
+    EXPECT_EQ(json::escape(c.in), c.out);
+    // The escaped text between quotes reads back as the original.
+    EXPECT_EQ(Value::parse(qs("\"") + json::escape(c.in) + qs("\"")).text(), c.in);
+  }
 }
