@@ -17,9 +17,11 @@ namespace json {
 enum class Kind : std::uint8_t { Null, Boolean, Number, String, Array, Object };
 
 struct Document;
+class Value;
 class Member;
-class MemberRange;
-class ElementRange;
+template <typename Item> class NodeRange;
+using MemberRange = NodeRange<Member>;
+using ElementRange = NodeRange<Value>;
 
 // A parsed JSON value: immutable and cheap to copy (copies share one parsed document).
 // Object members keep their order and duplicates; a number keeps its text exactly as sent.
@@ -65,8 +67,7 @@ public:
 
 private:
   friend class Member;
-  friend class MemberRange;
-  friend class ElementRange;
+  friend class NodeRange<Value>;
   Value(std::shared_ptr<const Document> doc, std::uint32_t index) : m_doc(std::move(doc)), m_index(index) {}
 
   std::shared_ptr<const Document> m_doc;
@@ -84,26 +85,26 @@ public:
   Value value() const { return Value(m_doc, m_index); }
 
 private:
-  friend class MemberRange;
+  friend class NodeRange<Member>;
   Member(std::shared_ptr<const Document> doc, std::uint32_t index) : m_doc(std::move(doc)), m_index(index) {}
   std::shared_ptr<const Document> m_doc;
   std::uint32_t m_index;
 };
 
-class MemberRange {
+// A run of consecutive nodes of one document, seen as Members or as Values.
+template <typename Item> class NodeRange {
 public:
   class iterator {
   public:
-    Member operator*() const { return Member(m_doc, m_index); }
+    Item operator*() const { return Item(m_doc, m_index); }
     iterator &operator++() {
       ++m_index;
       return *this;
     }
-    bool operator!=(const iterator &other) const { return m_index != other.m_index; }
     bool operator==(const iterator &other) const { return m_index == other.m_index; }
 
   private:
-    friend class MemberRange;
+    friend class NodeRange;
     iterator(const std::shared_ptr<const Document> &doc, std::uint32_t index) : m_doc(doc), m_index(index) {}
     const std::shared_ptr<const Document> &m_doc;
     std::uint32_t m_index;
@@ -114,38 +115,7 @@ public:
 
 private:
   friend class Value;
-  MemberRange(std::shared_ptr<const Document> doc, std::uint32_t first, std::uint32_t count)
-      : m_doc(std::move(doc)), m_first(first), m_count(count) {}
-  std::shared_ptr<const Document> m_doc;
-  std::uint32_t m_first = 0;
-  std::uint32_t m_count = 0;
-};
-
-class ElementRange {
-public:
-  class iterator {
-  public:
-    Value operator*() const { return Value(m_doc, m_index); }
-    iterator &operator++() {
-      ++m_index;
-      return *this;
-    }
-    bool operator!=(const iterator &other) const { return m_index != other.m_index; }
-    bool operator==(const iterator &other) const { return m_index == other.m_index; }
-
-  private:
-    friend class ElementRange;
-    iterator(const std::shared_ptr<const Document> &doc, std::uint32_t index) : m_doc(doc), m_index(index) {}
-    const std::shared_ptr<const Document> &m_doc;
-    std::uint32_t m_index;
-  };
-  iterator begin() const { return iterator(m_doc, m_first); }
-  iterator end() const { return iterator(m_doc, m_first + m_count); }
-  std::uint32_t size() const { return m_count; }
-
-private:
-  friend class Value;
-  ElementRange(std::shared_ptr<const Document> doc, std::uint32_t first, std::uint32_t count)
+  NodeRange(std::shared_ptr<const Document> doc, std::uint32_t first, std::uint32_t count)
       : m_doc(std::move(doc)), m_first(first), m_count(count) {}
   std::shared_ptr<const Document> m_doc;
   std::uint32_t m_first = 0;
