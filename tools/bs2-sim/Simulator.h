@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// An in-process BioStar 2 server for tests, benchmarks and demos: REST under "/api/", the event
+// WebSocket at "/wsapi" and a control channel under "/sim/", all on one port.
+namespace bs2sim {
+
+class ServerCore;
+
+struct TlsFiles {
+  QString certificatePem; // file path
+  QString privateKeyPem;  // file path
+};
+
+// One REST request exactly as it arrived.
+struct RecordedRequest {
+  QByteArray method; // "GET", "POST", ...
+  QString path;      // decoded path, e.g. "/api/users/7"
+  QString query;     // the text after '?', undecoded; empty without one
+  QList<QPair<QByteArray, QByteArray>> headers; // as received, in order, names as sent
+  QByteArray body;
+
+  // The first header of that name (case-insensitive); empty when absent.
+  QByteArray header(QByteArrayView name) const;
+  bool hasHeader(QByteArrayView name) const;
+};
+
+// Thread-safe facade. The server runs on its own thread with its own event loop, because the client
+// under test blocks the test's thread during REST calls. A QCoreApplication must exist.
+class Simulator {
+public:
+  // Empty path: the built-in default data set. A fixture that cannot be read throws Exception.
+  explicit Simulator(QString fixtureJsonPath = {});
+  ~Simulator(); // stops the server and its thread
+  Simulator(const Simulator &) = delete;
+  Simulator &operator=(const Simulator &) = delete;
+
+  // Listens on 127.0.0.1 (or on bindAddress); port 0 picks a free port. Throws Exception on failure
+  // (port taken, unreadable certificate or key, already started).
+  quint16 start(std::optional<TlsFiles> tls = {}, quint16 port = 0);
+  quint16 start(std::optional<TlsFiles> tls, quint16 port, const QString &bindAddress);
+  void stop(); // closes every connection; start() may be called again
+  quint16 port() const;
+  bool isHttps() const;
+  QString apiUrl() const;  // "http(s)://127.0.0.1:<port>/api/"
+  QString wsUrl() const;   // "ws(s)://127.0.0.1:<port>/wsapi"
+  QString hostAddress() const; // "127.0.0.1" unless bound elsewhere
+
+  // REST control. Only requests under "/api/" are logged and affected.
+  QList<RecordedRequest> requests() const;
+  void clearRequests();
+  // The next `count` REST replies answer httpStatus with this body instead of running the endpoint
+  // (no session is created or checked). An empty body gives a "Response" error object whose code is
+  // the status number as text and whose message is "Simulated failure".
+  void failNext(int httpStatus, QByteArray body = {}, int count = 1);
+  // The next `count` REST replies run normally but carry a body that is not JSON (the real body cut
+  // in half, so an object loses its closing brace).
+  void malformNext(int count = 1);
+  void setReplyDelay(int ms); // every later REST reply waits this long (0 = none)
+
+  // WebSocket control. These return once the server thread has done the work.
+  void pushEvent(QByteArray eventJson); // a text message to every socket whose feed was started
+  void pushText(QString text);          // raw text message to every such socket
+  void setOutgoingFrameSize(quint64 bytes); // later messages go out in frames of this size
+  void closeWebSockets();
+  int openWebSockets() const;
+  int startedFeeds() const; // sockets that sent their session text and whose session POSTed events/start
+  QStringList webSocketTextsReceived() const; // texts the clients sent, in order
+  // Polls the condition while running the calling thread's events; false on time-out.
+  bool waitFor(std::function<bool()> condition, int timeoutMs);
+
+  // Data
+  void setDemoMode(int intervalMs); // 0 = off; else a punch of a random fixture user at a random device
+  QString adminLogin() const;
+  QString adminPassword() const;
+  QString sessionId() const; // the last session handed out (empty before the first login)
+  QStringList userIds() const;   // fixture users, in fixture order
+  QStringList deviceIds() const; // fixture devices, in fixture order
+  // A punch event for a fixture user and device with their names filled in; unknown ids give
+  // empty names.
+  QByteArray punchEventFor(const QString &userId, const QString &deviceId, int eventCode = 4867) const;
+
+private:
+  std::unique_ptr<ServerCore> m_core;
+};
+
+// A ready-made event in the server's shape for a user id and device id. An empty userId gives an
+// event without "user_id" (a device event, not a person's).
+QByteArray punchEvent(QString userId, QString deviceId, int eventCode = 4867, QString userName = {},
+                      QString deviceName = {});
+
+} // namespace bs2sim
