@@ -1,0 +1,127 @@
+#pragma once
+
+#include "JsonValue.h"
+#include "TResponse.h"
+
+#include <QAbstractSocket>
+#include <QList>
+#include <QObject>
+#include <QSslCertificate>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QEventLoop;
+class QWebSocket;
+class TDevice;
+class TDevices;
+class TUser;
+
+namespace net {
+class HttpClient;
+struct Response;
+enum class Method : unsigned char;
+} // namespace net
+
+// One parsed message of the event channel; absent when the text was not JSON.
+using TBS2SocketEvent = std::function<void(const std::optional<json::Value> &jv)>;
+// A connection-status report of the event channel.
+using TBS2SocketClientConnectionStatus = std::function<void(int statusCode, const QString &info)>;
+
+enum TRESTRequestMethod { rmPOST, rmPUT, rmGET, rmDELETE, rmPATCH };
+
+// The BioStar 2 API client: the REST session, its calls and the event WebSocket.
+// Every call is synchronous and runs in the calling (UI) thread; calls never overlap. Every failure
+// is an Exception whose message is passed on unchanged. Returned JSON values are independent copies.
+class TDM_BS2API : public QObject {
+  Q_OBJECT
+
+public:
+  explicit TDM_BS2API(QObject *AOwner);
+  ~TDM_BS2API() override;
+
+  // Extra trusted certificates (PEM file) beside the system's roots, for REST and the WebSocket alike.
+  // An empty path trusts the system's roots only. Throws when the file holds no readable certificate.
+  void setTrustedCaFile(const QString &pemPath);
+  QString trustedCaFile() const { return m_trustedCaFile; }
+
+  // --- Session and generic calls ---
+  json::Value Login(TResponse &response, bool isHTTPS, const QString &t_ip, const QString &t_port,
+                    const QString &t_login_id, const QString &t_password, const QString &t_ta_port);
+  json::Value Login(TResponse &response, const QString &t_url, const QString &t_login_id,
+                    const QString &t_password, const QString &t_url_ta);
+  json::Value Login(TResponse &response);
+  json::Value Logout(TResponse &response);
+  QString Get(const QString &_url);
+  QString Post(const QString &_url, const QString &_body);
+  QString taCall(const QString &_suburl, const QString &_body, TRESTRequestMethod _method, bool _formated);
+
+  // --- Event channel ---
+  void CrearWebSocketClient();
+  void EventsActivate(bool isHTTPS, const QString &t_ip, const QString &t_port,
+                      const TBS2SocketEvent &procedure_event);
+  void EventsActivate(bool isHTTPS, const QString &t_ip, const QString &t_port,
+                      const TBS2SocketEvent &procedure_event,
+                      const TBS2SocketClientConnectionStatus &procedure_sccs);
+  void EventsDeactivate();
+
+  // Handlers of the WebSocket client; the main window calls the Disconnected one to shut the socket.
+  void ipeWebSocketClientConnected(QObject *Sender, int StatusCode, const QString &Description);
+  void ipeWebSocketClientDataIn(QObject *Sender, int DataFormat, const QString &Text, const QByteArray &TextB,
+                                bool EOM, bool EOL);
+  void ipeWebSocketClientDisconnected(QObject *Sender, int StatusCode, const QString &Description);
+  void ipeWebSocketClientError(QObject *Sender, int ErrorCode, const QString &Description);
+  void ipeWebSocketClientSSLServerAuthentication(QObject *Sender, const QString &CertEncoded,
+                                                 const QByteArray &CertEncodedB, const QString &CertSubject,
+                                                 const QString &CertIssuer, const QString &Status,
+                                                 bool &Accept);
+  void ipeWebSocketClientConnectionStatus(QObject *Sender, const QString &ConnectionEvent, int StatusCode,
+                                          const QString &Description);
+
+  // --- Users and devices ---
+  json::Value getUser(TResponse &response, TUser &usr, const QString &t_user_id);
+  QString getUser(const QString &t_user_id);
+  json::Value getDevices(TResponse &response, const QString &dev_id);
+  json::Value getDevicesList(TResponse &response, TDevices &devices);
+  json::Value getDevice(TResponse &response, TDevice &device, const QString &dev_id);
+  json::Value putDevice(TResponse &response, const QString &t_device_id, const QString &body);
+
+  // Session state. bs_ta_session_id is the caller's to set: no operation opens a T&A session.
+  QString bs_session_id;
+  QString url;
+  QString login_id;
+  QString password;
+  QString bs_ta_session_id;
+  QString url_ta;
+
+private:
+  // Fills response from the first "Response" member of reply.
+  void CheckResponse(TResponse &response, const json::Value &reply);
+  // Raises "HTTPProtocolError:<status>" for every error status except 400 and 401.
+  void RESTRequestHTTPProtocolError(const net::Response &Sender);
+
+  // One REST request through the shared pipeline (session header, optional JSON body), status checked.
+  net::Response restRequest(net::Method method, const QString &fullUrl, const std::optional<QString> &body);
+  // restRequest on url + path, reply read as a JSON object.
+  json::Value restObject(net::Method method, const QString &path, const std::optional<QString> &body);
+
+  // Event channel internals.
+  void wireWebSocket();
+  void openChannel(bool isHTTPS, const QString &t_ip, const QString &t_port);
+  void closeSocket();
+  void handlerFailed(const QString &message);
+
+  std::unique_ptr<net::HttpClient> m_http;
+  QString m_trustedCaFile;
+  QList<QSslCertificate> m_trustedCerts;
+
+  TBS2SocketEvent OnSocketEvent;
+  TBS2SocketClientConnectionStatus OnSocketClientConnectionStatus;
+  QWebSocket *ipeWSC = nullptr; // child of this object
+
+  // While EventsActivate waits for the open: its loop and the first handler failure.
+  QEventLoop *m_connectLoop = nullptr;
+  std::optional<QString> m_connectError;
+};

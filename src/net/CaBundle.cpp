@@ -1,0 +1,54 @@
+#include "CaBundle.h"
+
+#include "CurlGlobal.h"
+#include "Exception.h"
+
+#include <QFile>
+
+#include <curl/curl.h>
+
+using namespace Qt::StringLiterals;
+
+namespace net {
+
+QString systemCaBundlePath() {
+  static const QString path = [] {
+    ensureCurlGlobal();
+    QString found;
+#if LIBCURL_VERSION_NUM >= 0x075400 // CURLINFO_CAINFO: 7.84.0
+    if (CURL *probe = curl_easy_init()) {
+      char *cainfo = nullptr;
+      if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &cainfo) == CURLE_OK && cainfo)
+        found = QString::fromLocal8Bit(cainfo);
+      curl_easy_cleanup(probe);
+    }
+#endif
+    return found;
+  }();
+  return path;
+}
+
+QByteArray readPemCertificates(const QString &pemPath) {
+  QFile file(pemPath);
+  if (!file.open(QIODevice::ReadOnly))
+    throw Exception(u"Cannot read the certificate file \"%1\": %2"_s.arg(pemPath, file.errorString()));
+  const QByteArray pem = file.readAll();
+  if (!pem.contains("-----BEGIN CERTIFICATE-----"))
+    throw Exception(u"The file \"%1\" holds no PEM certificate"_s.arg(pemPath));
+  return pem;
+}
+
+QByteArray combinedCaBundle(const QString &systemBundlePath, const QByteArray &extraPem) {
+  QByteArray bundle;
+  if (!systemBundlePath.isEmpty()) {
+    QFile system(systemBundlePath);
+    if (system.open(QIODevice::ReadOnly))
+      bundle = system.readAll();
+  }
+  if (!bundle.isEmpty() && !bundle.endsWith('\n'))
+    bundle += '\n';
+  bundle += extraPem;
+  return bundle;
+}
+
+} // namespace net

@@ -1,0 +1,179 @@
+#include "HttpClient.h"
+
+#include "CaBundle.h"
+#include "CurlGlobal.h"
+#include "Exception.h"
+
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace net {
+
+namespace {
+
+struct SlistDeleter {
+  void operator()(curl_slist *list) const { curl_slist_free_all(list); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+void append(Slist &list, const QByteArray &line) {
+  curl_slist *grown = curl_slist_append(list.get(), line.constData());
+  if (!grown)
+    throw Exception(u"Out of memory building the request headers"_s);
+  (void)list.release();
+  list.reset(grown);
+}
+
+size_t onBody(char *data, size_t size, size_t count, void *target) {
+  static_cast<QByteArray *>(target)->append(data, qsizetype(size * count));
+  return size * count;
+}
+
+size_t onHeader(char *data, size_t size, size_t count, void *target) {
+  auto *headers = static_cast<std::vector<Header> *>(target);
+  const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
+  // A new status line starts a new response (after 100 Continue or a redirect): keep only the last.
+  if (line.startsWith("HTTP/")) {
+    headers->clear();
+    return size * count;
+  }
+  const qsizetype colon = line.indexOf(':');
+  if (colon > 0)
+    headers->push_back({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+  return size * count;
+}
+
+QByteArray withQuery(const Request &request) {
+  QByteArray url = request.url.toUtf8();
+  if (request.query.empty())
+    return url;
+  char separator = url.contains('?') ? '&' : '?';
+  for (const auto &[name, value] : request.query) {
+    url += separator;
+    url += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    separator = '&';
+  }
+  return url;
+}
+
+} // namespace
+
+HttpClient::HttpClient() {
+  ensureCurlGlobal();
+  m_curl = curl_easy_init();
+  if (!m_curl)
+    throw Exception(u"Cannot create the HTTP client"_s);
+}
+
+HttpClient::~HttpClient() { curl_easy_cleanup(m_curl); }
+
+void HttpClient::setTrustedCaFile(const QString &pemPath) {
+  if (pemPath.isEmpty()) {
+    m_caBundle.clear();
+    return;
+  }
+  m_caBundle = combinedCaBundle(systemCaBundlePath(), readPemCertificates(pemPath));
+}
+
+void HttpClient::setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds whole) {
+  m_connectTimeout = connect;
+  m_wholeTimeout = whole;
+}
+
+Response HttpClient::execute(const Request &request) {
+  // Reset drops the previous call's options but keeps the live connections.
+  curl_easy_reset(m_curl);
+
+  char errorText[CURL_ERROR_SIZE] = {};
+  Response response;
+  const QByteArray url = withQuery(request);
+  const bool sendsBody = request.method != Method::Get && request.body.has_value();
+  const bool postLike =
+      request.method == Method::Post || request.method == Method::Put || request.method == Method::Patch;
+
+  Slist headers;
+  for (const Header &h : request.headers) {
+    // libcurl drops "Name:" but sends "Name;" as an empty header.
+    append(headers, h.value.isEmpty() ? QByteArray(h.name + ';') : QByteArray(h.name + ": " + h.value));
+  }
+  if (sendsBody)
+    append(headers, QByteArray("Content-Type: " + request.contentType));
+  else if (postLike)
+    append(headers, QByteArrayLiteral("Content-Type:")); // no form type for an empty body
+  append(headers, QByteArrayLiteral("Expect:"));
+
+  const QByteArray user = request.basicAuth ? request.basicAuth->user.toUtf8() : QByteArray();
+  const QByteArray secret = request.basicAuth ? request.basicAuth->password.toUtf8() : QByteArray();
+  static const char empty[] = "";
+
+  CURL *c = m_curl;
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_URL, url.constData());
+#if LIBCURL_VERSION_NUM >= 0x075500 // CURLOPT_PROTOCOLS_STR: 7.85.0
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+#else
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+#endif
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(m_connectTimeout.count()));
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(m_wholeTimeout.count()));
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+#ifdef _WIN32
+  curl_easy_setopt(c, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_NATIVE_CA));
+#endif
+  curl_blob caBlob{};
+  if (!m_caBundle.isEmpty()) {
+    caBlob = {const_cast<char *>(m_caBundle.constData()), size_t(m_caBundle.size()), CURL_BLOB_NOCOPY};
+    curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &caBlob);
+  }
+
+  switch (request.method) {
+  case Method::Get:
+    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    break;
+  case Method::Post:
+    curl_easy_setopt(c, CURLOPT_POST, 1L);
+    break;
+  case Method::Put:
+  case Method::Patch:
+  case Method::Delete:
+    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, methodName(request.method));
+    break;
+  }
+  if (sendsBody || postLike) {
+    const QByteArray *body = sendsBody ? &*request.body : nullptr;
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body ? body->size() : 0));
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body ? body->constData() : empty);
+  }
+  if (request.basicAuth) {
+    curl_easy_setopt(c, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
+    curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(c, CURLOPT_PASSWORD, secret.constData());
+  }
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &onBody);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.body);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &onHeader);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &response.headers);
+
+  const CURLcode result = curl_easy_perform(c);
+  // The handle must not keep pointers into this call's buffers.
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
+  if (result != CURLE_OK) {
+    const QString message = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(result));
+    throw Exception(message);
+  }
+  long status = 0;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  response.status = int(status);
+  return response;
+}
+
+} // namespace net

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "HttpTypes.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+
+using CURL = void;
+
+namespace net {
+
+// A small blocking HTTP client on one libcurl easy handle, reused for every call so that connections
+// stay alive between calls. TLS verification (chain and host name) is always on. Not thread-safe:
+// one owner, one call at a time.
+class HttpClient {
+public:
+  HttpClient();
+  ~HttpClient();
+  HttpClient(const HttpClient &) = delete;
+  HttpClient &operator=(const HttpClient &) = delete;
+
+  // Trust the certificates of this PEM file besides the system's roots; empty restores the system's
+  // roots alone. Throws Exception when the file cannot be read or holds no certificate.
+  void setTrustedCaFile(const QString &pemPath);
+
+  // Defaults: 10 s to connect, 30 s for the whole request.
+  void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds whole);
+
+  // Runs the request to completion. Any HTTP status is a response; a transport failure throws
+  // Exception with libcurl's message.
+  Response execute(const Request &request);
+
+private:
+  CURL *m_curl = nullptr;
+  QByteArray m_caBundle; // empty: libcurl's defaults
+  std::chrono::milliseconds m_connectTimeout{10000};
+  std::chrono::milliseconds m_wholeTimeout{30000};
+};
+
+} // namespace net
