@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Card.h"
+#include "IdName.h"
+#include "JsonValue.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <vector>
+
+// One user of the server, mostly as the text the server sends.
+class TUser {
+public:
+  // Longest name the record keeps; longer names are cut on every assignment.
+  static constexpr qsizetype kNameLength = 48;
+
+  TUser();
+
+  QString UserId;
+  const QString &Name() const { return FName; }
+  void SetName(const QString &name);
+  QString Disabled = QStringLiteral("false");
+  int CardCount = 0;
+  int QrCount = 0;
+  int MobileCount = 0;
+  int FaceCount = 0;
+  int VisualFaceCount = 0;
+  int FingerprintTemplateCount = 0;
+  int LastModified = 0;
+  QString Email;
+  QString PhoneNumber;
+  QString PasswordExist;
+  QString PhotoExist;
+  QString Photo; // Base64 image data; only read when asked for
+  QString PinExist;
+  QDateTime StartDatetime;
+  QDateTime ExpiryDatetime;
+  bool Expired = false;
+  QString UserTitle;
+  QString Department;
+  TIdName UserGroup;
+  std::vector<TIdName> CampsAfegits; // custom field values: IdId field id, Id field name, Name value
+  std::vector<TCard> Cards;
+
+  // Fills the user from one JSON user object, "photo" only when load_photo is true. Resets only the
+  // card, QR and mobile counts; custom fields and cards are appended. On failure throws Exception
+  // and keeps what was assigned before the failing member.
+  void Load(const json::Value &jv, bool load_photo);
+
+  void AddCusomUserField(const QString &name, const QString &id, const QString &item);
+  // Whether the first custom field with ca_d's IdId holds ca_d's Name.
+  bool ExistsCusomUserField(const TIdName &ca_d) const;
+  // The value of the first custom field with that IdId, or empty.
+  QString FindCustomUserFieldItem(const QString &id) const;
+
+private:
+  void loadCustomFields(const json::Value &array);
+  void loadCards(const json::Value &array);
+
+  QString FName;
+};
+
+// The result of a user query.
+struct TUsers {
+  std::vector<TUser> user;
+  QString message;
+  QString status_code;
+  int total = 0;
+
+  // Index of the first user with that UserId, or -1.
+  int Find(const QString &UserId) const;
+};
