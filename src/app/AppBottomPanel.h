@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QFrame>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+
+class QAbstractButton;
+class QAction;
+class QComboBox;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class QUrl;
+class TClickableImage;
+
+enum class TFHelp { helpSingle = 0, helpMultiLanguage = 1 };
+
+// The bar under the main window's pages: the access button, one icon per page, refresh buttons
+// shown on chosen pages, the language box and the help icon with its menu of links. It only
+// arranges its controls; the main window binds their clicks.
+class TFAppBottomPanel : public QFrame {
+  Q_OBJECT
+public:
+  TFAppBottomPanel(std::function<void(const QUrl &)> openUrl, QWidget *parent);
+
+  // Pages other than _ti_config may be absent (nullptr).
+  void Inicialitzar(QTabWidget *_tc, QWidget *_ti_config, QWidget *_ti_settings, QWidget *_ti_test,
+                    QWidget *_ti_user_id_change, QWidget *_ti_aplicacio, TFHelp _help);
+  void AddRefresh(QAbstractButton *_btnRefresh, QWidget *_visibleOnTabItem, const QString &_hint);
+
+  QPushButton *Btn_AccesAplicacio;
+  TClickableImage *imgConfig;
+  TClickableImage *imgSettings;
+  TClickableImage *imgTest;
+  TClickableImage *imgUserIdChange;
+  TClickableImage *imgAplicacio;
+  QToolButton *btnRefresh_A;
+  QToolButton *btnRefresh_B;
+  QComboBox *CB_Language;
+  TClickableImage *imgHelp;
+  QMenu *PUpMnu_help;
+
+private:
+  void TCChange(int current);
+  void CB_LanguageChange();
+  void MenuItemHelpClick(QAction *item);
+  void BuildHelpMenu();
+  int pageIndex(QWidget *page) const;
+
+  std::function<void(const QUrl &)> m_openUrl;
+  QTabWidget *TC = nullptr;
+  QPointer<QWidget> TI_config, TI_settings, TI_test, TI_user_id_change, TI_aplicacio;
+  std::map<QAbstractButton *, QPointer<QWidget>> m_refreshPages; // the button's tag object
+};

@@ -1,0 +1,90 @@
+// The device selection list: one row per server device, its check box stored at once as
+// "device_" + id.
+#include "Main.h"
+
+#include "APIRegistry.h"
+#include "AppConfig.h"
+#include "BS2_API_CustomTypes.h"
+#include "BS2_API_Socket_D12.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+void TFMain::btnRefreshClick() {
+  // Rebuilding thousands of rows is quicker unseen.
+  m_deviceRows->setUpdatesEnabled(false);
+  const QList<QFrame *> oldRows = m_deviceRows->findChildren<QFrame *>(Qt::FindDirectChildrenOnly);
+  for (QFrame *row : oldRows)
+    if (row->metaObject() == &QFrame::staticMetaObject)
+      delete row;
+
+  try {
+    TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
+    TDevices devices;
+    TResponse response;
+    if (TDM_BS2API *api = FAppConfig->api())
+      api->getDevicesList(response, devices);
+    for (const TDevice &device : devices.device) {
+      bool selected = false;
+      try {
+        selected = store.ReadBool(u"device_"_s + device.Id);
+      } catch (const Exception &) {
+        // never stored: unchecked
+      }
+      QFrame *row = CrearFilaDispositiu(device.Id, device.Name, device.Status == 1, selected, 25);
+      m_deviceRowsLayout->insertWidget(m_deviceRowsLayout->count() - 1, row);
+    }
+  } catch (const Exception &e) {
+    m_seams.showMessage(this, u"ERROR getDeviceList:"_s + e.message());
+  }
+  m_deviceRows->setUpdatesEnabled(true);
+}
+
+QFrame *TFMain::CrearFilaDispositiu(const QString &id, const QString &name, bool enabled, bool selected,
+                                    int height) {
+  auto *row = new QFrame;
+  row->setObjectName(u"device_"_s + id);
+  row->setFixedHeight(height);
+  auto *cells = new QHBoxLayout(row);
+  cells->setContentsMargins(10, 2, 0, 2);
+  cells->setSpacing(10);
+
+  auto *idBox = new QLineEdit(id, row);
+  idBox->setObjectName(u"E_device_id"_s);
+  idBox->setFixedWidth(100);
+  idBox->setReadOnly(true);
+  idBox->setEnabled(enabled);
+
+  auto *checkBox = new QCheckBox(row);
+  checkBox->setObjectName(u"CB_device"_s);
+  checkBox->setFixedWidth(20);
+  checkBox->setChecked(selected);
+  // Attached after the state is set, so building a row writes nothing.
+  connect(checkBox, &QCheckBox::toggled, this,
+          [this, checkBox](bool checked) { CheckBoxDeviceChange(checkBox, checked); });
+
+  auto *nameLabel = new QLabel(name, row);
+  nameLabel->setObjectName(u"L_device_name"_s);
+  nameLabel->setEnabled(enabled);
+
+  cells->addWidget(idBox);
+  cells->addWidget(checkBox);
+  cells->addWidget(nameLabel, 1);
+  return row;
+}
+
+void TFMain::CheckBoxDeviceChange(QObject *Sender, bool checked) {
+  const QObject *row = Sender->parent();
+  try {
+    TAPIRegistry::SetBool(AppIdentity().AppSettingsFolder, row->objectName(), checked);
+  } catch (const Exception &e) {
+    m_seams.showMessage(this, e.message());
+  }
+}

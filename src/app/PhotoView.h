@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+// The viewer's photo: the bitmap drawn centred, scaled to fit without distortion.
+class TPhotoView : public QWidget {
+  Q_OBJECT
+public:
+  explicit TPhotoView(QWidget *parent);
+
+  void setBitmap(QImage image);
+  void clear();
+  const QImage &bitmap() const { return m_image; }
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+
+private:
+  QImage m_image;
+};
