@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BS2_API_CustomTypes.h"
 #include "JsonValue.h"
 #include "TResponse.h"
 
@@ -15,12 +16,10 @@
 
 class QEventLoop;
 class QWebSocket;
-class TDevice;
-class TDevices;
-class TUser;
 
 namespace net {
 class HttpClient;
+struct Request;
 struct Response;
 enum class Method : unsigned char;
 } // namespace net
@@ -102,9 +101,14 @@ private:
   // Raises "HTTPProtocolError:<status>" for every error status except 400 and 401.
   void RESTRequestHTTPProtocolError(const net::Response &Sender);
 
-  // One REST request through the shared pipeline (session header, optional JSON body), status checked.
-  net::Response restRequest(net::Method method, const QString &fullUrl, const std::optional<QString> &body);
-  // restRequest on url + path, reply read as a JSON object.
+  // A request to fullUrl with the fixed Accept headers and no session header.
+  net::Request baseRequest(net::Method method, const QString &fullUrl) const;
+  // baseRequest with the "bs-session-id" header and an optional JSON body.
+  net::Request sessionRequest(net::Method method, const QString &fullUrl,
+                              const std::optional<QString> &body) const;
+  // Runs a request through the shared pipeline and applies the error-status rule.
+  net::Response send(const net::Request &request);
+  // A session request to url + path whose reply is read as a JSON object.
   json::Value restObject(net::Method method, const QString &path, const std::optional<QString> &body);
 
   // Event channel internals.
@@ -112,6 +116,7 @@ private:
   void openChannel(bool isHTTPS, const QString &t_ip, const QString &t_port);
   void closeSocket();
   void handlerFailed(const QString &message);
+  void connectFinished();
 
   std::unique_ptr<net::HttpClient> m_http;
   QString m_trustedCaFile;
@@ -123,5 +128,6 @@ private:
 
   // While EventsActivate waits for the open: its loop and the first handler failure.
   QEventLoop *m_connectLoop = nullptr;
+  bool m_connectDone = false;
   std::optional<QString> m_connectError;
 };

@@ -1,0 +1,270 @@
+// TDM_BS2API: the real-time event channel on a QWebSocket living in the caller's (UI) thread.
+#include "BS2_API_Socket_D12.h"
+
+#include "BS2Reply.h"
+#include "HttpClient.h"
+
+#include <QEventLoop>
+#include <QMetaEnum>
+#include <QNetworkProxy>
+#include <QScopeGuard>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QTimer>
+#include <QWebSocket>
+
+using namespace Qt::StringLiterals;
+using bs2api::guarded;
+
+namespace {
+
+constexpr int kConnectTimeoutMs = 10000;
+constexpr int kTextFormat = 1;
+constexpr int kBinaryFormat = 2;
+
+QString stateName(QAbstractSocket::SocketState state) {
+  const char *key = QMetaEnum::fromType<QAbstractSocket::SocketState>().valueToKey(state);
+  return key ? QString::fromLatin1(key) : QString::number(int(state));
+}
+
+QString joinedErrors(const QList<QSslError> &errors) {
+  QStringList texts;
+  for (const QSslError &error : errors)
+    texts << error.errorString();
+  return texts.join(u"; "_s);
+}
+
+} // namespace
+
+void TDM_BS2API::CrearWebSocketClient() {
+  if (ipeWSC)
+    return;
+  ipeWSC = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+  ipeWSC->setObjectName(u"ipeWSC"_s);
+  ipeWSC->setProxy(QNetworkProxy::NoProxy); // no proxy, no authentication on the handshake
+  wireWebSocket();
+}
+
+void TDM_BS2API::wireWebSocket() {
+  // Handlers raise like the rest of the client; an error must not cross Qt's event loop, so it is
+  // caught here and fails the connect in progress (or is logged when none runs).
+  auto run = [this](auto &&handler) {
+    try {
+      handler();
+    } catch (const Exception &e) {
+      handlerFailed(e.message());
+    } catch (const std::exception &e) {
+      handlerFailed(QString::fromUtf8(e.what()));
+    }
+  };
+
+  connect(ipeWSC, &QWebSocket::connected, this, [this, run] {
+    run([this] { ipeWebSocketClientConnected(ipeWSC, 0, QString()); });
+    connectFinished();
+  });
+  // One delivery per complete message, however many frames carried it.
+  connect(ipeWSC, &QWebSocket::textMessageReceived, this, [this](const QString &message) {
+    try {
+      ipeWebSocketClientDataIn(ipeWSC, kTextFormat, message, QByteArray(), true, true);
+    } catch (const std::exception &e) {
+      qWarning("Event callback failed: %s", e.what());
+    } catch (...) {
+      qWarning("Event callback failed");
+    }
+  });
+  connect(ipeWSC, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray &message) {
+    try {
+      ipeWebSocketClientDataIn(ipeWSC, kBinaryFormat, QString::fromUtf8(message), message, true, true);
+    } catch (const std::exception &e) {
+      qWarning("Event callback failed: %s", e.what());
+    } catch (...) {
+      qWarning("Event callback failed");
+    }
+  });
+  connect(ipeWSC, &QWebSocket::disconnected, this, [this, run] {
+    if (m_connectLoop && !m_connectDone && !m_connectError)
+      m_connectError =
+          u"WebSocketClient Error [%1] %2"_s.arg(int(ipeWSC->error())).arg(ipeWSC->errorString());
+    run([this] { ipeWebSocketClientDisconnected(ipeWSC, int(ipeWSC->closeCode()), ipeWSC->closeReason()); });
+    connectFinished();
+  });
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+  connect(ipeWSC, &QWebSocket::errorOccurred, this, [this, run](QAbstractSocket::SocketError error) {
+#else
+  connect(ipeWSC, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+          [this, run](QAbstractSocket::SocketError error) {
+#endif
+    run([this, error] { ipeWebSocketClientError(ipeWSC, int(error), ipeWSC->errorString()); });
+  });
+  connect(ipeWSC, &QWebSocket::sslErrors, this, [this, run](const QList<QSslError> &errors) {
+    run([this, &errors] {
+      const QSslCertificate peer = errors.isEmpty() ? QSslCertificate() : errors.first().certificate();
+      const QByteArray der = peer.toDer();
+      bool accept = false;
+      ipeWebSocketClientSSLServerAuthentication(ipeWSC, QString::fromLatin1(peer.toPem()), der,
+                                                peer.subjectDisplayName(), peer.issuerDisplayName(),
+                                                joinedErrors(errors), accept);
+      if (accept)
+        ipeWSC->ignoreSslErrors(errors);
+    });
+  });
+  connect(ipeWSC, &QWebSocket::stateChanged, this, [this, run](QAbstractSocket::SocketState state) {
+    const bool closed = state == QAbstractSocket::UnconnectedState;
+    run([&] {
+      ipeWebSocketClientConnectionStatus(ipeWSC, stateName(state), closed ? int(ipeWSC->closeCode()) : 0,
+                                         closed ? ipeWSC->closeReason() : QString());
+    });
+  });
+}
+
+// --- Opening and closing ---
+
+void TDM_BS2API::EventsActivate(bool isHTTPS, const QString &t_ip, const QString &t_port,
+                                const TBS2SocketEvent &procedure_event) {
+  guarded([&] {
+    try {
+      closeSocket();
+    } catch (const std::exception &) {
+      // this overload opens whatever state the previous connection left
+    }
+    openChannel(isHTTPS, t_ip, t_port);
+    OnSocketEvent = procedure_event;
+  });
+}
+
+void TDM_BS2API::EventsActivate(bool isHTTPS, const QString &t_ip, const QString &t_port,
+                                const TBS2SocketEvent &procedure_event,
+                                const TBS2SocketClientConnectionStatus &procedure_sccs) {
+  guarded([&] {
+    closeSocket();
+    openChannel(isHTTPS, t_ip, t_port);
+    OnSocketEvent = procedure_event;
+    OnSocketClientConnectionStatus = procedure_sccs;
+  });
+}
+
+void TDM_BS2API::EventsDeactivate() {
+  guarded([&] {
+    if (ipeWSC->state() != QAbstractSocket::ConnectedState)
+      return;
+    // The channel closes even when the server refuses the stop, so no feed is left running here.
+    const auto close = qScopeGuard([this] { closeSocket(); });
+    send(sessionRequest(net::Method::Post, url + u"events/stop"_s, u"{}"_s));
+  });
+}
+
+void TDM_BS2API::openChannel(bool isHTTPS, const QString &t_ip, const QString &t_port) {
+  const QUrl wsUrl((isHTTPS ? u"wss"_s : u"ws"_s) + u"://"_s + t_ip + u':' + t_port + u"/wsapi"_s);
+  if (isHTTPS) {
+    // The same trust as the REST side: the system's roots plus the extra certificates.
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!m_trustedCerts.isEmpty())
+      ssl.addCaCertificates(m_trustedCerts);
+    ipeWSC->setSslConfiguration(ssl);
+  }
+
+  QEventLoop loop;
+  QTimer timeout;
+  timeout.setSingleShot(true);
+  connect(&timeout, &QTimer::timeout, this, [this] {
+    if (!m_connectError)
+      m_connectError = u"WebSocketClient Error [%1] %2"_s.arg(int(QAbstractSocket::SocketTimeoutError))
+                           .arg(u"Connection timed out"_s);
+    connectFinished();
+  });
+  m_connectLoop = &loop;
+  m_connectDone = false;
+  m_connectError.reset();
+  const auto reset = qScopeGuard([this] { m_connectLoop = nullptr; });
+
+  ipeWSC->open(wsUrl);
+  timeout.start(kConnectTimeoutMs);
+  if (!m_connectDone)
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+
+  if (!m_connectError && ipeWSC->state() != QAbstractSocket::ConnectedState)
+    m_connectError = u"WebSocketClient Error [%1] %2"_s.arg(int(ipeWSC->error())).arg(ipeWSC->errorString());
+  if (m_connectError) {
+    const QString message = *m_connectError;
+    m_connectLoop = nullptr;
+    closeSocket();
+    throw Exception(message);
+  }
+}
+
+void TDM_BS2API::connectFinished() {
+  m_connectDone = true;
+  if (m_connectLoop)
+    m_connectLoop->quit();
+}
+
+void TDM_BS2API::handlerFailed(const QString &message) {
+  if (m_connectLoop) {
+    if (!m_connectError)
+      m_connectError = message;
+    connectFinished();
+    return;
+  }
+  // Nothing waits for this channel: the failure only reaches the debug log.
+  qWarning("%s", qUtf8Printable(message));
+}
+
+void TDM_BS2API::closeSocket() {
+  if (ipeWSC->state() == QAbstractSocket::UnconnectedState)
+    return;
+  if (ipeWSC->state() == QAbstractSocket::ConnectedState) {
+    ipeWSC->close(); // a close frame, sent as far as the socket takes it now
+    ipeWSC->flush();
+  }
+  ipeWSC->abort();
+}
+
+// --- Handlers ---
+
+void TDM_BS2API::ipeWebSocketClientConnected(QObject *, int StatusCode, const QString &Description) {
+  if (StatusCode != 0)
+    throw Exception(u"WebSocketClient Connection Error [StatusCode="_s + QString::number(StatusCode) +
+                    u"] "_s + Description);
+  ipeWSC->sendTextMessage(u"bs-session-id="_s + bs_session_id);
+  // Out on the wire before the blocking REST call below, which runs no event loop.
+  ipeWSC->flush();
+  // The start reply is not examined; a transport failure or an error status still fails the connect.
+  send(sessionRequest(net::Method::Post, url + u"events/start"_s, u"{}"_s));
+}
+
+void TDM_BS2API::ipeWebSocketClientDataIn(QObject *, int, const QString &Text, const QByteArray &, bool,
+                                          bool) {
+  if (!OnSocketEvent)
+    return;
+  std::optional<json::Value> jv;
+  try {
+    jv = json::Value::parse(Text);
+  } catch (const json::ParseError &) {
+    // not JSON: the callback gets an absent value
+  }
+  OnSocketEvent(jv);
+}
+
+void TDM_BS2API::ipeWebSocketClientDisconnected(QObject *, int, const QString &) {
+  // No reconnect: the channel stays closed until the next EventsActivate.
+  closeSocket();
+}
+
+void TDM_BS2API::ipeWebSocketClientError(QObject *, int ErrorCode, const QString &Description) {
+  throw Exception(u"WebSocketClient Error ["_s + QString::number(ErrorCode) + u"] "_s + Description);
+}
+
+void TDM_BS2API::ipeWebSocketClientSSLServerAuthentication(QObject *, const QString &, const QByteArray &,
+                                                           const QString &, const QString &,
+                                                           const QString &Status, bool &Accept) {
+  // Accepted exactly when the standard verification found nothing wrong.
+  Accept = Status.isEmpty();
+}
+
+void TDM_BS2API::ipeWebSocketClientConnectionStatus(QObject *, const QString &ConnectionEvent, int StatusCode,
+                                                    const QString &Description) {
+  if (OnSocketClientConnectionStatus)
+    OnSocketClientConnectionStatus(StatusCode, ConnectionEvent + u" ("_s + QString::number(StatusCode) +
+                                                   u") "_s + Description);
+}

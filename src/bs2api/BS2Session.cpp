@@ -1,0 +1,195 @@
+// TDM_BS2API: construction, trust, the session (login, logout), the generic calls and the
+// request convention every operation follows.
+#include "BS2_API_Socket_D12.h"
+
+#include "BS2Reply.h"
+#include "HttpClient.h"
+
+#include <QSslCertificate>
+#include <QWebSocket>
+
+using namespace Qt::StringLiterals;
+using bs2api::guarded;
+using bs2api::replyObject;
+
+namespace {
+
+net::Method toNetMethod(TRESTRequestMethod method) {
+  switch (method) {
+  case rmPOST:
+    return net::Method::Post;
+  case rmPUT:
+    return net::Method::Put;
+  case rmGET:
+    return net::Method::Get;
+  case rmDELETE:
+    return net::Method::Delete;
+  case rmPATCH:
+    return net::Method::Patch;
+  }
+  return net::Method::Get;
+}
+
+} // namespace
+
+TDM_BS2API::TDM_BS2API(QObject *AOwner) : QObject(AOwner), m_http(std::make_unique<net::HttpClient>()) {
+  CrearWebSocketClient();
+}
+
+TDM_BS2API::~TDM_BS2API() {
+  // The socket goes first, so nothing it signals while closing reaches a half-destroyed client.
+  if (ipeWSC) {
+    ipeWSC->disconnect(this);
+    ipeWSC->abort();
+    delete ipeWSC;
+  }
+}
+
+void TDM_BS2API::setTrustedCaFile(const QString &pemPath) {
+  QList<QSslCertificate> certificates;
+  if (!pemPath.isEmpty()) {
+    certificates = QSslCertificate::fromPath(pemPath, QSsl::Pem);
+    if (certificates.isEmpty())
+      throw Exception(u"No readable certificate in \"%1\""_s.arg(pemPath));
+  }
+  m_http->setTrustedCaFile(pemPath); // throws before changing anything
+  m_trustedCerts = certificates;
+  m_trustedCaFile = pemPath;
+}
+
+// --- Request convention ---
+
+net::Request TDM_BS2API::baseRequest(net::Method method, const QString &fullUrl) const {
+  net::Request request;
+  request.method = method;
+  request.url = fullUrl;
+  request.headers = {
+      {QByteArrayLiteral("Accept"),
+       QByteArrayLiteral("application/json, text/plain; q=0.9, text/html;q=0.8,")},
+      {QByteArrayLiteral("Accept-Charset"), QByteArrayLiteral("utf-8, *;q=0.8")},
+  };
+  return request;
+}
+
+net::Request TDM_BS2API::sessionRequest(net::Method method, const QString &fullUrl,
+                                        const std::optional<QString> &body) const {
+  net::Request request = baseRequest(method, fullUrl);
+  request.headers.push_back({QByteArrayLiteral("bs-session-id"), bs_session_id.toUtf8()});
+  if (body)
+    request.body = body->toUtf8();
+  return request;
+}
+
+net::Response TDM_BS2API::send(const net::Request &request) {
+  net::Response reply = m_http->execute(request);
+  RESTRequestHTTPProtocolError(reply);
+  return reply;
+}
+
+json::Value TDM_BS2API::restObject(net::Method method, const QString &path,
+                                   const std::optional<QString> &body) {
+  return replyObject(send(sessionRequest(method, url + path, body)).body);
+}
+
+void TDM_BS2API::RESTRequestHTTPProtocolError(const net::Response &Sender) {
+  // 400 and 401 carry the server's refusal in a normal body: CheckResponse reads it.
+  if (Sender.status >= 400 && Sender.status != 400 && Sender.status != 401)
+    throw Exception(u"HTTPProtocolError:"_s + QString::number(Sender.status));
+}
+
+void TDM_BS2API::CheckResponse(TResponse &response, const json::Value &reply) {
+  response.ok = false;
+  response.ta_ok = false;
+  for (const json::Member &member : reply.members()) {
+    if (!member.nameIs("Response"))
+      continue;
+    for (const json::Member &field : member.value().members()) {
+      if (field.nameIs("code")) {
+        response.code = field.value().text();
+        response.ok = response.code == u"0"_s;
+      } else if (field.nameIs("message")) {
+        response.message = field.value().text();
+      }
+    }
+    break; // only the first "Response" counts
+  }
+}
+
+// --- Session ---
+
+json::Value TDM_BS2API::Login(TResponse &response, bool isHTTPS, const QString &t_ip, const QString &t_port,
+                              const QString &t_login_id, const QString &t_password,
+                              const QString &t_ta_port) {
+  const QString scheme = isHTTPS ? u"https"_s : u"http"_s;
+  return Login(response, scheme + u"://"_s + t_ip + u':' + t_port + u"/api/"_s, t_login_id, t_password,
+               scheme + u"://"_s + t_ip + u':' + t_ta_port + u"/tna/"_s);
+}
+
+json::Value TDM_BS2API::Login(TResponse &response, const QString &t_url, const QString &t_login_id,
+                              const QString &t_password, const QString &t_url_ta) {
+  url = t_url;
+  login_id = t_login_id;
+  password = t_password;
+  url_ta = t_url_ta;
+  json::Value reply = Login(response);
+  if (!response.ok)
+    throw Exception(u"Invalid Login"_s);
+  return reply;
+}
+
+json::Value TDM_BS2API::Login(TResponse &response) {
+  return guarded([&] {
+    const QString body = u"{\"User\": {\"login_id\": \""_s + json::escape(login_id) + u"\","_s +
+                         u"\"password\": \""_s + json::escape(password) + u"\""_s + u"}}"_s;
+    net::Request request = baseRequest(net::Method::Post, url + u"login"_s);
+    request.body = body.toUtf8();
+    const net::Response reply = send(request);
+    bs_session_id = QString::fromUtf8(reply.header("bs-session-id").value_or(QByteArray()));
+    const json::Value object = replyObject(reply.body);
+    CheckResponse(response, object);
+    return object;
+  });
+}
+
+json::Value TDM_BS2API::Logout(TResponse &response) {
+  return guarded([&] {
+    const net::Request request = sessionRequest(net::Method::Post, url + u"logout"_s, std::nullopt);
+    // The local session ends whatever the server answers.
+    std::optional<net::Response> reply;
+    try {
+      reply = m_http->execute(request);
+    } catch (...) {
+      bs_session_id.clear();
+      throw;
+    }
+    bs_session_id.clear();
+    RESTRequestHTTPProtocolError(*reply);
+    const json::Value object = replyObject(reply->body);
+    CheckResponse(response, object);
+    return object;
+  });
+}
+
+// --- Generic calls ---
+
+QString TDM_BS2API::Get(const QString &_url) {
+  return guarded(
+      [&] { return QString::fromUtf8(send(sessionRequest(net::Method::Get, _url, std::nullopt)).body); });
+}
+
+QString TDM_BS2API::Post(const QString &_url, const QString &_body) {
+  return guarded(
+      [&] { return QString::fromUtf8(send(sessionRequest(net::Method::Post, _url, _body)).body); });
+}
+
+QString TDM_BS2API::taCall(const QString &_suburl, const QString &_body, TRESTRequestMethod _method,
+                           bool _formated) {
+  return guarded([&] {
+    net::Request request = baseRequest(toNetMethod(_method), url_ta + _suburl);
+    request.headers.push_back({QByteArrayLiteral("bs-ta-session-id"), bs_ta_session_id.toUtf8()});
+    if (!_body.isEmpty())
+      request.body = _body.toUtf8();
+    const json::Value value = json::Value::parse(QByteArrayView(send(request).body));
+    return _formated ? value.toIndented() : value.toCompact();
+  });
+}

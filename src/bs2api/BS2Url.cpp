@@ -1,0 +1,14 @@
+#include "BS2Url.h"
+
+#include <QUrl>
+
+namespace bs2api {
+
+QString pathSegment(const QString &id) {
+  const bool dotsOnly = id == QLatin1String(".") || id == QLatin1String("..");
+  return QString::fromLatin1(QUrl::toPercentEncoding(id, QByteArray(), dotsOnly ? "." : QByteArray()));
+}
+
+QString queryValue(const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
+
+} // namespace bs2api
