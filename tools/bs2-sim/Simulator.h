@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Exception.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -24,9 +26,9 @@ struct TlsFiles {
 
 // One REST request exactly as it arrived.
 struct RecordedRequest {
-  QByteArray method; // "GET", "POST", ...
-  QString path;      // decoded path, e.g. "/api/users/7"
-  QString query;     // the text after '?', undecoded; empty without one
+  QByteArray method;                            // "GET", "POST", ...
+  QString path;                                 // as sent (percent-encoding kept), e.g. "/api/users/7"
+  QString query;                                // the text after '?', undecoded; empty without one
   QList<QPair<QByteArray, QByteArray>> headers; // as received, in order, names as sent
   QByteArray body;
 
@@ -52,8 +54,8 @@ public:
   void stop(); // closes every connection; start() may be called again
   quint16 port() const;
   bool isHttps() const;
-  QString apiUrl() const;  // "http(s)://127.0.0.1:<port>/api/"
-  QString wsUrl() const;   // "ws(s)://127.0.0.1:<port>/wsapi"
+  QString apiUrl() const;      // "http(s)://127.0.0.1:<port>/api/"
+  QString wsUrl() const;       // "ws(s)://127.0.0.1:<port>/wsapi"
   QString hostAddress() const; // "127.0.0.1" unless bound elsewhere
 
   // REST control. Only requests under "/api/" are logged and affected.
@@ -69,8 +71,8 @@ public:
   void setReplyDelay(int ms); // every later REST reply waits this long (0 = none)
 
   // WebSocket control. These return once the server thread has done the work.
-  void pushEvent(QByteArray eventJson); // a text message to every socket whose feed was started
-  void pushText(QString text);          // raw text message to every such socket
+  void pushEvent(QByteArray eventJson);     // a text message to every socket whose feed was started
+  void pushText(QString text);              // raw text message to every such socket
   void setOutgoingFrameSize(quint64 bytes); // later messages go out in frames of this size
   void closeWebSockets();
   int openWebSockets() const;
@@ -82,8 +84,9 @@ public:
   // Data
   void setDemoMode(int intervalMs); // 0 = off; else a punch of a random fixture user at a random device
   QString adminLogin() const;
-  QString adminPassword() const;
-  QString sessionId() const; // the last session handed out (empty before the first login)
+  QString adminPassword() const; // random for the built-in set, unless set here or in the fixture
+  void setAdminCredentials(QString login, QString password);
+  QString sessionId() const;     // the last session handed out (empty before the first login)
   QStringList userIds() const;   // fixture users, in fixture order
   QStringList deviceIds() const; // fixture devices, in fixture order
   // A punch event for a fixture user and device with their names filled in; unknown ids give

@@ -1,0 +1,137 @@
+#include "Endpoints.h"
+#include "Server.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace bs2sim {
+namespace {
+
+HttpReply json(int status, const QJsonObject &object) {
+  return HttpReply{status,
+                   QByteArrayLiteral("application/json"),
+                   {},
+                   QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n'};
+}
+
+HttpReply bad(const QString &why) { return json(400, {{QStringLiteral("error"), why}}); }
+
+HttpReply done(int delivered = -1) {
+  QJsonObject out{{QStringLiteral("ok"), true}};
+  if (delivered >= 0)
+    out.insert(QStringLiteral("delivered"), delivered);
+  return json(200, out);
+}
+
+// A whole-number query item; nullopt when it is absent or not a number in [low, high].
+std::optional<qint64> number(const HttpRequest &request, const QString &name, qint64 low, qint64 high) {
+  if (!request.query.hasQueryItem(name))
+    return std::nullopt;
+  bool ok = false;
+  const qint64 value = request.query.queryItemValue(name).toLongLong(&ok);
+  if (!ok || value < low || value > high)
+    return std::nullopt;
+  return value;
+}
+
+HttpReply injectEvent(Server &server, const HttpRequest &request) {
+  QByteArray event = request.received.body;
+  if (event.trimmed().isEmpty()) {
+    const QString user = request.query.queryItemValue(QStringLiteral("user"), QUrl::FullyDecoded);
+    const QString device = request.query.queryItemValue(QStringLiteral("device"), QUrl::FullyDecoded);
+    if (device.isEmpty())
+      return bad(QStringLiteral("give the event as the body, or ?device=ID[&user=ID][&code=N]"));
+    const int code = static_cast<int>(number(request, QStringLiteral("code"), 0, 0x7fffffff).value_or(4867));
+    event = server.punchEventFor(user, device, code);
+  } else {
+    QJsonParseError error;
+    QJsonDocument::fromJson(event, &error);
+    if (error.error != QJsonParseError::NoError)
+      return bad(QStringLiteral("the body is not JSON (use /sim/text for raw text): ") + error.errorString());
+  }
+  return done(server.feed().push(QString::fromUtf8(event)));
+}
+
+QJsonObject recorded(const RecordedRequest &r) {
+  QJsonArray headers;
+  for (const auto &[name, value] : r.headers)
+    headers.append(QJsonArray{QString::fromLatin1(name), QString::fromUtf8(value)});
+  return QJsonObject{{QStringLiteral("method"), QString::fromLatin1(r.method)},
+                     {QStringLiteral("path"), r.path},
+                     {QStringLiteral("query"), r.query},
+                     {QStringLiteral("headers"), headers},
+                     {QStringLiteral("body"), QString::fromUtf8(r.body)}};
+}
+
+using Control = std::function<HttpReply(Server &, const HttpRequest &)>;
+
+} // namespace
+
+void addControlRoutes(Router &router, Server &server) {
+  const auto add = [&router, &server](QByteArray method, const QString &path, Control control) {
+    router.add(std::move(method), path, Router::Access::Open,
+               [&server, control](const HttpRequest &request, const Router::Params &) {
+                 return control(server, request);
+               });
+  };
+
+  add("POST", QStringLiteral("/sim/event"), injectEvent);
+  add("POST", QStringLiteral("/sim/text"), [](Server &s, const HttpRequest &r) {
+    return done(s.feed().push(QString::fromUtf8(r.received.body)));
+  });
+  add("POST", QStringLiteral("/sim/close"), [](Server &s, const HttpRequest &) {
+    s.feed().closeAll();
+    return done();
+  });
+  add("POST", QStringLiteral("/sim/fail"), [](Server &s, const HttpRequest &r) {
+    const std::optional<qint64> status = number(r, QStringLiteral("status"), 100, 599);
+    if (!status)
+      return bad(QStringLiteral("?status=N (100-599) is required"));
+    s.controls().failNext(static_cast<int>(*status), r.received.body,
+                          static_cast<int>(number(r, QStringLiteral("count"), 1, 1000000).value_or(1)));
+    return done();
+  });
+  add("POST", QStringLiteral("/sim/malform"), [](Server &s, const HttpRequest &r) {
+    s.controls().malformNext(static_cast<int>(number(r, QStringLiteral("count"), 1, 1000000).value_or(1)));
+    return done();
+  });
+  add("POST", QStringLiteral("/sim/delay"), [](Server &s, const HttpRequest &r) {
+    const std::optional<qint64> ms = number(r, QStringLiteral("ms"), 0, 600000);
+    if (!ms)
+      return bad(QStringLiteral("?ms=N (0-600000) is required"));
+    s.controls().setDelay(static_cast<int>(*ms));
+    return done();
+  });
+  add("POST", QStringLiteral("/sim/demo"), [](Server &s, const HttpRequest &r) {
+    const std::optional<qint64> ms = number(r, QStringLiteral("ms"), 0, 86400000);
+    if (!ms)
+      return bad(QStringLiteral("?ms=N (0 = off) is required"));
+    s.setDemoMode(static_cast<int>(*ms));
+    return done();
+  });
+  add("POST", QStringLiteral("/sim/frame-size"), [](Server &s, const HttpRequest &r) {
+    const std::optional<qint64> bytes = number(r, QStringLiteral("bytes"), 1, 1 << 30);
+    if (!bytes)
+      return bad(QStringLiteral("?bytes=N (at least 1) is required"));
+    s.feed().setOutgoingFrameSize(static_cast<quint64>(*bytes));
+    return done();
+  });
+  add("GET", QStringLiteral("/sim/requests"), [](Server &s, const HttpRequest &) {
+    QJsonArray all;
+    for (const RecordedRequest &r : s.requests())
+      all.append(recorded(r));
+    return HttpReply{200, QByteArrayLiteral("application/json"), {}, QJsonDocument(all).toJson()};
+  });
+  add("DELETE", QStringLiteral("/sim/requests"), [](Server &s, const HttpRequest &) {
+    s.requests().clear();
+    return done();
+  });
+  add("GET", QStringLiteral("/sim/state"), [](Server &s, const HttpRequest &) {
+    return json(200, {{QStringLiteral("openWebSockets"), s.feed().openCount()},
+                      {QStringLiteral("startedFeeds"), s.feed().startedCount()},
+                      {QStringLiteral("lastSession"), s.sessions().last()},
+                      {QStringLiteral("requests"), static_cast<int>(s.requests().size())}});
+  });
+}
+
+} // namespace bs2sim

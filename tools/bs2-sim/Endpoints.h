@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Model.h"
+#include "Router.h"
+#include "Sessions.h"
+
+// Each endpoint area adds its routes to a router; one file per area.
+namespace bs2sim {
+
+class Server;
+
+struct ApiContext {
+  Model &model;
+  Sessions &sessions;
+};
+
+void addSessionRoutes(Router &router, ApiContext context); // login, logout
+void addUserRoutes(Router &router, ApiContext context);    // users/<id>
+void addDeviceRoutes(Router &router, ApiContext context);  // devices, devices/<id>/config, PUT devices/<id>
+void addEventRoutes(Router &router, ApiContext context);   // events/start, events/stop
+void addControlRoutes(Router &router, Server &server);     // "/sim/" control channel
+
+// The "bs-session-id" header of a request as text.
+QString sessionOf(const HttpRequest &request);
+
+} // namespace bs2sim

@@ -1,0 +1,90 @@
+#include "EventFeed.h"
+
+namespace bs2sim {
+namespace {
+const QString kSessionPrefix = QStringLiteral("bs-session-id=");
+}
+
+EventFeed::EventFeed(const Sessions &sessions, QObject *parent) : QObject(parent), m_sessions(sessions) {}
+
+EventFeed::~EventFeed() { dropAll(); }
+
+void EventFeed::accept(std::unique_ptr<QWebSocket> socket) {
+  QWebSocket *raw = socket.get();
+  if (m_frameSize)
+    raw->setOutgoingFrameSize(*m_frameSize);
+  connect(raw, &QWebSocket::textMessageReceived, this,
+          [this, raw](const QString &text) { onText(raw, text); });
+  connect(raw, &QWebSocket::disconnected, this, [this, raw] { remove(raw); });
+  m_clients.push_back(Client{std::move(socket), std::nullopt});
+}
+
+void EventFeed::onText(QWebSocket *socket, const QString &text) {
+  m_texts.append(text);
+  for (Client &client : m_clients)
+    if (client.socket.get() == socket && !client.session)
+      client.session = text.startsWith(kSessionPrefix) ? text.mid(kSessionPrefix.size()) : QString();
+}
+
+void EventFeed::remove(QWebSocket *socket) {
+  for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
+    if (it->socket.get() == socket) {
+      // Still inside the socket's own signal: let the event loop delete it.
+      it->socket.release()->deleteLater();
+      m_clients.erase(it);
+      return;
+    }
+  }
+}
+
+bool EventFeed::receives(const Client &client) const {
+  return client.socket->state() == QAbstractSocket::ConnectedState && client.session &&
+         m_sessions.feedStarted(*client.session);
+}
+
+int EventFeed::push(const QString &text) {
+  int sent = 0;
+  for (Client &client : m_clients) {
+    if (receives(client)) {
+      client.socket->sendTextMessage(text);
+      ++sent;
+    }
+  }
+  return sent;
+}
+
+void EventFeed::setOutgoingFrameSize(quint64 bytes) {
+  m_frameSize = bytes;
+  for (Client &client : m_clients)
+    client.socket->setOutgoingFrameSize(bytes);
+}
+
+void EventFeed::closeAll() {
+  for (Client &client : m_clients)
+    client.socket->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("closed by the simulator"));
+}
+
+void EventFeed::dropAll() {
+  std::vector<Client> clients = std::move(m_clients);
+  m_clients.clear();
+  for (Client &client : clients) {
+    client.socket->disconnect(this);
+    client.socket->abort();
+  }
+}
+
+int EventFeed::openCount() const {
+  int n = 0;
+  for (const Client &client : m_clients)
+    n += client.socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
+  return n;
+}
+
+int EventFeed::startedCount() const {
+  int n = 0;
+  for (const Client &client : m_clients)
+    n += receives(client) ? 1 : 0;
+  return n;
+}
+
+} // namespace bs2sim

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Sessions.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QWebSocket>
+
+#include <memory>
+#include <vector>
+
+namespace bs2sim {
+
+// The "/wsapi" sockets. A socket's first text names its session ("bs-session-id=" + id); pushed
+// messages go only to sockets whose session has started its feed.
+class EventFeed : public QObject {
+  Q_OBJECT
+public:
+  explicit EventFeed(const Sessions &sessions, QObject *parent = nullptr);
+  ~EventFeed() override;
+
+  void accept(std::unique_ptr<QWebSocket> socket);
+  int push(const QString &text); // the number of sockets that were sent the text
+  void setOutgoingFrameSize(quint64 bytes);
+  void closeAll(); // a normal close handshake on every socket
+  void dropAll();  // gone at once, as when the server stops
+
+  int openCount() const;
+  int startedCount() const;
+  QStringList textsReceived() const { return m_texts; }
+  void clearTexts() { m_texts.clear(); }
+
+private:
+  struct Client {
+    std::unique_ptr<QWebSocket> socket;
+    std::optional<QString> session; // set by the first text
+  };
+  bool receives(const Client &client) const;
+  void onText(QWebSocket *socket, const QString &text);
+  void remove(QWebSocket *socket);
+
+  const Sessions &m_sessions;
+  std::vector<Client> m_clients;
+  QStringList m_texts;
+  std::optional<quint64> m_frameSize;
+};
+
+} // namespace bs2sim

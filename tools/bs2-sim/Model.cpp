@@ -1,0 +1,175 @@
+#include "Model.h"
+
+#include "DefaultData.h"
+#include "Exception.h"
+#include "Photo.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QRandomGenerator>
+#include <QSet>
+
+namespace bs2sim {
+namespace {
+
+QString generatedPassword() {
+  static constexpr char16_t kAlphabet[] = u"abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+  constexpr int kAlphabetSize = static_cast<int>(std::size(kAlphabet)) - 1;
+  QString password;
+  for (int i = 0; i < 16; ++i)
+    password += QChar(kAlphabet[QRandomGenerator::system()->bounded(kAlphabetSize)]);
+  return password;
+}
+
+[[noreturn]] void fail(const QString &origin, const QString &reason) {
+  throw Exception(QStringLiteral("Fixture ") + origin + QStringLiteral(": ") + reason);
+}
+
+bool isFalse(const QJsonValue &v) {
+  return v == QJsonValue(false) || v == QJsonValue(QStringLiteral("false"));
+}
+
+SimUser readUser(QJsonObject fields, const QString &origin, qsizetype index) {
+  const QString where = QStringLiteral("users[") + QString::number(index) + QStringLiteral("]");
+  const QJsonValue id = fields.value(QStringLiteral("user_id"));
+  if (!id.isString() || id.toString().isEmpty())
+    fail(origin, where + QStringLiteral(" needs a non-empty text \"user_id\""));
+
+  SimUser user;
+  const QJsonValue photo = fields.take(QStringLiteral("photo"));
+  const QJsonValue photoBytes = fields.take(QStringLiteral("photo_bytes"));
+  const QJsonValue photoExists = fields.take(QStringLiteral("photo_exists"));
+  if (!photo.isUndefined()) {
+    if (!photo.isString())
+      fail(origin, where + QStringLiteral(": \"photo\" must be base64 text"));
+    user.photo = {PhotoSource::Kind::Given, photo.toString().toLatin1(), 0};
+  } else if (!photoExists.isUndefined() && isFalse(photoExists)) {
+    user.photo.kind = PhotoSource::Kind::None;
+  } else if (!photoBytes.isUndefined()) {
+    if (!photoBytes.isDouble() || photoBytes.toDouble() < 0 || photoBytes.toDouble() > 64.0 * 1024 * 1024)
+      fail(origin, where + QStringLiteral(": \"photo_bytes\" must be a size from 0 to 64 MiB"));
+    user.photo.bytes = static_cast<qsizetype>(photoBytes.toDouble());
+  }
+  user.fields = std::move(fields);
+  return user;
+}
+
+} // namespace
+
+Model Model::defaults() { return fromJson(defaultDataJson(), QStringLiteral("(built-in)")); }
+
+Model Model::fromFile(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    fail(path, file.errorString());
+  return fromJson(file.readAll(), path);
+}
+
+Model Model::fromJson(const QByteArray &json, const QString &origin) {
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+  if (error.error != QJsonParseError::NoError)
+    fail(origin, error.errorString() + QStringLiteral(" at byte ") + QString::number(error.offset));
+  if (!doc.isObject())
+    fail(origin, QStringLiteral("the top level must be an object"));
+  const QJsonObject root = doc.object();
+
+  Model model;
+  const QJsonObject admin = root.value(QStringLiteral("admin")).toObject();
+  model.adminLogin = admin.value(QStringLiteral("login_id")).toString(QStringLiteral("admin"));
+  if (model.adminLogin.isEmpty())
+    fail(origin, QStringLiteral("\"admin.login_id\" is empty"));
+  const QJsonValue password = admin.value(QStringLiteral("password"));
+  if (password.isUndefined()) {
+    model.adminPassword = generatedPassword();
+    model.passwordGenerated = true;
+  } else if (!password.isString()) {
+    fail(origin, QStringLiteral("\"admin.password\" must be text"));
+  } else {
+    model.adminPassword = password.toString();
+  }
+
+  model.version = root.value(QStringLiteral("version")).toObject();
+  if (!model.version.contains(QStringLiteral("dbBiostarVersion")))
+    model.version.insert(QStringLiteral("dbBiostarVersion"), QStringLiteral("2.9.4.12"));
+
+  const QJsonValue users = root.value(QStringLiteral("users"));
+  if (!users.isUndefined() && !users.isArray())
+    fail(origin, QStringLiteral("\"users\" must be an array"));
+  QSet<QString> seen;
+  const QJsonArray userArray = users.toArray();
+  for (qsizetype i = 0; i < userArray.size(); ++i) {
+    if (!userArray.at(i).isObject())
+      fail(origin, QStringLiteral("users[") + QString::number(i) + QStringLiteral("] is not an object"));
+    SimUser user = readUser(userArray.at(i).toObject(), origin, i);
+    if (seen.contains(user.id()))
+      fail(origin, QStringLiteral("user id ") + user.id() + QStringLiteral(" appears twice"));
+    seen.insert(user.id());
+    model.users.append(std::move(user));
+  }
+
+  const QJsonValue devices = root.value(QStringLiteral("devices"));
+  if (!devices.isUndefined() && !devices.isArray())
+    fail(origin, QStringLiteral("\"devices\" must be an array"));
+  seen.clear();
+  const QJsonArray deviceArray = devices.toArray();
+  for (qsizetype i = 0; i < deviceArray.size(); ++i) {
+    const QString where = QStringLiteral("devices[") + QString::number(i) + QStringLiteral("]");
+    const QJsonObject device = deviceArray.at(i).toObject();
+    const QJsonValue id = device.value(QStringLiteral("id"));
+    if (!deviceArray.at(i).isObject() || !id.isString() || id.toString().isEmpty())
+      fail(origin, where + QStringLiteral(" needs to be an object with a non-empty text \"id\""));
+    if (seen.contains(id.toString()))
+      fail(origin, QStringLiteral("device id ") + id.toString() + QStringLiteral(" appears twice"));
+    seen.insert(id.toString());
+    model.devices.append(device);
+  }
+  return model;
+}
+
+const SimUser *Model::findUser(const QString &id) const {
+  for (const SimUser &user : users)
+    if (user.id() == id)
+      return &user;
+  return nullptr;
+}
+
+std::optional<QJsonObject> Model::servedUser(const QString &id) const {
+  const SimUser *user = findUser(id);
+  if (!user)
+    return std::nullopt;
+  QJsonObject served = user->fields;
+  const QByteArray photo = photoBase64(*user);
+  served.insert(QStringLiteral("photo_exists"),
+                photo.isEmpty() ? QStringLiteral("false") : QStringLiteral("true"));
+  if (!photo.isEmpty())
+    served.insert(QStringLiteral("photo"), QString::fromLatin1(photo));
+  return served;
+}
+
+QJsonObject *Model::findDevice(const QString &id) {
+  for (QJsonObject &device : devices)
+    if (device.value(QStringLiteral("id")).toString() == id)
+      return &device;
+  return nullptr;
+}
+
+QByteArray Model::photoBase64(const SimUser &user) const {
+  switch (user.photo.kind) {
+  case PhotoSource::Kind::None:
+    return {};
+  case PhotoSource::Kind::Given:
+    return user.photo.base64;
+  case PhotoSource::Kind::Initials:
+    break;
+  }
+  auto cached = m_drawnPhotos.constFind(user.id());
+  if (cached != m_drawnPhotos.constEnd())
+    return *cached;
+  const QByteArray png = paddedPng(initialsPhotoPng(user.name()), user.photo.bytes);
+  return *m_drawnPhotos.insert(user.id(), png.toBase64());
+}
+
+} // namespace bs2sim

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace bs2sim {
+
+// Where a user's photo comes from.
+struct PhotoSource {
+  enum class Kind { None, Given, Initials };
+  Kind kind = Kind::Initials;
+  QByteArray base64;   // Given
+  qsizetype bytes = 0; // Initials: pad the PNG to this size (0 = as drawn)
+};
+
+struct SimUser {
+  QJsonObject fields; // the user object as served, without "photo" and "photo_exists"
+  PhotoSource photo;
+  QString id() const { return fields.value(QStringLiteral("user_id")).toString(); }
+  QString name() const { return fields.value(QStringLiteral("name")).toString(); }
+};
+
+// The server's data: administrator, users and devices. Lives on the server thread.
+class Model {
+public:
+  // The built-in data set: a handful of users and six devices (one offline, one named "... [OLD]").
+  // Its administrator password is random for each model.
+  static Model defaults();
+  // The fixture format is the built-in set's format (see README.md). Throws Exception with the
+  // reason when the file cannot be read or does not hold a valid data set.
+  static Model fromFile(const QString &path);
+  static Model fromJson(const QByteArray &json, const QString &origin);
+
+  QString adminLogin;
+  QString adminPassword;
+  bool passwordGenerated = false;
+  QJsonObject version; // the login reply's "version" object
+  QList<SimUser> users;
+  QList<QJsonObject> devices;
+
+  const SimUser *findUser(const QString &id) const;
+  // The user object as served by users/<id>, with "photo_exists" and, when there is one, "photo".
+  std::optional<QJsonObject> servedUser(const QString &id) const;
+  QJsonObject *findDevice(const QString &id);
+
+private:
+  QByteArray photoBase64(const SimUser &user) const;
+  mutable QHash<QString, QByteArray> m_drawnPhotos; // user id -> base64, drawn on first use
+};
+
+} // namespace bs2sim

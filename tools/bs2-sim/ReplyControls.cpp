@@ -1,0 +1,28 @@
+#include "ReplyControls.h"
+
+namespace bs2sim {
+
+void ReplyControls::failNext(int status, QByteArray body, int count) {
+  HttpReply reply = body.isEmpty()
+                        ? errorReply(status, QString::number(status), QStringLiteral("Simulated failure"))
+                        : HttpReply{status, QByteArrayLiteral("application/json;charset=UTF-8"), {}, body};
+  for (int i = 0; i < count; ++i)
+    m_failures.append(reply);
+}
+
+std::optional<HttpReply> ReplyControls::takeFailure() {
+  if (m_failures.isEmpty())
+    return std::nullopt;
+  return m_failures.takeFirst();
+}
+
+void ReplyControls::malformIfDue(HttpReply &reply) {
+  if (m_malformed == 0)
+    return;
+  --m_malformed;
+  // Cut in half, an object loses its closing brace; an empty body becomes a stray brace.
+  reply.body = reply.body.isEmpty() ? QByteArrayLiteral("{")
+                                    : reply.body.left(std::max<qsizetype>(1, reply.body.size() / 2));
+}
+
+} // namespace bs2sim

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Http.h"
+
+#include <QList>
+
+#include <optional>
+
+namespace bs2sim {
+
+// What tests ask of the next REST replies: canned failures, malformed bodies, a delay.
+class ReplyControls {
+public:
+  void failNext(int status, QByteArray body, int count);
+  void malformNext(int count) { m_malformed += std::max(0, count); }
+  void setDelay(int ms) { m_delayMs = std::max(0, ms); }
+  int delayMs() const { return m_delayMs; }
+
+  // The canned failure for this reply, if one is queued (used up by the call).
+  std::optional<HttpReply> takeFailure();
+  // Replaces the body by its first half when a malformed reply is due (used up by the call).
+  void malformIfDue(HttpReply &reply);
+
+private:
+  QList<HttpReply> m_failures;
+  int m_malformed = 0;
+  int m_delayMs = 0;
+};
+
+} // namespace bs2sim

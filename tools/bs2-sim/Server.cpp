@@ -1,0 +1,183 @@
+#include "Server.h"
+
+#include "ApiCodes.h"
+#include "Endpoints.h"
+#include "Exception.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QTcpServer>
+
+namespace bs2sim {
+namespace {
+
+QByteArray readFile(const QString &path, const QString &what) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    throw Exception(QStringLiteral("Cannot read the ") + what + QStringLiteral(" ") + path +
+                    QStringLiteral(": ") + file.errorString());
+  return file.readAll();
+}
+
+QSslKey readKey(const QByteArray &pem) {
+  for (QSsl::KeyAlgorithm algorithm : {QSsl::Rsa, QSsl::Ec, QSsl::Dsa}) {
+    QSslKey key(pem, algorithm, QSsl::Pem, QSsl::PrivateKey);
+    if (!key.isNull())
+      return key;
+  }
+  return {};
+}
+
+bool wantsClose(const HttpRequest &request) {
+  return request.received.header("connection").compare("close", Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+Server::Server(Model model, QObject *parent)
+    : QObject(parent), m_model(std::move(model)), m_feed(m_sessions) {
+  const ApiContext context{m_model, m_sessions};
+  addSessionRoutes(m_api, context);
+  addUserRoutes(m_api, context);
+  addDeviceRoutes(m_api, context);
+  addEventRoutes(m_api, context);
+  addControlRoutes(m_control, *this);
+  connect(&m_demo, &QTimer::timeout, this, &Server::demoPunch);
+}
+
+Server::~Server() { stop(); }
+
+quint16 Server::start(const std::optional<TlsFiles> &tls, quint16 port, const QHostAddress &address) {
+  if (m_http)
+    throw Exception(QStringLiteral("The simulator is already listening on port ") + QString::number(m_port));
+  auto http = std::make_unique<SimHttpServer>(
+      [this](HttpRequest request, QTcpSocket *socket) { handle(std::move(request), socket); });
+  if (tls) {
+    const QList<QSslCertificate> chain =
+        QSslCertificate::fromData(readFile(tls->certificatePem, QStringLiteral("certificate")), QSsl::Pem);
+    if (chain.isEmpty())
+      throw Exception(QStringLiteral("No PEM certificate in ") + tls->certificatePem);
+    const QSslKey key = readKey(readFile(tls->privateKeyPem, QStringLiteral("private key")));
+    if (key.isNull())
+      throw Exception(QStringLiteral("No unencrypted PEM private key in ") + tls->privateKeyPem);
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificateChain(chain);
+    config.setPrivateKey(key);
+    config.setPeerVerifyMode(QSslSocket::VerifyNone); // clients are not asked for certificates
+    http->sslSetup(config);
+  }
+  connect(http.get(), &SimHttpServer::newWebSocketConnection, this, &Server::acceptWebSockets);
+  const quint16 bound = http->listen(address, port);
+  if (bound == 0) {
+    const QList<QTcpServer *> servers = http->servers();
+    const QString reason =
+        servers.isEmpty() ? QStringLiteral("unknown error") : servers.first()->errorString();
+    throw Exception(QStringLiteral("Cannot listen on ") + address.toString() + QStringLiteral(":") +
+                    QString::number(port) + QStringLiteral(": ") + reason);
+  }
+  m_http = std::move(http);
+  m_port = bound;
+  m_https = tls.has_value();
+  m_address = address;
+  return bound;
+}
+
+void Server::stop() {
+  m_demo.stop();
+  // The sockets first: the upgraded ones were taken from the HTTP server's connections.
+  m_feed.dropAll();
+  m_http.reset();
+  m_sessions.clear();
+  m_port = 0;
+  m_https = false;
+}
+
+void Server::acceptWebSockets() {
+  while (m_http && m_http->hasPendingWebSocketConnections())
+    m_feed.accept(m_http->nextPendingWebSocketConnection());
+}
+
+void Server::handle(HttpRequest request, QTcpSocket *socket) {
+  const bool closeAfter = wantsClose(request);
+  const QString area = request.segments.value(0);
+  if (area == u"sim") {
+    SimHttpServer::reply(socket, answerControl(request), closeAfter);
+    return;
+  }
+  if (area != u"api") {
+    SimHttpServer::reply(socket, api::notFound(QStringLiteral("Path ") + request.received.path), closeAfter);
+    return;
+  }
+
+  m_requests.append(request.received);
+  HttpReply reply = answerApi(request);
+  if (m_controls.delayMs() == 0) {
+    SimHttpServer::reply(socket, reply, closeAfter);
+    return;
+  }
+  // The socket is the timer's context: a connection that goes away takes the pending reply with it.
+  QTimer::singleShot(m_controls.delayMs(), socket,
+                     [socket, reply, closeAfter] { SimHttpServer::reply(socket, reply, closeAfter); });
+}
+
+HttpReply Server::answerApi(const HttpRequest &request) {
+  if (std::optional<HttpReply> failure = m_controls.takeFailure())
+    return *failure;
+  HttpReply reply = [&] {
+    const std::optional<Router::Match> match = m_api.match(request);
+    if (!match)
+      return api::notFound(QStringLiteral("Path ") + request.received.path);
+    if (!match->handler)
+      return api::methodNotAllowed();
+    if (match->access == Router::Access::Session && !m_sessions.contains(sessionOf(request)))
+      return api::loginRequired();
+    return (*match->handler)(request, match->params);
+  }();
+  m_controls.malformIfDue(reply);
+  return reply;
+}
+
+HttpReply Server::answerControl(const HttpRequest &request) {
+  // The control channel can inject anything: only this machine may use it.
+  if (!request.peer.isLoopback())
+    return HttpReply{
+        403, QByteArrayLiteral("text/plain"), {}, QByteArrayLiteral("control only from loopback\n")};
+  const std::optional<Router::Match> match = m_control.match(request);
+  if (!match)
+    return HttpReply{404, QByteArrayLiteral("text/plain"), {}, QByteArrayLiteral("no such control\n")};
+  if (!match->handler)
+    return HttpReply{405, QByteArrayLiteral("text/plain"), {}, QByteArrayLiteral("method not allowed\n")};
+  return (*match->handler)(request, match->params);
+}
+
+QByteArray Server::punchEventFor(const QString &userId, const QString &deviceId, int eventCode) const {
+  const SimUser *user = m_model.findUser(userId);
+  QString deviceName;
+  for (const QJsonObject &device : m_model.devices)
+    if (device.value(QStringLiteral("id")).toString() == deviceId)
+      deviceName = device.value(QStringLiteral("name")).toString();
+  return punchEvent(userId, deviceId, eventCode, user ? user->name() : QString(), deviceName);
+}
+
+void Server::setDemoMode(int intervalMs) {
+  if (intervalMs <= 0) {
+    m_demo.stop();
+    return;
+  }
+  m_demo.start(intervalMs);
+}
+
+void Server::demoPunch() {
+  if (m_model.users.isEmpty() || m_model.devices.isEmpty())
+    return;
+  auto *random = QRandomGenerator::global();
+  const SimUser &user = m_model.users.at(random->bounded(static_cast<int>(m_model.users.size())));
+  const QJsonObject &device = m_model.devices.at(random->bounded(static_cast<int>(m_model.devices.size())));
+  m_feed.push(
+      QString::fromUtf8(punchEventFor(user.id(), device.value(QStringLiteral("id")).toString(), 4867)));
+}
+
+} // namespace bs2sim

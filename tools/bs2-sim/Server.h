@@ -1,0 +1,65 @@
+#pragma once
+
+#include "EventFeed.h"
+#include "Model.h"
+#include "ReplyControls.h"
+#include "Router.h"
+#include "Sessions.h"
+#include "SimHttpServer.h"
+#include "Simulator.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+namespace bs2sim {
+
+// Everything of the simulated server; lives on the simulator's thread and is used only there.
+class Server : public QObject {
+  Q_OBJECT
+public:
+  explicit Server(Model model, QObject *parent = nullptr);
+  ~Server() override;
+
+  // Throws Exception when the certificate or key cannot be read or the port cannot be bound.
+  quint16 start(const std::optional<TlsFiles> &tls, quint16 port, const QHostAddress &address);
+  void stop();
+  bool isListening() const { return m_http != nullptr; }
+  quint16 port() const { return m_port; }
+  bool isHttps() const { return m_https; }
+  QHostAddress address() const { return m_address; }
+
+  Model &model() { return m_model; }
+  Sessions &sessions() { return m_sessions; }
+  EventFeed &feed() { return m_feed; }
+  ReplyControls &controls() { return m_controls; }
+  QList<RecordedRequest> &requests() { return m_requests; }
+
+  QByteArray punchEventFor(const QString &userId, const QString &deviceId, int eventCode) const;
+  void setDemoMode(int intervalMs);
+
+private:
+  void handle(HttpRequest request, QTcpSocket *socket);
+  HttpReply answerApi(const HttpRequest &request);
+  HttpReply answerControl(const HttpRequest &request);
+  void acceptWebSockets();
+  void demoPunch();
+
+  Model m_model;
+  Sessions m_sessions;
+  EventFeed m_feed;
+  ReplyControls m_controls;
+  QList<RecordedRequest> m_requests;
+  Router m_api;
+  Router m_control;
+  std::unique_ptr<SimHttpServer> m_http;
+  quint16 m_port = 0;
+  bool m_https = false;
+  QHostAddress m_address;
+  QTimer m_demo;
+};
+
+} // namespace bs2sim

@@ -1,0 +1,56 @@
+#include "ApiCodes.h"
+#include "Endpoints.h"
+
+#include <QJsonDocument>
+
+namespace bs2sim {
+
+QString sessionOf(const HttpRequest &request) {
+  return QString::fromUtf8(request.received.header("bs-session-id"));
+}
+
+namespace {
+
+HttpReply login(ApiContext context, const HttpRequest &request) {
+  QJsonParseError error;
+  const QJsonDocument body = QJsonDocument::fromJson(request.received.body, &error);
+  if (error.error != QJsonParseError::NoError || !body.isObject())
+    return api::badRequest(QStringLiteral("the body is not a JSON object"));
+  const QJsonObject user = body.object().value(QStringLiteral("User")).toObject();
+  const QJsonValue login = user.value(QStringLiteral("login_id"));
+  const QJsonValue password = user.value(QStringLiteral("password"));
+  if (!login.isString() || !password.isString())
+    return api::badRequest(QStringLiteral("\"User\" needs \"login_id\" and \"password\""));
+  if (login.toString() != context.model.adminLogin || password.toString() != context.model.adminPassword)
+    return api::loginFailed();
+
+  const QString session = context.sessions.open();
+  const QJsonObject admin{
+      {QStringLiteral("user_id"), QStringLiteral("1")},
+      {QStringLiteral("name"), QStringLiteral("Administrator")},
+      {QStringLiteral("login_id"), context.model.adminLogin},
+      {QStringLiteral("user_group_id"), QJsonObject{{QStringLiteral("id"), QStringLiteral("1")},
+                                                    {QStringLiteral("name"), QStringLiteral("All Users")}}},
+      {QStringLiteral("permission"), QJsonObject{{QStringLiteral("id"), QStringLiteral("1")},
+                                                 {QStringLiteral("name"), QStringLiteral("Administrator")}}},
+  };
+  HttpReply reply =
+      successReply({{QStringLiteral("User"), admin}, {QStringLiteral("version"), context.model.version}});
+  reply.headers.append({QByteArrayLiteral("bs-session-id"), session.toUtf8()});
+  return reply;
+}
+
+} // namespace
+
+void addSessionRoutes(Router &router, ApiContext context) {
+  router.add(
+      "POST", QStringLiteral("/api/login"), Router::Access::Open,
+      [context](const HttpRequest &request, const Router::Params &) { return login(context, request); });
+  router.add("POST", QStringLiteral("/api/logout"), Router::Access::Session,
+             [context](const HttpRequest &request, const Router::Params &) {
+               context.sessions.close(sessionOf(request));
+               return successReply();
+             });
+}
+
+} // namespace bs2sim

@@ -1,0 +1,178 @@
+#include "Simulator.h"
+
+#include "Exception.h"
+#include "ServerCore.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+namespace bs2sim {
+
+QByteArray RecordedRequest::header(QByteArrayView name) const {
+  for (const auto &[key, value] : headers)
+    if (QByteArrayView(key).compare(name, Qt::CaseInsensitive) == 0)
+      return value;
+  return {};
+}
+
+bool RecordedRequest::hasHeader(QByteArrayView name) const {
+  for (const auto &[key, value] : headers)
+    if (QByteArrayView(key).compare(name, Qt::CaseInsensitive) == 0)
+      return true;
+  return false;
+}
+
+Simulator::Simulator(QString fixtureJsonPath)
+    : m_core(std::make_unique<ServerCore>(fixtureJsonPath.isEmpty() ? Model::defaults()
+                                                                    : Model::fromFile(fixtureJsonPath))) {}
+
+Simulator::~Simulator() = default;
+
+quint16 Simulator::start(std::optional<TlsFiles> tls, quint16 port) {
+  return start(std::move(tls), port, QStringLiteral("127.0.0.1"));
+}
+
+quint16 Simulator::start(std::optional<TlsFiles> tls, quint16 port, const QString &bindAddress) {
+  QHostAddress address;
+  if (!address.setAddress(bindAddress))
+    throw Exception(QStringLiteral("Not an IP address: ") + bindAddress);
+  return m_core->call([&](Server &s) { return s.start(tls, port, address); });
+}
+
+void Simulator::stop() {
+  m_core->call([](Server &s) { s.stop(); });
+}
+
+quint16 Simulator::port() const {
+  return m_core->call([](Server &s) { return s.port(); });
+}
+
+bool Simulator::isHttps() const {
+  return m_core->call([](Server &s) { return s.isHttps(); });
+}
+
+QString Simulator::hostAddress() const {
+  return m_core->call([](Server &s) {
+    const QHostAddress a = s.address();
+    const QString text = a.isNull() ? QStringLiteral("127.0.0.1") : a.toString();
+    return a.protocol() == QAbstractSocket::IPv6Protocol ? QStringLiteral("[") + text + QStringLiteral("]")
+                                                         : text;
+  });
+}
+
+QString Simulator::apiUrl() const {
+  return (isHttps() ? QStringLiteral("https://") : QStringLiteral("http://")) + hostAddress() + u':' +
+         QString::number(port()) + QStringLiteral("/api/");
+}
+
+QString Simulator::wsUrl() const {
+  return (isHttps() ? QStringLiteral("wss://") : QStringLiteral("ws://")) + hostAddress() + u':' +
+         QString::number(port()) + QStringLiteral("/wsapi");
+}
+
+QList<RecordedRequest> Simulator::requests() const {
+  return m_core->call([](Server &s) { return s.requests(); });
+}
+
+void Simulator::clearRequests() {
+  m_core->call([](Server &s) { s.requests().clear(); });
+}
+
+void Simulator::failNext(int httpStatus, QByteArray body, int count) {
+  m_core->call([&](Server &s) { s.controls().failNext(httpStatus, body, count); });
+}
+
+void Simulator::malformNext(int count) {
+  m_core->call([&](Server &s) { s.controls().malformNext(count); });
+}
+
+void Simulator::setReplyDelay(int ms) {
+  m_core->call([&](Server &s) { s.controls().setDelay(ms); });
+}
+
+void Simulator::pushEvent(QByteArray eventJson) {
+  m_core->call([&](Server &s) { s.feed().push(QString::fromUtf8(eventJson)); });
+}
+
+void Simulator::pushText(QString text) {
+  m_core->call([&](Server &s) { s.feed().push(text); });
+}
+
+void Simulator::setOutgoingFrameSize(quint64 bytes) {
+  m_core->call([&](Server &s) { s.feed().setOutgoingFrameSize(bytes); });
+}
+
+void Simulator::closeWebSockets() {
+  m_core->call([](Server &s) { s.feed().closeAll(); });
+}
+
+int Simulator::openWebSockets() const {
+  return m_core->call([](Server &s) { return s.feed().openCount(); });
+}
+
+int Simulator::startedFeeds() const {
+  return m_core->call([](Server &s) { return s.feed().startedCount(); });
+}
+
+QStringList Simulator::webSocketTextsReceived() const {
+  return m_core->call([](Server &s) { return s.feed().textsReceived(); });
+}
+
+bool Simulator::waitFor(std::function<bool()> condition, int timeoutMs) {
+  const QDeadlineTimer deadline(timeoutMs);
+  while (!condition()) {
+    if (deadline.hasExpired())
+      return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+void Simulator::setDemoMode(int intervalMs) {
+  m_core->call([&](Server &s) { s.setDemoMode(intervalMs); });
+}
+
+QString Simulator::adminLogin() const {
+  return m_core->call([](Server &s) { return s.model().adminLogin; });
+}
+
+QString Simulator::adminPassword() const {
+  return m_core->call([](Server &s) { return s.model().adminPassword; });
+}
+
+void Simulator::setAdminCredentials(QString login, QString password) {
+  m_core->call([&](Server &s) {
+    s.model().adminLogin = login;
+    s.model().adminPassword = password;
+    s.model().passwordGenerated = false;
+  });
+}
+
+QString Simulator::sessionId() const {
+  return m_core->call([](Server &s) { return s.sessions().last(); });
+}
+
+QStringList Simulator::userIds() const {
+  return m_core->call([](Server &s) {
+    QStringList ids;
+    for (const SimUser &user : s.model().users)
+      ids.append(user.id());
+    return ids;
+  });
+}
+
+QStringList Simulator::deviceIds() const {
+  return m_core->call([](Server &s) {
+    QStringList ids;
+    for (const QJsonObject &device : s.model().devices)
+      ids.append(device.value(QStringLiteral("id")).toString());
+    return ids;
+  });
+}
+
+QByteArray Simulator::punchEventFor(const QString &userId, const QString &deviceId, int eventCode) const {
+  return m_core->call([&](Server &s) { return s.punchEventFor(userId, deviceId, eventCode); });
+}
+
+} // namespace bs2sim

@@ -1,0 +1,96 @@
+// bs2-sim: a BioStar 2 server simulator for trying the program and its client by hand.
+#include "Exception.h"
+#include "Simulator.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QHostAddress>
+
+#include <cstdio>
+
+namespace {
+
+void print(const QString &line) {
+  std::fputs(line.toLocal8Bit().constData(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("bs2-sim"));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral(
+      "A BioStar 2 server simulator: REST under /api/, the event WebSocket at /wsapi and a control\n"
+      "channel under /sim/ (loopback clients only), all on one port. See tools/bs2-sim/README.md."));
+  parser.addHelpOption();
+  const QCommandLineOption port(QStringLiteral("port"),
+                                QStringLiteral("Port to listen on (0 = any free port)."), QStringLiteral("N"),
+                                QStringLiteral("0"));
+  const QCommandLineOption bind(QStringLiteral("bind"),
+                                QStringLiteral("Address to listen on; only loopback unless told otherwise."),
+                                QStringLiteral("ADDRESS"), QStringLiteral("127.0.0.1"));
+  const QCommandLineOption cert(QStringLiteral("cert"), QStringLiteral("PEM certificate (chain) for HTTPS."),
+                                QStringLiteral("FILE"));
+  const QCommandLineOption key(QStringLiteral("key"),
+                               QStringLiteral("Unencrypted PEM private key for HTTPS."),
+                               QStringLiteral("FILE"));
+  const QCommandLineOption fixture(QStringLiteral("fixture"),
+                                   QStringLiteral("JSON data set instead of the built-in one."),
+                                   QStringLiteral("FILE"));
+  const QCommandLineOption demo(
+      QStringLiteral("demo"), QStringLiteral("Punch a random user at a random device every MS milliseconds."),
+      QStringLiteral("MS"));
+  parser.addOptions({port, bind, cert, key, fixture, demo});
+  parser.process(app);
+
+  bool ok = false;
+  const uint portNumber = parser.value(port).toUInt(&ok);
+  if (!ok || portNumber > 65535) {
+    print(QStringLiteral("bs2-sim: --port needs a number from 0 to 65535"));
+    return 2;
+  }
+  if (parser.isSet(cert) != parser.isSet(key)) {
+    print(QStringLiteral("bs2-sim: --cert and --key go together"));
+    return 2;
+  }
+  int demoMs = 0;
+  if (parser.isSet(demo)) {
+    demoMs = parser.value(demo).toInt(&ok);
+    if (!ok || demoMs <= 0) {
+      print(QStringLiteral("bs2-sim: --demo needs a positive number of milliseconds"));
+      return 2;
+    }
+  }
+  std::optional<bs2sim::TlsFiles> tls;
+  if (parser.isSet(cert))
+    tls = bs2sim::TlsFiles{parser.value(cert), parser.value(key)};
+
+  try {
+    bs2sim::Simulator simulator(parser.value(fixture));
+    simulator.start(tls, static_cast<quint16>(portNumber), parser.value(bind));
+    if (!QHostAddress(parser.value(bind)).isLoopback())
+      print(QStringLiteral(
+          "Warning: listening beyond this machine; the control channel still answers loopback only."));
+    if (demoMs > 0)
+      simulator.setDemoMode(demoMs);
+    print(QStringLiteral("BioStar 2 simulator"));
+    print(QStringLiteral("  REST API:  ") + simulator.apiUrl());
+    print(QStringLiteral("  WebSocket: ") + simulator.wsUrl());
+    print(QStringLiteral("  Control:   ") + simulator.apiUrl().chopped(4) + QStringLiteral("sim/"));
+    print(QStringLiteral("  Login id:  ") + simulator.adminLogin());
+    print(parser.isSet(fixture) ? QStringLiteral("  Password:  as given in the fixture")
+                                : QStringLiteral("  Password:  ") + simulator.adminPassword() +
+                                      QStringLiteral("  (made up for this run)"));
+    if (demoMs > 0)
+      print(QStringLiteral("  Demo:      a punch every ") + QString::number(demoMs) + QStringLiteral(" ms"));
+    print(QStringLiteral("Press Ctrl+C to stop."));
+    return QCoreApplication::exec();
+  } catch (const Exception &e) {
+    print(QStringLiteral("bs2-sim: ") + e.message());
+    return 1;
+  }
+}
