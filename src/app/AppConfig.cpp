@@ -8,10 +8,8 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkInterface>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -357,22 +355,7 @@ void TFAppConfig::VisualitzarSettings(bool activar_control_acces, bool show_comp
   }
 }
 
-QString TFAppConfig::AdrecaIPLocal() {
-  // The first address of a working interface that is not the loopback one.
-  const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-  for (const QNetworkInterface &interface : interfaces) {
-    const auto flags = interface.flags();
-    if (!(flags & QNetworkInterface::IsUp) || (flags & QNetworkInterface::IsLoopBack))
-      continue;
-    const QList<QNetworkAddressEntry> entries = interface.addressEntries();
-    for (const QNetworkAddressEntry &entry : entries) {
-      const QHostAddress address = entry.ip();
-      if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback())
-        return address.toString();
-    }
-  }
-  return u"127.0.0.1"_s;
-}
+QString TFAppConfig::AdrecaIPLocal() const { return m_seams.localAddress(); }
 
 void TFAppConfig::E_bs2_password_return() { btn_try_api_loginClick(); }
 

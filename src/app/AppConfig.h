@@ -37,7 +37,7 @@ public:
   void VisualitzarSettings(bool activar_control_acces, bool show_components);
 
   void btn_try_api_loginClick();
-  static QString AdrecaIPLocal();
+  QString AdrecaIPLocal() const;
 
   // The update check run at start-up when the identity asks for it; none until one is given.
   void setUpdateCheck(std::function<void()> tryUpgradeVersion) {

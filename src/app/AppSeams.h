@@ -20,6 +20,8 @@ struct TAppSeams {
   std::function<void(int exitCode)> endProcess;
   // The local time shown next to a person's group.
   std::function<QDateTime()> now;
+  // The computer's first local IP address, the address field's last default.
+  std::function<QString()> localAddress;
   // How long a person stays on the viewer after the latest punch.
   std::chrono::milliseconds displayResetPeriod{10000};
 

@@ -1,0 +1,150 @@
+#include "AppFixture.h"
+
+#include "APIRegistry.h"
+#include "Crypt.h"
+#include "VistrelIdentity.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One QApplication for the whole test program.
+class QtEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "test_app";
+    static char *argv[] = {name, nullptr};
+    m_app = std::make_unique<QApplication>(argc, argv);
+  }
+  void TearDown() override { m_app.reset(); }
+
+private:
+  std::unique_ptr<QApplication> m_app;
+};
+
+[[maybe_unused]] const ::testing::Environment *const kQt =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+const char kFixture[] = R"json({
+  "admin": {"login_id": "admin", "password": "s3cr\"t\\pw"},
+  "version": {"dbBiostarVersion": "2.9.4.77"},
+  "users": [
+    {"user_id": "7", "name": "Anna Puig", "user_group_id": {"id": "1002", "name": "Staff"}},
+    {"user_id": "8", "name": "Jordi Vidal", "user_group_id": {"id": "1003", "name": "Maintenance"}},
+    {"user_id": "9", "name": "Marta Soler", "user_group_id": {"id": "1002", "name": "Staff"},
+     "photo_exists": "false"},
+    {"user_id": "10", "name": "Pere Roca", "user_group_id": {"id": "1004", "name": "Visitors"},
+     "photo": "this is not base64!"}
+  ],
+  "devices": [
+    {"id": "101", "name": "Main Entrance", "status": "1", "device_type_id": {"id": "10", "name": "BS2"}},
+    {"id": "102", "name": "Warehouse Door", "status": "1", "device_type_id": {"id": "14", "name": "BEW2"}},
+    {"id": "103", "name": "Parking Barrier", "status": "0", "device_type_id": {"id": "14", "name": "BEW2"}},
+    {"id": "104", "name": "Canteen", "status": "1", "device_type_id": {"id": "10", "name": "BS2"}},
+    {"id": "105", "name": "Roof", "status": "1", "device_type_id": {"id": "10", "name": "BS2"}}
+  ]
+})json";
+
+} // namespace
+
+void AppFixture::SetUp() {
+  ASSERT_TRUE(m_config.isValid());
+  m_oldConfigHome = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+  SetVistrelIdentity();
+  m_fixturePath = m_config.filePath(u"fixture.json"_s);
+  QFile file(m_fixturePath);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(kFixture);
+}
+
+void AppFixture::TearDown() {
+  m_sim.reset();
+  qputenv("XDG_CONFIG_HOME", m_oldConfigHome);
+}
+
+void AppFixture::startServer(std::optional<bs2sim::TlsFiles> tls) {
+  m_sim = std::make_unique<bs2sim::Simulator>(m_fixturePath);
+  m_sim->start(std::move(tls));
+}
+
+void AppFixture::provisionGoodConnection() {
+  const QString protocol = m_sim->isHttps() ? u"https"_s : u"http"_s;
+  const QString port = QString::number(m_sim->port());
+  setString(u"bs2-api-protocol"_s, protocol);
+  setString(u"bs2-api-ip"_s, u"127.0.0.1"_s);
+  setString(u"bs2-api-port"_s, port);
+  setString(u"bs2-api-url"_s, m_sim->apiUrl());
+  setString(u"bs2-userid"_s, fixture::kAdmin);
+  setString(u"bs2-password"_s,
+            TCrypt::EncodePWDEx(fixture::kPassword, TCrypt::ProgramSecurityString(), 0, 5));
+  setString(u"event_type_punches"_s, u"'4865','4867'"_s);
+  setBool(u"device_"_s + fixture::kDeviceA, true);
+  setBool(u"device_"_s + fixture::kDeviceB, true);
+  setBool(u"device_"_s + fixture::kDeviceOff, true);
+  setBool(u"device_"_s + fixture::kDeviceUnselected, false);
+}
+
+std::unique_ptr<TFMain> AppFixture::startWindow() {
+  auto window = std::make_unique<TFMain>(seams());
+  window->show();
+  return window;
+}
+
+TAppSeams AppFixture::seams() {
+  TAppSeams s;
+  s.showMessage = [this](QWidget *, const QString &text) { m_messages.append(text); };
+  s.openUrl = [this](const QUrl &link) { m_opened.push_back(link); };
+  s.endProcess = [this](int) { ++m_processEnds; };
+  s.now = [this] { return m_now; };
+  s.displayResetPeriod = m_resetPeriod;
+  s.localAddress = [] { return u"127.0.0.1"_s; };
+  return s;
+}
+
+void AppFixture::setString(const QString &name, const QString &value) {
+  TAPIRegistry::SetString(AppIdentity().AppSettingsFolder, name, value);
+}
+
+void AppFixture::setBool(const QString &name, bool value) {
+  TAPIRegistry::SetBool(AppIdentity().AppSettingsFolder, name, value);
+}
+
+QString AppFixture::getString(const QString &name) {
+  return TAPIRegistry::GetString(AppIdentity().AppSettingsFolder, name);
+}
+
+std::optional<int> AppFixture::getInteger(const QString &name) {
+  try {
+    return TAPIRegistry::GetInteger(AppIdentity().AppSettingsFolder, name);
+  } catch (const Exception &) {
+    return std::nullopt;
+  }
+}
+
+bool AppFixture::hasValue(const QString &name) {
+  TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
+  return store.ValueExists(name);
+}
+
+QStringList AppFixture::requestLines() const {
+  QStringList lines;
+  for (const bs2sim::RecordedRequest &request : m_sim->requests())
+    lines.append(QString::fromLatin1(request.method) + u" "_s + request.path);
+  return lines;
+}
+
+void AppFixture::pushAndWait(TFMain &window, const QByteArray &message) {
+  window.Memo1->show();
+  if (message.startsWith('{'))
+    m_sim->pushEvent(message);
+  else
+    m_sim->pushText(QString::fromUtf8(message));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.Memo1->isHidden(); }, 5000)) << "message not delivered";
+}

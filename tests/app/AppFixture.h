@@ -1,0 +1,88 @@
+#pragma once
+
+#include "APIRegistry.h"
+#include "AppBottomPanel.h"
+#include "AppConfig.h"
+#include "AppSeams.h"
+#include "ClickableImage.h"
+#include "Main.h"
+#include "PhotoView.h"
+#include "Simulator.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStringList>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// A private settings store, a simulator on 127.0.0.1 and seams that record instead of blocking.
+class AppFixture : public ::testing::Test {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Starts the simulator on the fixture below (plain HTTP unless tls is given).
+  void startServer(std::optional<bs2sim::TlsFiles> tls = {});
+  // The stored connection of a good login test against the simulator, plus accepted codes 4865
+  // and 4867 and the first three devices selected.
+  void provisionGoodConnection();
+  std::unique_ptr<TFMain> startWindow();
+
+  TAppSeams seams();
+  void setString(const QString &name, const QString &value);
+  void setBool(const QString &name, bool value);
+  QString getString(const QString &name);
+  std::optional<int> getInteger(const QString &name);
+  bool hasValue(const QString &name);
+
+  template <class T> static T *control(QWidget *window, const QString &name) {
+    T *found = window->findChild<T *>(name);
+    EXPECT_NE(found, nullptr) << "no control " << name.toStdString();
+    return found;
+  }
+
+  // Requests of the simulator as "METHOD /path" lines, in order.
+  QStringList requestLines() const;
+  // Pushes an event and waits until the viewer has handled it (Memo1 hides on every message).
+  void pushAndWait(TFMain &window, const QByteArray &message);
+
+  QTemporaryDir m_config;
+  QByteArray m_oldConfigHome;
+  std::unique_ptr<bs2sim::Simulator> m_sim;
+  QString m_fixturePath;
+  QStringList m_messages;
+  std::vector<QUrl> m_opened;
+  int m_processEnds = 0;
+  std::chrono::milliseconds m_resetPeriod{600};
+  QDateTime m_now{QDate(2026, 3, 4), QTime(5, 6, 7)};
+};
+
+// Known data of the test fixture.
+namespace fixture {
+inline const QString kAdmin = QStringLiteral("admin");
+inline const QString kPassword = QStringLiteral("s3cr\"t\\pw");
+inline const QString kDeviceA = QStringLiteral("101");          // selected, active
+inline const QString kDeviceB = QStringLiteral("102");          // selected, active
+inline const QString kDeviceOff = QStringLiteral("103");        // selected, status 0
+inline const QString kDeviceUnselected = QStringLiteral("104"); // stored false
+inline const QString kDeviceNeverStored = QStringLiteral("105");
+} // namespace fixture

@@ -1,0 +1,149 @@
+// The configuration page's login test and what a good one stores.
+#include "AppFixture.h"
+
+#include "APIRegistry.h"
+#include "AppBottomPanel.h"
+#include "AppConfig.h"
+#include "Crypt.h"
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A throw-away self-signed certificate for 127.0.0.1; nullopt when openssl is not there.
+std::optional<bs2sim::TlsFiles> makeCertificate(const QString &folder) {
+  bs2sim::TlsFiles files{folder + u"/cert.pem"_s, folder + u"/key.pem"_s};
+  QProcess openssl;
+  openssl.start(u"openssl"_s, {u"req"_s, u"-x509"_s, u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s,
+                               u"ec_paramgen_curve:prime256v1"_s, u"-nodes"_s, u"-days"_s, u"2"_s, u"-subj"_s,
+                               u"/CN=127.0.0.1"_s, u"-addext"_s, u"subjectAltName=IP:127.0.0.1"_s,
+                               u"-keyout"_s, files.privateKeyPem, u"-out"_s, files.certificatePem});
+  if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+    return std::nullopt;
+  return files;
+}
+
+} // namespace
+
+class LoginTest : public AppFixture {
+protected:
+  // A window whose start-up test failed (nothing stored), with the fields typed for the simulator.
+  std::unique_ptr<TFMain> windowWithTypedConnection() {
+    setString(u"bs2-api-ip"_s, u"127.0.0.1"_s);
+    setString(u"bs2-api-port"_s, QString::number(m_sim->port()));
+    setString(u"bs2-api-protocol"_s, m_sim->isHttps() ? u"https"_s : u"http"_s);
+    auto window = startWindow();
+    TFAppConfig *config = window->FAppConfig;
+    EXPECT_EQ(config->connectionReadyMark(), 0);
+    config->E_bs2_userid->setText(fixture::kAdmin);
+    config->E_bs2_password->setText(fixture::kPassword);
+    config->E_bs2_api_ta_port->setText(u"3100"_s);
+    return window;
+  }
+
+  void expectStoredConnection(const QString &protocol) {
+    const QString port = QString::number(m_sim->port());
+    EXPECT_EQ(getString(u"bs2-api-protocol"_s), protocol);
+    EXPECT_EQ(getString(u"bs2-api-ip"_s), u"127.0.0.1"_s);
+    EXPECT_EQ(getString(u"bs2-api-port"_s), port);
+    EXPECT_EQ(getString(u"bs2-api-url"_s), protocol + u"://127.0.0.1:"_s + port + u"/api/"_s);
+    EXPECT_EQ(getString(u"bs2-api-ta-port"_s), u"3100"_s);
+    EXPECT_EQ(getString(u"bs2-api-ta-url"_s), protocol + u"://127.0.0.1:3100/tna/"_s);
+    EXPECT_EQ(getString(u"bs2-userid"_s), fixture::kAdmin);
+    const QString encoded = getString(u"bs2-password"_s);
+    EXPECT_NE(encoded, fixture::kPassword);
+    EXPECT_EQ(TCrypt::DecodePWDEx(encoded, TCrypt::ProgramSecurityString()), fixture::kPassword);
+    EXPECT_EQ(getString(u"info_biostar_version"_s), u"2.9.4.77"_s);
+  }
+
+  void expectReady(TFMain &window) {
+    TFAppConfig *config = window.FAppConfig;
+    EXPECT_EQ(config->connectionReadyMark(), 1);
+    EXPECT_EQ(config->L_bs2_api_header->text(), u"BIOSTAR2 API COMMUNICATION"_s);
+    EXPECT_EQ(config->L_bs2_api_header->palette().color(QPalette::WindowText).rgba(), 0xFF008000u);
+    EXPECT_TRUE(window.FAppBottomPanel->isVisible());
+    EXPECT_TRUE(window.FAppBottomPanel->Btn_AccesAplicacio->isEnabled());
+  }
+};
+
+TEST_F(LoginTest, GoodTestOverHttpStoresTheConnectionWithTheEncodedPassword) {
+  startServer();
+  auto window = windowWithTypedConnection();
+  window->FAppConfig->RB_http->setChecked(true);
+  QTest::mouseClick(window->FAppConfig->btn_try_api_login, Qt::LeftButton);
+  expectReady(*window);
+  expectStoredConnection(u"http"_s);
+}
+
+TEST_F(LoginTest, GoodTestOverHttpsTrustsTheCertificateNamedInTheSettings) {
+  const auto tls = makeCertificate(m_config.path());
+  if (!tls)
+    GTEST_SKIP() << "openssl is needed for the test certificate";
+  startServer(tls);
+  setString(u"bs2-api-ca-file"_s, tls->certificatePem);
+  auto window = windowWithTypedConnection();
+  EXPECT_TRUE(window->FAppConfig->RB_https->isChecked());
+  QTest::mouseClick(window->FAppConfig->btn_try_api_login, Qt::LeftButton);
+  expectReady(*window);
+  expectStoredConnection(u"https"_s);
+}
+
+TEST_F(LoginTest, HttpsWithoutTheExtraCertificateIsRefused) {
+  const auto tls = makeCertificate(m_config.path());
+  if (!tls)
+    GTEST_SKIP() << "openssl is needed for the test certificate";
+  startServer(tls);
+  auto window = windowWithTypedConnection();
+  window->FAppConfig->btn_try_api_loginClick();
+  EXPECT_EQ(window->FAppConfig->connectionReadyMark(), 0);
+  EXPECT_FALSE(hasValue(u"bs2-api-url"_s));
+}
+
+TEST_F(LoginTest, RefusedTestTurnsRedHidesTheBarAndStoresNothing) {
+  startServer();
+  provisionGoodConnection();
+  auto window = startWindow();
+  window->imgConfigClick();
+  const QString storedPassword = getString(u"bs2-password"_s);
+  TFAppConfig *config = window->FAppConfig;
+  config->E_bs2_userid->setText(u"someone-else"_s);
+  config->E_bs2_password->setText(u"wrong"_s);
+  config->btn_try_api_loginClick();
+
+  EXPECT_EQ(config->connectionReadyMark(), 0);
+  EXPECT_EQ(config->L_bs2_api_header->text(), u"BIOSTAR2 API COMMUNICATION - UNAVAILABLE"_s);
+  EXPECT_FALSE(window->FAppBottomPanel->isVisible());
+  EXPECT_FALSE(window->FAppBottomPanel->Btn_AccesAplicacio->isEnabled());
+  EXPECT_EQ(getString(u"bs2-userid"_s), fixture::kAdmin);
+  EXPECT_EQ(getString(u"bs2-password"_s), storedPassword);
+  EXPECT_EQ(config->E_bs2_userid->text(), u"someone-else"_s); // what the user typed stays
+  EXPECT_TRUE(m_messages.isEmpty());
+}
+
+TEST_F(LoginTest, EnterInThePasswordFieldRunsTheTest) {
+  startServer();
+  auto window = windowWithTypedConnection();
+  window->FAppConfig->RB_http->setChecked(true);
+  m_sim->clearRequests();
+  QTest::keyClick(window->FAppConfig->E_bs2_password, Qt::Key_Return);
+  EXPECT_EQ(requestLines(), QStringList{u"POST /api/login"_s});
+  expectReady(*window);
+}
+
+TEST_F(LoginTest, PasswordButtonSwitchesTheMasking) {
+  startServer();
+  auto window = windowWithTypedConnection();
+  QLineEdit *password = window->FAppConfig->E_bs2_password;
+  EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+  QTest::mouseClick(window->FAppConfig->Btn_bs2_password, Qt::LeftButton);
+  EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
+  QTest::mouseClick(window->FAppConfig->Btn_bs2_password, Qt::LeftButton);
+  EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+}

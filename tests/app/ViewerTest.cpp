@@ -1,0 +1,203 @@
+// The access-event viewer against the simulator: filters, the person and no-person displays, the
+// reset and the channel's reopening.
+#include "AppFixture.h"
+
+#include "AppBottomPanel.h"
+#include "ClickableImage.h"
+#include "PhotoView.h"
+#include "Simulator.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kShownTime = u"2026-03-04 05:06:07"_s;
+
+QByteArray deviceEvent(const QByteArray &typeMembers, const QString &deviceId) {
+  return R"({"Event": {"event_type_id": {"code": "4867")" + typeMembers + R"(}, "device_id": {"id": ")" +
+         deviceId.toUtf8() + R"("}}})";
+}
+
+} // namespace
+
+class ViewerTest : public AppFixture {
+protected:
+  std::unique_ptr<TFMain> viewerWindow() {
+    startServer();
+    provisionGoodConnection();
+    auto window = startWindow();
+    EXPECT_EQ(window->TC->currentWidget(), window->TI_Viewer);
+    EXPECT_TRUE(m_sim->waitFor([&] { return m_sim->startedFeeds() == 1; }, 5000));
+    m_sim->clearRequests();
+    return window;
+  }
+  bool userFetched(const QString &userId) const {
+    return requestLines().contains(u"GET /api/users/"_s + userId);
+  }
+};
+
+TEST_F(ViewerTest, PunchAtSelectedDeviceShowsThePersonAndResetsAfterThePeriod) {
+  auto window = viewerWindow();
+  window->hide();
+  pushAndWait(*window, m_sim->punchEventFor(u"7"_s, fixture::kDeviceA));
+
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->L_viewer_name->text(), u"Anna Puig (Id. 7)"_s);
+  EXPECT_EQ(window->L_viewer_group_and_event_time->text(), u"Staff / "_s + kShownTime);
+  EXPECT_EQ(window->L_viewer_device_name->text(), u"Main Entrance"_s);
+  EXPECT_FALSE(window->Img_Photo->bitmap().isNull());
+  EXPECT_TRUE(window->ImageView->isActive());
+  EXPECT_TRUE(window->TC->currentWidget() == window->TI_Viewer);
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->L_viewer_name->text() == u"---"_s; }, 5000));
+  EXPECT_TRUE(window->L_viewer_group_and_event_time->text().isEmpty());
+  EXPECT_TRUE(window->L_viewer_device_name->text().isEmpty());
+  EXPECT_TRUE(window->Img_Photo->bitmap().isNull());
+  EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+}
+
+TEST_F(ViewerTest, OnlyAcceptedCodesAtSelectedDevicesAreShown) {
+  struct Case {
+    const char *what;
+    int code;
+    QString device;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"accepted code", 4865, fixture::kDeviceA, true},
+      {"486 is only part of a listed code", 486, fixture::kDeviceA, false},
+      {"code not listed", 4866, fixture::kDeviceA, false},
+      {"device stored false", 4867, fixture::kDeviceUnselected, false},
+      {"device never stored", 4867, fixture::kDeviceNeverStored, false},
+      {"selected device with status 0", 4867, fixture::kDeviceOff, true},
+  };
+  auto window = viewerWindow();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    window->L_viewer_name->setText(u"-name-"_s);
+    m_sim->clearRequests();
+    pushAndWait(*window, m_sim->punchEventFor(u"8"_s, c.device, c.code));
+    EXPECT_EQ(userFetched(u"8"_s), c.shown);
+    EXPECT_EQ(window->L_viewer_name->text(), c.shown ? u"Jordi Vidal (Id. 8)"_s : u"-name-"_s);
+  }
+}
+
+TEST_F(ViewerTest, WithoutAcceptedCodesNothingIsShown) {
+  auto window = viewerWindow();
+  TAPIRegistry::DelValue(AppIdentity().AppSettingsFolder, u"event_type_punches"_s);
+  pushAndWait(*window, m_sim->punchEventFor(u"7"_s, fixture::kDeviceA));
+  EXPECT_FALSE(userFetched(u"7"_s));
+  EXPECT_EQ(window->L_viewer_name->text(), u"-name-"_s);
+}
+
+TEST_F(ViewerTest, EventWithoutPersonShowsTheEventTypeAndStartsNoReset) {
+  struct Case {
+    const char *what;
+    QByteArray members;
+    QString name, group, device;
+  };
+  const Case cases[] = {
+      {"type with name and description", R"(, "name": "DOOR_OPEN", "description": "Door opened")",
+       u"DOOR_OPEN"_s, u"Door opened / "_s + kShownTime, u"UNKNOWN DEVICE"_s},
+      {"bare type", "", u"UNKNOWN EVENT"_s, {}, u"UNKNOWN DEVICE"_s},
+  };
+  auto window = viewerWindow();
+  pushAndWait(*window, m_sim->punchEventFor(u"7"_s, fixture::kDeviceA)); // a photo to be cleared
+  ASSERT_FALSE(window->Img_Photo->bitmap().isNull());
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    window->ImageView->stop();
+    pushAndWait(*window, deviceEvent(c.members, fixture::kDeviceA));
+    EXPECT_EQ(window->L_viewer_name->text(), c.name);
+    EXPECT_EQ(window->L_viewer_group_and_event_time->text(), c.group);
+    EXPECT_EQ(window->L_viewer_device_name->text(), c.device);
+    EXPECT_TRUE(window->Img_Photo->bitmap().isNull());
+    EXPECT_FALSE(window->ImageView->isActive());
+  }
+}
+
+TEST_F(ViewerTest, MessagesWithoutAnEventChangeNothingButTheMemo) {
+  const QByteArray messages[] = {"this is not JSON", R"({"Other": {}})",
+                                 R"({"Event": {"device_id": {"id": "101"}}})",
+                                 R"({"Event": {"event_type_id": {"code": "4867"}}})"};
+  auto window = viewerWindow();
+  for (const QByteArray &message : messages) {
+    SCOPED_TRACE(message.toStdString());
+    pushAndWait(*window, message);
+    EXPECT_EQ(window->L_viewer_name->text(), u"-name-"_s);
+    EXPECT_TRUE(m_messages.isEmpty());
+  }
+  EXPECT_TRUE(requestLines().isEmpty());
+}
+
+TEST_F(ViewerTest, PersonWithoutPhotoClearsTheImageAndABrokenPhotoNeverShowsThePreviousFace) {
+  auto window = viewerWindow();
+  for (const QString &userId : {u"9"_s, u"10"_s}) {
+    SCOPED_TRACE(userId.toStdString());
+    pushAndWait(*window, m_sim->punchEventFor(u"7"_s, fixture::kDeviceA));
+    ASSERT_FALSE(window->Img_Photo->bitmap().isNull());
+    pushAndWait(*window, m_sim->punchEventFor(userId, fixture::kDeviceA));
+    EXPECT_TRUE(window->L_viewer_name->text().endsWith(u"(Id. "_s + userId + u")"_s));
+    EXPECT_TRUE(window->Img_Photo->bitmap().isNull());
+    EXPECT_TRUE(window->ImageView->isActive());
+  }
+}
+
+TEST_F(ViewerTest, SecondPersonWithinThePeriodStaysForTheWholePeriod) {
+  // 10 s scaled to the test's period; the second punch comes at nine tenths of it.
+  const int period = static_cast<int>(m_resetPeriod.count());
+  auto window = viewerWindow();
+  pushAndWait(*window, m_sim->punchEventFor(u"7"_s, fixture::kDeviceA));
+  QTest::qWait(period * 9 / 10);
+  pushAndWait(*window, m_sim->punchEventFor(u"8"_s, fixture::kDeviceB));
+  QElapsedTimer sinceSecond;
+  sinceSecond.start();
+  ASSERT_EQ(window->L_viewer_name->text(), u"Jordi Vidal (Id. 8)"_s);
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->L_viewer_name->text() == u"---"_s; }, 5 * period));
+  EXPECT_GE(sinceSecond.elapsed(), period * 9 / 10) << "the second person vanished early";
+}
+
+TEST_F(ViewerTest, ChoosingTheViewerAgainLogsOutAndInBeforeReopeningTheChannel) {
+  auto window = viewerWindow();
+  QTest::mouseClick(window->FAppBottomPanel->imgSettings, Qt::LeftButton);
+  ASSERT_EQ(window->TC->currentWidget(), window->TI_aplicacio);
+  m_sim->clearRequests();
+  QTest::mouseClick(window->FAppBottomPanel->imgAplicacio, Qt::LeftButton);
+  EXPECT_EQ(window->TC->currentWidget(), window->TI_Viewer);
+  EXPECT_EQ(requestLines(), (QStringList{u"POST /api/events/stop"_s, u"POST /api/logout"_s,
+                                         u"POST /api/login"_s, u"POST /api/events/start"_s}));
+  EXPECT_TRUE(m_sim->waitFor([&] { return m_sim->openWebSockets() == 1; }, 5000));
+  pushAndWait(*window, m_sim->punchEventFor(u"7"_s, fixture::kDeviceA));
+  EXPECT_EQ(window->L_viewer_name->text(), u"Anna Puig (Id. 7)"_s);
+}
+
+TEST_F(ViewerTest, FailedReopeningShowsTheMessage) {
+  auto window = viewerWindow();
+  m_sim->failNext(500, {}, 10);
+  window->VisualitzaViewer();
+  ASSERT_FALSE(m_messages.isEmpty());
+  EXPECT_TRUE(m_messages.last().startsWith(u"--> ERROR: TimerRefreshSocket: "_s))
+      << m_messages.last().toStdString();
+}
+
+TEST_F(ViewerTest, EventsStillArriveOnOtherPagesAndBringBackAHiddenOrMinimisedWindow) {
+  auto window = viewerWindow();
+  QTest::mouseClick(window->FAppBottomPanel->imgSettings, Qt::LeftButton);
+  window->showMinimized();
+  pushAndWait(*window, m_sim->punchEventFor(u"7"_s, fixture::kDeviceA));
+  EXPECT_FALSE(window->windowState() & Qt::WindowMinimized);
+  EXPECT_EQ(window->TC->currentWidget(), window->TI_aplicacio); // the page is not switched
+
+  window->imgHideClick();
+  EXPECT_FALSE(window->isVisible());
+  pushAndWait(*window, m_sim->punchEventFor(u"8"_s, fixture::kDeviceA));
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->L_viewer_name->text(), u"Jordi Vidal (Id. 8)"_s);
+}
