@@ -42,11 +42,20 @@ bool EventFeed::receives(const Client &client) const {
          m_sessions.feedStarted(*client.session);
 }
 
+QList<QPointer<QWebSocket>> EventFeed::sockets(bool onlyReceivers) const {
+  QList<QPointer<QWebSocket>> out;
+  for (const Client &client : m_clients)
+    if (!onlyReceivers || receives(client))
+      out.append(client.socket.get());
+  return out;
+}
+
 int EventFeed::push(const QString &text) {
+  // Sending or closing can report a disconnection at once, which removes the client: walk a copy.
   int sent = 0;
-  for (Client &client : m_clients) {
-    if (receives(client)) {
-      client.socket->sendTextMessage(text);
+  for (const QPointer<QWebSocket> &socket : sockets(true)) {
+    if (socket) {
+      socket->sendTextMessage(text);
       ++sent;
     }
   }
@@ -60,8 +69,9 @@ void EventFeed::setOutgoingFrameSize(quint64 bytes) {
 }
 
 void EventFeed::closeAll() {
-  for (Client &client : m_clients)
-    client.socket->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("closed by the simulator"));
+  for (const QPointer<QWebSocket> &socket : sockets(false))
+    if (socket)
+      socket->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("closed by the simulator"));
 }
 
 void EventFeed::dropAll() {

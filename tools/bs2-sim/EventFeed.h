@@ -3,6 +3,7 @@
 #include "Sessions.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QWebSocket>
 
@@ -36,6 +37,7 @@ private:
     std::optional<QString> session; // set by the first text
   };
   bool receives(const Client &client) const;
+  QList<QPointer<QWebSocket>> sockets(bool onlyReceivers) const;
   void onText(QWebSocket *socket, const QString &text);
   void remove(QWebSocket *socket);
 

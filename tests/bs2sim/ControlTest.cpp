@@ -1,0 +1,149 @@
+// What tests and people steer: canned failures, malformed bodies, delays, and the "/sim/" channel.
+#include "TestClient.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+using namespace bs2sim;
+using namespace bs2sim::test;
+
+namespace {
+
+class Controls : public ::testing::Test {
+protected:
+  void SetUp() override {
+    sim.start();
+    id = login(sim);
+  }
+  Reply user() { return send(sim.apiUrl() + QStringLiteral("users/2"), "GET", {}, session(id)); }
+  Reply control(const QString &path, const QByteArray &body = {}, const QByteArray &method = "POST") {
+    return send(sim.apiUrl().chopped(4) + QStringLiteral("sim/") + path, method, body);
+  }
+  bool isJson(const QByteArray &body) {
+    QJsonParseError error;
+    QJsonDocument::fromJson(body, &error);
+    return error.error == QJsonParseError::NoError;
+  }
+  Simulator sim;
+  QString id;
+};
+
+TEST_F(Controls, FailNextAnswersTheGivenStatusCountTimes) {
+  sim.failNext(500, {}, 2);
+  for (int i = 0; i < 2; ++i) {
+    const Reply failed = user();
+    EXPECT_EQ(failed.status, 500);
+    const QJsonObject response = object(failed.body)[u"Response"].toObject();
+    EXPECT_EQ(response[u"code"].toString(), u"500");
+    EXPECT_EQ(response[u"message"].toString(), u"Simulated failure");
+  }
+  EXPECT_EQ(user().status, 200);
+}
+
+TEST_F(Controls, FailNextWithABodySendsExactlyThatBody) {
+  const QByteArray body = R"({"Response": {"code": "0"}, "Response": {"code": "99"}})";
+  sim.failNext(200, body);
+  const Reply reply = user();
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body, body);
+  // A failure replaces the endpoint: a canned login reply hands out no session.
+  sim.failNext(401, R"({"Response": {"code": "20", "message": "no"}})");
+  const Reply refused = send(sim.apiUrl() + QStringLiteral("login"), "POST", "{}");
+  EXPECT_EQ(refused.status, 401);
+  EXPECT_TRUE(refused.header("bs-session-id").isEmpty());
+}
+
+TEST_F(Controls, MalformNextBreaksTheBodyButKeepsTheStatus) {
+  sim.malformNext(1);
+  const Reply broken = user();
+  EXPECT_EQ(broken.status, 200);
+  EXPECT_FALSE(broken.body.isEmpty());
+  EXPECT_FALSE(isJson(broken.body));
+  EXPECT_TRUE(isJson(user().body));
+}
+
+TEST_F(Controls, ReplyDelayHoldsEveryReplyWithoutBlockingTheFeed) {
+  sim.setReplyDelay(300);
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(user().status, 200);
+  EXPECT_GE(clock.elapsed(), 300);
+
+  // While a reply waits, the server still answers the control calls of this thread.
+  sim.pushText(QStringLiteral("not blocked"));
+  sim.setReplyDelay(0);
+  clock.restart();
+  EXPECT_EQ(user().status, 200);
+  EXPECT_LT(clock.elapsed(), 300);
+}
+
+TEST_F(Controls, ChannelInjectsEventsAndText) {
+  FeedClient client;
+  ASSERT_TRUE(client.open(sim, sim.wsUrl()));
+  client.socket().sendTextMessage(QStringLiteral("bs-session-id=") + id);
+  ASSERT_TRUE(sim.waitFor([&] { return !sim.webSocketTextsReceived().isEmpty(); }, 5000));
+  send(sim.apiUrl() + QStringLiteral("events/start"), "POST", "{}", session(id));
+
+  const Reply made = control(QStringLiteral("event?user=5&device=541530006&code=4865"));
+  EXPECT_EQ(made.status, 200);
+  EXPECT_EQ(object(made.body)[u"delivered"].toInt(), 1);
+  EXPECT_EQ(control(QStringLiteral("event"), R"({"Event": {"id": "1"}})").status, 200);
+  EXPECT_EQ(control(QStringLiteral("text"), "raw {text").status, 200);
+  ASSERT_TRUE(sim.waitFor([&] { return client.messages.size() == 3; }, 5000));
+
+  const QJsonObject event = object(client.messages[0].toUtf8())[u"Event"].toObject();
+  EXPECT_EQ(event[u"user_id"][u"name"].toString(), u"Pere Roca");
+  EXPECT_EQ(event[u"device_id"][u"name"].toString(), u"Canteen Reader");
+  EXPECT_EQ(event[u"event_type_id"][u"code"].toString(), u"4865");
+  EXPECT_EQ(client.messages[1], QStringLiteral(R"({"Event": {"id": "1"}})"));
+  EXPECT_EQ(client.messages[2], u"raw {text");
+
+  EXPECT_EQ(control(QStringLiteral("close")).status, 200);
+  EXPECT_TRUE(sim.waitFor([&] { return client.disconnected; }, 5000));
+}
+
+TEST_F(Controls, ChannelSteersTheRestReplies) {
+  EXPECT_EQ(control(QStringLiteral("fail?status=503&count=1"), R"({"x": 1})").status, 200);
+  const Reply failed = user();
+  EXPECT_EQ(failed.status, 503);
+  EXPECT_EQ(failed.body, R"({"x": 1})");
+  EXPECT_EQ(control(QStringLiteral("malform")).status, 200);
+  EXPECT_FALSE(isJson(user().body));
+
+  sim.clearRequests();
+  user();
+  const Reply log = control(QStringLiteral("requests"), {}, "GET");
+  const QJsonArray all = QJsonDocument::fromJson(log.body).array();
+  ASSERT_EQ(all.size(), 1);
+  EXPECT_EQ(all[0][u"path"].toString(), u"/api/users/2");
+  EXPECT_EQ(control(QStringLiteral("requests"), {}, "DELETE").status, 200);
+  EXPECT_TRUE(sim.requests().isEmpty());
+}
+
+TEST_F(Controls, ChannelRefusesBadArguments) {
+  const struct {
+    QString path;
+    QByteArray body;
+    int status;
+  } cases[] = {
+      {QStringLiteral("fail"), {}, 400},            // no status
+      {QStringLiteral("fail?status=abc"), {}, 400}, // not a number
+      {QStringLiteral("fail?status=99"), {}, 400},  // not an HTTP status
+      {QStringLiteral("delay?ms=-1"), {}, 400},
+      {QStringLiteral("frame-size?bytes=0"), {}, 400},
+      {QStringLiteral("event"), {}, 400}, // neither body nor device
+      {QStringLiteral("event"), "not json", 400},
+      {QStringLiteral("nothing"), {}, 404},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    EXPECT_EQ(control(c.path, c.body).status, c.status);
+  }
+  EXPECT_EQ(control(QStringLiteral("state"), {}, "POST").status, 405);
+  EXPECT_EQ(user().status, 200); // nothing was queued by the refused calls
+}
+
+} // namespace
