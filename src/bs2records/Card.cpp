@@ -31,10 +31,13 @@ void TCard::Load(const json::Value &jv) {
     IsAssigned = bs2::isTrueText(*v);
   if (std::optional<json::Value> v = jv.member("mobile_card"))
     MobileCard = bs2::isTrueText(*v);
-  if (std::optional<std::uint8_t> code = byteCode(jv.path("card_type.id")))
+  std::optional<json::Value> type = jv.member("card_type");
+  if (!type)
+    return;
+  if (std::optional<std::uint8_t> code = byteCode(type->member("id")))
     TypeId = static_cast<TCard_Id>(*code);
-  if (std::optional<json::Value> v = jv.path("card_type.name"))
+  if (std::optional<json::Value> v = type->member("name"))
     TypeName = v->text();
-  if (std::optional<std::uint8_t> code = byteCode(jv.path("card_type.type")))
+  if (std::optional<std::uint8_t> code = byteCode(type->member("type")))
     TypeType = *code;
 }

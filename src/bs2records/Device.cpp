@@ -2,6 +2,10 @@
 
 #include "ValueRules.h"
 
+#include <type_traits>
+
+static_assert(std::is_nothrow_move_constructible_v<TDevice>);
+
 using namespace Qt::StringLiterals;
 
 void TTnaKey::Load(const json::Value &jv, int _key) {

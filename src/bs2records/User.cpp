@@ -2,6 +2,11 @@
 
 #include "ValueRules.h"
 
+#include <type_traits>
+
+// Lists of thousands of users grow by moving, never by deep copies.
+static_assert(std::is_nothrow_move_constructible_v<TUser>);
+
 TUser::TUser() : StartDatetime(bs2::zeroDateTime()), ExpiryDatetime(StartDatetime) {}
 
 void TUser::SetName(const QString &name) {
@@ -17,60 +22,61 @@ void TUser::Load(const json::Value &jv, bool load_photo) {
   QrCount = 0;
   MobileCount = 0;
   for (const json::Member &m : jv.members()) {
+    const std::string_view name = bs2::nameOf(m);
     json::Value v = m.value();
-    if (m.nameIs("user_id"))
+    if (name == "user_id")
       UserId = v.text();
-    else if (m.nameIs("name"))
+    else if (name == "name")
       SetName(v.text());
-    else if (m.nameIs("disabled"))
-      Disabled = v.text();
-    else if (m.nameIs("card_count"))
+    else if (name == "disabled")
+      Disabled = bs2::flagText(v);
+    else if (name == "card_count")
       CardCount = bs2::toInteger(v);
-    else if (m.nameIs("qr_count"))
+    else if (name == "qr_count")
       QrCount = bs2::toInteger(v);
-    else if (m.nameIs("mobile_count"))
+    else if (name == "mobile_count")
       MobileCount = bs2::toInteger(v);
-    else if (m.nameIs("face_count"))
+    else if (name == "face_count")
       FaceCount = bs2::toInteger(v);
-    else if (m.nameIs("visual_face_count"))
+    else if (name == "visual_face_count")
       VisualFaceCount = bs2::toInteger(v);
-    else if (m.nameIs("fingerprint_template_count"))
+    else if (name == "fingerprint_template_count")
       FingerprintTemplateCount = bs2::toInteger(v);
-    else if (m.nameIs("last_modified"))
+    else if (name == "last_modified")
       LastModified = bs2::toInteger(v);
-    else if (m.nameIs("email"))
+    else if (name == "email")
       Email = v.text();
-    else if (m.nameIs("phone"))
+    else if (name == "phone")
       PhoneNumber = v.text();
-    else if (m.nameIs("password_exists"))
-      PasswordExist = v.text();
-    else if (m.nameIs("photo_exists"))
-      PhotoExist = v.text();
-    else if (m.nameIs("photo")) {
+    else if (name == "password_exists")
+      PasswordExist = bs2::flagText(v);
+    else if (name == "photo_exists")
+      PhotoExist = bs2::flagText(v);
+    else if (name == "photo") {
       if (load_photo)
         Photo = v.text();
-    } else if (m.nameIs("pin_exists"))
-      PinExist = v.text();
-    else if (m.nameIs("start_datetime"))
-      StartDatetime = bs2::toServerDateTime(v.text());
-    else if (m.nameIs("expiry_datetime"))
-      ExpiryDatetime = bs2::toServerDateTime(v.text());
-    else if (m.nameIs("expired"))
+    } else if (name == "pin_exists")
+      PinExist = bs2::flagText(v);
+    else if (name == "start_datetime")
+      StartDatetime = bs2::toServerDateTime(v);
+    else if (name == "expiry_datetime")
+      ExpiryDatetime = bs2::toServerDateTime(v);
+    else if (name == "expired")
       Expired = bs2::toBoolean(v);
-    else if (m.nameIs("user_title"))
+    else if (name == "user_title")
       UserTitle = v.text();
-    else if (m.nameIs("department"))
+    else if (name == "department")
       Department = v.text();
-    else if (m.nameIs("user_group_id")) {
+    else if (name == "user_group_id") {
       for (const json::Member &g : v.members()) {
-        if (g.nameIs("id"))
+        if (bs2::nameOf(g) == "id")
           UserGroup.Id = g.value().text();
-        else if (g.nameIs("name"))
+        else if (bs2::nameOf(g) == "name")
           UserGroup.Name = g.value().text();
       }
-    } else if (m.nameIs("user_custom_fields"))
+    } else if (name == "user_custom_fields")
       loadCustomFields(v);
-    else if (m.nameIs("cards"))
+    else if (name == "cards")
       loadCards(v);
   }
 }
@@ -79,20 +85,20 @@ void TUser::loadCustomFields(const json::Value &array) {
   for (const json::Value &element : array.elements()) {
     QString fieldId, fieldName, item;
     for (const json::Member &m : element.members()) {
-      if (m.nameIs("item")) {
+      if (bs2::nameOf(m) == "item") {
         item = m.value().text();
-      } else if (m.nameIs("custom_field")) {
+      } else if (bs2::nameOf(m) == "custom_field") {
         for (const json::Member &f : m.value().members()) {
-          if (f.nameIs("id"))
+          if (bs2::nameOf(f) == "id")
             fieldId = f.value().text();
-          else if (f.nameIs("name"))
+          else if (bs2::nameOf(f) == "name")
             fieldName = f.value().text();
         }
       }
     }
     // Only values of a named field are kept.
     if (!fieldName.isEmpty())
-      AddCusomUserField(fieldName, fieldId, item);
+      CampsAfegits.push_back(TIdName{std::move(fieldId), std::move(fieldName), std::move(item)});
   }
 }
 

@@ -11,7 +11,7 @@ namespace bs2 {
 
 namespace {
 
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+constexpr qint64 kEpochJulianDay = 2440588; // 1970-01-01
 
 // Optional sign and at least one decimal digit, within [low, high].
 template <typename Char>
@@ -50,30 +50,31 @@ constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
 
 // A decimal number (sign, digits with an optional fraction, optional exponent): nullopt when the
 // text is not one, else whether it differs from 0.
-std::optional<bool> readNumberIsNonZero(QStringView text) {
-  qsizetype i = 0, n = text.size();
-  if (i < n && (text[i] == u'+' || text[i] == u'-'))
+template <typename Char> std::optional<bool> readNumberIsNonZero(const Char *text, qsizetype n) {
+  auto digitAt = [&](qsizetype i) { return i < n && text[i] >= Char('0') && text[i] <= Char('9'); };
+  qsizetype i = 0;
+  if (i < n && (text[i] == Char('+') || text[i] == Char('-')))
     ++i;
   bool anyDigit = false, nonZero = false;
-  for (; i < n && isDigit(text[i].unicode()); ++i) {
+  for (; digitAt(i); ++i) {
     anyDigit = true;
-    nonZero = nonZero || text[i] != u'0';
+    nonZero = nonZero || text[i] != Char('0');
   }
-  if (i < n && text[i] == u'.') {
-    for (++i; i < n && isDigit(text[i].unicode()); ++i) {
+  if (i < n && text[i] == Char('.')) {
+    for (++i; digitAt(i); ++i) {
       anyDigit = true;
-      nonZero = nonZero || text[i] != u'0';
+      nonZero = nonZero || text[i] != Char('0');
     }
   }
   if (!anyDigit)
     return std::nullopt;
-  if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+  if (i < n && (text[i] == Char('e') || text[i] == Char('E'))) {
     ++i;
-    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+    if (i < n && (text[i] == Char('+') || text[i] == Char('-')))
       ++i;
-    if (i == n || !isDigit(text[i].unicode()))
+    if (!digitAt(i))
       return std::nullopt;
-    while (i < n && isDigit(text[i].unicode()))
+    while (digitAt(i))
       ++i;
   }
   if (i != n)
@@ -81,10 +82,37 @@ std::optional<bool> readNumberIsNonZero(QStringView text) {
   return nonZero;
 }
 
-// Reads ISO 8601 extended text left to right.
-class IsoReader {
+// "true" or "false" in any letter case.
+template <typename Char> std::optional<bool> readBooleanWord(const Char *text, qsizetype n) {
+  auto is = [&](std::string_view word) {
+    if (n != static_cast<qsizetype>(word.size()))
+      return false;
+    for (qsizetype i = 0; i < n; ++i) {
+      Char c = text[i];
+      if (c >= Char('A') && c <= Char('Z'))
+        c = Char(c - Char('A') + Char('a'));
+      if (c != Char(word[static_cast<std::size_t>(i)]))
+        return false;
+    }
+    return true;
+  };
+  if (is("true"))
+    return true;
+  if (is("false"))
+    return false;
+  return std::nullopt;
+}
+
+template <typename Char> std::optional<bool> readBoolean(const Char *text, qsizetype n) {
+  if (std::optional<bool> number = readNumberIsNonZero(text, n))
+    return number;
+  return readBooleanWord(text, n);
+}
+
+// Reads ISO 8601 extended text left to right, from UTF-16 or straight from UTF-8 bytes.
+template <typename Char> class IsoReader {
 public:
-  explicit IsoReader(QStringView text) : m_text(text) {}
+  IsoReader(const Char *text, qsizetype size) : m_text(text), m_size(size) {}
 
   std::optional<QDateTime> read() {
     int year = 0, month = 0, day = 0;
@@ -112,17 +140,20 @@ public:
     }
     if (!atEnd())
       return std::nullopt;
-    QDateTime moment(date, QTime(hour, minute, second, msec), Qt::UTC);
-    moment = moment.addSecs(-offsetSecs);
+    // Straight from the day number: much cheaper than QDateTime's own date and time arithmetic.
+    std::int64_t msecs = (date.toJulianDay() - kEpochJulianDay) * 86400000LL +
+                         ((hour * 60LL + minute) * 60 + second - offsetSecs) * 1000 + msec;
+    QDateTime moment = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
     if (!moment.isValid())
       return std::nullopt;
     return moment;
   }
 
 private:
-  bool atEnd() const { return m_pos == m_text.size(); }
+  bool atEnd() const { return m_pos == m_size; }
+  bool digitHere() const { return !atEnd() && m_text[m_pos] >= Char('0') && m_text[m_pos] <= Char('9'); }
   bool eat(char16_t c) {
-    if (atEnd() || m_text[m_pos] != c)
+    if (atEnd() || char16_t(m_text[m_pos]) != c)
       return false;
     ++m_pos;
     return true;
@@ -130,9 +161,9 @@ private:
   bool number(int digits, int &out) {
     out = 0;
     for (int k = 0; k < digits; ++k, ++m_pos) {
-      if (atEnd() || !isDigit(m_text[m_pos].unicode()))
+      if (!digitHere())
         return false;
-      out = out * 10 + (m_text[m_pos].unicode() - u'0');
+      out = out * 10 + (m_text[m_pos] - Char('0'));
     }
     return true;
   }
@@ -141,9 +172,9 @@ private:
     int taken = 0;
     msec = 0;
     qsizetype start = m_pos;
-    for (; !atEnd() && isDigit(m_text[m_pos].unicode()); ++m_pos) {
+    for (; digitHere(); ++m_pos) {
       if (taken < 3) {
-        msec = msec * 10 + (m_text[m_pos].unicode() - u'0');
+        msec = msec * 10 + (m_text[m_pos] - Char('0'));
         ++taken;
       }
     }
@@ -172,7 +203,8 @@ private:
     return true;
   }
 
-  QStringView m_text;
+  const Char *m_text;
+  qsizetype m_size;
   qsizetype m_pos = 0;
 };
 
@@ -215,20 +247,31 @@ std::int64_t toInteger64(QStringView text) {
   return *v;
 }
 
+Exception booleanError(QStringView text) {
+  return Exception(u"'"_s + text + u"' is not a valid boolean value"_s);
+}
+
 bool toBoolean(QStringView text) {
-  if (std::optional<bool> number = readNumberIsNonZero(text))
-    return *number;
-  if (text.compare(u"true", Qt::CaseInsensitive) == 0)
-    return true;
-  if (text.compare(u"false", Qt::CaseInsensitive) == 0)
-    return false;
-  throw Exception(u"'"_s + text + u"' is not a valid boolean value"_s);
+  if (std::optional<bool> v = readBoolean(text.utf16(), text.size()))
+    return *v;
+  throw booleanError(text);
 }
 
 bool toBoolean(const json::Value &value) {
-  if (value.kind() == json::Kind::Boolean)
+  switch (value.kind()) {
+  case json::Kind::Boolean:
     return value.toBool();
-  return toBoolean(value.text());
+  case json::Kind::Number:
+  case json::Kind::String: {
+    QByteArrayView bytes = value.utf8();
+    if (std::optional<bool> v = readBoolean(bytes.data(), bytes.size()))
+      return *v;
+    break;
+  }
+  default:
+    break;
+  }
+  throw booleanError(value.text());
 }
 
 bool isTrueText(const json::Value &value) {
@@ -244,7 +287,9 @@ bool isTrueText(const json::Value &value) {
 
 QDateTime zeroDateTime() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC); }
 
-std::optional<QDateTime> readIsoDateTime(QStringView text) { return IsoReader(text).read(); }
+std::optional<QDateTime> readIsoDateTime(QStringView text) {
+  return IsoReader<char16_t>(text.utf16(), text.size()).read();
+}
 
 QDateTime toIsoDateTime(QStringView text) {
   std::optional<QDateTime> moment = readIsoDateTime(text);
@@ -262,6 +307,31 @@ QDateTime toServerDateTime(QStringView text) {
   if (!moment.isValid())
     throw Exception(u"'"_s + text + u"' is not a valid date-time value"_s);
   return moment;
+}
+
+QDateTime toServerDateTime(const json::Value &value) {
+  if (value.kind() == json::Kind::String || value.kind() == json::Kind::Number) {
+    QByteArrayView bytes = value.utf8();
+    if (std::optional<QDateTime> moment = IsoReader<char>(bytes.data(), bytes.size()).read())
+      return *moment;
+  }
+  return toServerDateTime(value.text());
+}
+
+QString flagText(const json::Value &value) {
+  bool isTrue = false, isFalse = false;
+  if (value.kind() == json::Kind::Boolean) {
+    isTrue = value.toBool();
+    isFalse = !isTrue;
+  } else if (value.kind() == json::Kind::String) {
+    isTrue = value.utf8() == QByteArrayView("true");
+    isFalse = value.utf8() == QByteArrayView("false");
+  }
+  if (isTrue)
+    return QStringLiteral("true");
+  if (isFalse)
+    return QStringLiteral("false");
+  return value.text();
 }
 
 QString isoText(const QDateTime &moment, QStringView suffix) {

@@ -41,6 +41,16 @@ QDateTime toIsoDateTime(QStringView text);
 // ISO 8601 first, else a signed count of milliseconds since 1970-01-01 UTC (truncated to
 // seconds); when neither reads, the integer error of the second reading.
 QDateTime toServerDateTime(QStringView text);
+QDateTime toServerDateTime(const json::Value &value);
+
+// The value's text; the very common "true" and "false" come back as shared constants, so records
+// holding them allocate nothing.
+QString flagText(const json::Value &value);
+// A member's name as plain bytes, for quick comparisons.
+inline std::string_view nameOf(const json::Member &member) {
+  QByteArrayView name = member.nameUtf8();
+  return {name.data(), static_cast<std::size_t>(name.size())};
+}
 
 // "yyyy-MM-ddTHH:mm:ss.zzz" of the moment's own fields, followed by `suffix`.
 QString isoText(const QDateTime &moment, QStringView suffix);
