@@ -1,0 +1,26 @@
+#pragma once
+
+#include <windows.h>
+
+// What the service library needs from the program while it waits for "sc.exe": a way to keep the
+// user interface responsive and to learn that the program is closing. The thread that creates the
+// object is taken as the program's main thread; messages are processed only there.
+class TServiceApplication {
+public:
+  virtual ~TServiceApplication() = default;
+  TServiceApplication(const TServiceApplication &) = delete;
+  TServiceApplication &operator=(const TServiceApplication &) = delete;
+
+  // Handles the user-interface events that are pending, without waiting for more.
+  virtual void ProcessMessages() = 0;
+  // True once the program is shutting down.
+  virtual bool Terminated() const = 0;
+
+  bool OnMainThread() const { return GetCurrentThreadId() == m_mainThread; }
+
+protected:
+  TServiceApplication() : m_mainThread(GetCurrentThreadId()) {}
+
+private:
+  DWORD m_mainThread;
+};
