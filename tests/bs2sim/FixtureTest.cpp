@@ -96,6 +96,26 @@ TEST(Fixture, BadFilesAreRefusedWithTheReason) {
   EXPECT_THROW(Simulator(dir.filePath(QStringLiteral("missing.json"))), Exception);
 }
 
+TEST(Fixture, ShippedExampleLoads) {
+  Simulator sim(QStringLiteral(BS2SIM_FIXTURES "/example.json"));
+  sim.start();
+  EXPECT_EQ(sim.adminLogin(), u"operator");
+  EXPECT_EQ(sim.userIds().size(), 3);
+  EXPECT_EQ(sim.deviceIds().size(), 3);
+}
+
+TEST(Fixture, PhotoSizeCanBeSetForAUser) {
+  Simulator sim;
+  sim.start();
+  sim.setUserPhotoBytes(QStringLiteral("4"), 50000); // also gives user 4, who had none, a photo
+  const QJsonObject user =
+      object(send(sim.apiUrl() + QStringLiteral("users/4"), "GET", {}, session(login(sim))).body)[u"User"]
+          .toObject();
+  EXPECT_EQ(user[u"photo_exists"].toString(), u"true");
+  EXPECT_EQ(QByteArray::fromBase64(user[u"photo"].toString().toLatin1()).size(), 50000);
+  EXPECT_THROW(sim.setUserPhotoBytes(QStringLiteral("404"), 10), Exception);
+}
+
 TEST(Fixture, BuiltInPasswordIsMadeUpForEachSimulator) {
   Simulator a, b;
   EXPECT_EQ(a.adminLogin(), u"admin");

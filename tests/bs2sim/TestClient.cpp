@@ -24,6 +24,8 @@ public:
     if (!QCoreApplication::instance())
       m_app = std::make_unique<QCoreApplication>(m_argc, m_argv);
   }
+  // Inside the test run: at process exit Qt's own globals may already be gone.
+  void TearDown() override { m_app.reset(); }
 
 private:
   int m_argc = 1;

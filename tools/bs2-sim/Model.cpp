@@ -156,6 +156,17 @@ QJsonObject *Model::findDevice(const QString &id) {
   return nullptr;
 }
 
+void Model::setPhotoBytes(const QString &userId, qsizetype bytes) {
+  for (SimUser &user : users) {
+    if (user.id() == userId) {
+      user.photo = PhotoSource{PhotoSource::Kind::Initials, {}, std::max<qsizetype>(0, bytes)};
+      m_drawnPhotos.remove(userId);
+      return;
+    }
+  }
+  throw Exception(QStringLiteral("No user ") + userId + QStringLiteral(" in the data set"));
+}
+
 QByteArray Model::photoBase64(const SimUser &user) const {
   switch (user.photo.kind) {
   case PhotoSource::Kind::None:

@@ -46,6 +46,8 @@ public:
   // The user object as served by users/<id>, with "photo_exists" and, when there is one, "photo".
   std::optional<QJsonObject> servedUser(const QString &id) const;
   QJsonObject *findDevice(const QString &id);
+  // Gives the user a drawn photo of exactly this size; throws Exception for an unknown user.
+  void setPhotoBytes(const QString &userId, qsizetype bytes);
 
 private:
   QByteArray photoBase64(const SimUser &user) const;

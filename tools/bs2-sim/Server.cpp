@@ -14,6 +14,8 @@
 namespace bs2sim {
 namespace {
 
+constexpr qsizetype kRequestLogLimit = 10000;
+
 QByteArray readFile(const QString &path, const QString &what) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
@@ -112,6 +114,8 @@ void Server::handle(HttpRequest request, QTcpSocket *socket) {
     return;
   }
 
+  if (m_requests.size() >= kRequestLogLimit)
+    m_requests.removeFirst(); // a long demo run must not grow without end
   m_requests.append(request.received);
   HttpReply reply = answerApi(request);
   if (m_controls.delayMs() == 0) {

@@ -22,9 +22,17 @@ bool RecordedRequest::hasHeader(QByteArrayView name) const {
   return false;
 }
 
+namespace {
+// Qt runs no event loop on any thread until an application object exists.
+Model checkedModel(const QString &fixtureJsonPath) {
+  if (!QCoreApplication::instance())
+    throw Exception(QStringLiteral("bs2sim::Simulator needs a QCoreApplication: create one first"));
+  return fixtureJsonPath.isEmpty() ? Model::defaults() : Model::fromFile(fixtureJsonPath);
+}
+} // namespace
+
 Simulator::Simulator(QString fixtureJsonPath)
-    : m_core(std::make_unique<ServerCore>(fixtureJsonPath.isEmpty() ? Model::defaults()
-                                                                    : Model::fromFile(fixtureJsonPath))) {}
+    : m_core(std::make_unique<ServerCore>(checkedModel(fixtureJsonPath))) {}
 
 Simulator::~Simulator() = default;
 
@@ -151,6 +159,10 @@ void Simulator::setAdminCredentials(QString login, QString password) {
 
 QString Simulator::sessionId() const {
   return m_core->call([](Server &s) { return s.sessions().last(); });
+}
+
+void Simulator::setUserPhotoBytes(const QString &userId, qsizetype bytes) {
+  m_core->call([&](Server &s) { s.model().setPhotoBytes(userId, bytes); });
 }
 
 QStringList Simulator::userIds() const {

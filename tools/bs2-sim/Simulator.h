@@ -38,7 +38,8 @@ struct RecordedRequest {
 };
 
 // Thread-safe facade. The server runs on its own thread with its own event loop, because the client
-// under test blocks the test's thread during REST calls. A QCoreApplication must exist.
+// under test blocks the test's thread during REST calls. A QCoreApplication must exist (the
+// constructor throws Exception otherwise).
 class Simulator {
 public:
   // Empty path: the built-in default data set. A fixture that cannot be read throws Exception.
@@ -58,7 +59,7 @@ public:
   QString wsUrl() const;       // "ws(s)://127.0.0.1:<port>/wsapi"
   QString hostAddress() const; // "127.0.0.1" unless bound elsewhere
 
-  // REST control. Only requests under "/api/" are logged and affected.
+  // REST control. Only requests under "/api/" are logged (the newest 10,000) and affected.
   QList<RecordedRequest> requests() const;
   void clearRequests();
   // The next `count` REST replies answer httpStatus with this body instead of running the endpoint
@@ -86,7 +87,9 @@ public:
   QString adminLogin() const;
   QString adminPassword() const; // random for the built-in set, unless set here or in the fixture
   void setAdminCredentials(QString login, QString password);
-  QString sessionId() const;     // the last session handed out (empty before the first login)
+  QString sessionId() const; // the last session handed out (empty before the first login)
+  // The user's drawn photo padded to exactly this many bytes (the user must exist).
+  void setUserPhotoBytes(const QString &userId, qsizetype bytes);
   QStringList userIds() const;   // fixture users, in fixture order
   QStringList deviceIds() const; // fixture devices, in fixture order
   // A punch event for a fixture user and device with their names filled in; unknown ids give
