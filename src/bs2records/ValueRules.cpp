@@ -143,10 +143,7 @@ public:
     // Straight from the day number: much cheaper than QDateTime's own date and time arithmetic.
     std::int64_t msecs = (date.toJulianDay() - kEpochJulianDay) * 86400000LL +
                          ((hour * 60LL + minute) * 60 + second - offsetSecs) * 1000 + msec;
-    QDateTime moment = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
-    if (!moment.isValid())
-      return std::nullopt;
-    return moment;
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
   }
 
 private:
@@ -302,11 +299,8 @@ QDateTime toServerDateTime(QStringView text) {
   if (std::optional<QDateTime> moment = readIsoDateTime(text))
     return *moment;
   std::int64_t msecs = toInteger64(text);
-  // Whole seconds, truncated toward zero.
-  QDateTime moment = QDateTime::fromSecsSinceEpoch(msecs / 1000, Qt::UTC);
-  if (!moment.isValid())
-    throw Exception(u"'"_s + text + u"' is not a valid date-time value"_s);
-  return moment;
+  // Whole seconds, truncated toward zero; Qt holds the whole 64-bit range.
+  return QDateTime::fromSecsSinceEpoch(msecs / 1000, Qt::UTC);
 }
 
 QDateTime toServerDateTime(const json::Value &value) {

@@ -148,6 +148,26 @@ TEST(ServerDateTime, FallsBackToMillisecondsSinceEpoch) {
             u"'4 March 2021' is not a valid integer value"_s);
 }
 
+TEST(ServerDateTime, FromJsonStringsAndNumbers) {
+  EXPECT_EQ(bs2::toServerDateTime(jsonOf(R"("2021-03-04T07:06:07+02:00")")), utc(2021, 3, 4, 5, 6, 7));
+  EXPECT_EQ(bs2::toServerDateTime(jsonOf("1614834367000")), utc(2021, 3, 4, 5, 6, 7));
+  EXPECT_EQ(bs2::toServerDateTime(jsonOf(R"("1614834367000")")), utc(2021, 3, 4, 5, 6, 7));
+  EXPECT_EQ(errorOf([] { bs2::toServerDateTime(jsonOf("null")); }), u"'null' is not a valid integer value"_s);
+  EXPECT_EQ(errorOf([] { bs2::toServerDateTime(jsonOf(R"("2021-03-04T05:06:07.000Å")")); }),
+            u"'2021-03-04T05:06:07.000\u00c5' is not a valid integer value"_s);
+}
+
+// Flag texts are kept as sent; only the usual two come back as shared constants.
+TEST(FlagText, KeepsTheTextAsSent) {
+  struct Case {
+    const char *json;
+    QString text;
+  } cases[] = {{"true", u"true"_s}, {R"("false")", u"false"_s}, {R"("TRUE")", u"TRUE"_s},
+               {"1", u"1"_s},       {"null", u"null"_s},        {R"("")", QString()}};
+  for (const Case &c : cases)
+    EXPECT_EQ(bs2::flagText(jsonOf(c.json)), c.text) << c.json;
+}
+
 TEST(DateTimeText, ZeroDateAndServerShape) {
   EXPECT_EQ(bs2::zeroDateTime(), utc(1899, 12, 30));
   EXPECT_EQ(bs2::isoUtcText(utc(2021, 3, 4, 5, 6, 7, 8)), u"2021-03-04T05:06:07.008Z"_s);
