@@ -2,6 +2,7 @@
 
 #include "ValueRules.h"
 
+#include <algorithm>
 #include <type_traits>
 
 // Lists of thousands of users grow by moving, never by deep copies.
