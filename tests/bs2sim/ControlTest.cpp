@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
 
 using namespace bs2sim;
 using namespace bs2sim::test;
@@ -78,6 +82,28 @@ TEST_F(Controls, ReplyDelayHoldsEveryReplyWithoutBlockingTheFeed) {
   clock.restart();
   EXPECT_EQ(user().status, 200);
   EXPECT_LT(clock.elapsed(), 300);
+}
+
+TEST(ControlsTeardown, StoppingWithAReplyStillWaitingNeitherHangsNorCrashes) {
+  auto sim = std::make_unique<Simulator>();
+  sim->start();
+  sim->setReplyDelay(60000);
+  QNetworkAccessManager manager;
+  QNetworkReply *reply = manager.post(QNetworkRequest(QUrl(sim->apiUrl() + QStringLiteral("login"))), "{}");
+  ASSERT_TRUE(sim->waitFor([&] { return sim->requests().size() == 1; }, 5000));
+
+  QElapsedTimer clock;
+  clock.start();
+  sim.reset();
+  EXPECT_LT(clock.elapsed(), 2000);
+  QEventLoop loop;
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+  if (!reply->isFinished())
+    loop.exec();
+  EXPECT_TRUE(reply->isFinished());
+  EXPECT_NE(reply->error(), QNetworkReply::NoError); // the connection went away unanswered
+  delete reply;
 }
 
 TEST_F(Controls, ChannelInjectsEventsAndText) {

@@ -241,4 +241,16 @@ TEST(SimulatorLifecycle, BindsOnlyToLoopbackByDefault) {
   EXPECT_THROW(sim.start({}, 0, QStringLiteral("not an address")), Exception);
 }
 
+TEST(SimulatorLifecycle, ServesIpv6Loopback) {
+  Simulator sim;
+  try {
+    sim.start({}, 0, QStringLiteral("::1"));
+  } catch (const Exception &e) {
+    GTEST_SKIP() << "no IPv6 loopback here: " << e.what();
+  }
+  EXPECT_EQ(sim.hostAddress(), u"[::1]");
+  EXPECT_TRUE(sim.apiUrl().startsWith(u"http://[::1]:"));
+  EXPECT_FALSE(login(sim).isEmpty());
+}
+
 } // namespace

@@ -52,7 +52,7 @@ public:
   // (port taken, unreadable certificate or key, already started).
   quint16 start(std::optional<TlsFiles> tls = {}, quint16 port = 0);
   quint16 start(std::optional<TlsFiles> tls, quint16 port, const QString &bindAddress);
-  void stop(); // closes every connection; start() may be called again
+  void stop(); // closes every connection and ends every session; start() may be called again
   quint16 port() const;
   bool isHttps() const;
   QString apiUrl() const;      // "http(s)://127.0.0.1:<port>/api/"
