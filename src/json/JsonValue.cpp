@@ -7,6 +7,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -144,17 +145,71 @@ template <typename Writer> void write(const Document &doc, const Node &node, Wri
   }
 }
 
+// Offset of the first byte that does not start a well-formed UTF-8 sequence (no overlong forms, no
+// surrogates, nothing above U+10FFFF), or npos. Checking up front, with a fast path for runs of
+// ASCII, costs far less than the reader's own check of every string character.
+std::size_t firstInvalidUtf8(const unsigned char *p, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n) {
+    if (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len;
+    std::uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+      cp = c & 0x1Fu;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      cp = c & 0x0Fu;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      cp = c & 0x07u;
+    } else {
+      return i;
+    }
+    if (i + len > n)
+      return i;
+    for (std::size_t k = 1; k < len; ++k) {
+      const unsigned char cc = p[i + k];
+      if ((cc & 0xC0) != 0x80)
+        return i;
+      cp = (cp << 6) | (cc & 0x3Fu);
+    }
+    if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+        (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+      return i;
+    i += len;
+  }
+  return std::string::npos;
+}
+
 } // namespace
 
 Value Value::parse(QByteArrayView utf8) {
+  const std::size_t bad = firstInvalidUtf8(reinterpret_cast<const unsigned char *>(utf8.data()),
+                                           static_cast<std::size_t>(utf8.size()));
+  if (bad != std::string::npos)
+    throw ParseError(QStringLiteral("JSON parse error at offset %1: Invalid UTF-8 byte sequence.").arg(bad),
+                     bad);
+
   auto doc = std::make_shared<Document>();
   doc->bytes.reserve(static_cast<std::size_t>(utf8.size()));
-  doc->nodes.reserve(static_cast<std::size_t>(utf8.size() / 8 + 1));
+  doc->nodes.reserve(static_cast<std::size_t>(utf8.size() / 16 + 1));
   TreeBuilder builder(*doc);
   rapidjson::Reader reader;
   rapidjson::MemoryStream stream(utf8.data(), static_cast<std::size_t>(utf8.size()));
-  constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag |
-                             rapidjson::kParseNumbersAsStringsFlag;
+  constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
   rapidjson::ParseResult ok = reader.Parse<flags>(stream, builder);
   if (!ok) {
     QString reason = builder.tooDeep() ? QStringLiteral("nesting deeper than %1 levels").arg(kMaxDepth)
@@ -166,21 +221,13 @@ Value Value::parse(QByteArrayView utf8) {
   return Value(std::move(doc), root);
 }
 
-static const Node &nodeOf(const std::shared_ptr<const Document> &doc, std::uint32_t index) {
-  return doc ? doc->nodes[index] : kNullNode;
-}
-
-Kind Value::kind() const { return nodeOf(m_doc, m_index).kind; }
-
-QByteArrayView Value::utf8() const {
-  const Node &n = nodeOf(m_doc, m_index);
+static QByteArrayView bytesOf(const Document &doc, const Node &n) {
   if (n.kind != Kind::String && n.kind != Kind::Number)
     return {};
-  return QByteArrayView(m_doc->bytes.data() + n.a, n.b);
+  return QByteArrayView(doc.bytes.data() + n.a, n.b);
 }
 
-QString Value::text() const {
-  const Node &n = nodeOf(m_doc, m_index);
+static QString scalarText(const Document &doc, const Node &n) {
   switch (n.kind) {
   case Kind::Null:
     return QStringLiteral("null");
@@ -188,12 +235,29 @@ QString Value::text() const {
     return n.a ? QStringLiteral("true") : QStringLiteral("false");
   case Kind::Number:
   case Kind::String:
-    return QString::fromUtf8(m_doc->bytes.data() + n.a, n.b);
+    return QString::fromUtf8(doc.bytes.data() + n.a, n.b);
   case Kind::Array:
   case Kind::Object:
-    return toCompact();
+    break;
   }
   return {};
+}
+
+static const Node &nodeOf(const std::shared_ptr<const Document> &doc, std::uint32_t index) {
+  return doc ? doc->nodes[index] : kNullNode;
+}
+
+Kind Value::kind() const { return nodeOf(m_doc, m_index).kind; }
+
+QByteArrayView Value::utf8() const {
+  return m_doc ? bytesOf(*m_doc, m_doc->nodes[m_index]) : QByteArrayView();
+}
+
+QString Value::text() const {
+  const Node &n = nodeOf(m_doc, m_index);
+  if (n.kind == Kind::Array || n.kind == Kind::Object)
+    return toCompact();
+  return m_doc ? scalarText(*m_doc, n) : QStringLiteral("null");
 }
 
 bool Value::toBool() const {
@@ -286,9 +350,21 @@ QString Member::name() const {
 }
 
 QByteArrayView Member::nameUtf8() const {
-  const Node &n = m_doc->nodes[m_index];
-  return QByteArrayView(m_doc->bytes.data() + n.nameOff, n.nameLen);
+  const Document &doc = **m_doc;
+  const Node &n = doc.nodes[m_index];
+  return QByteArrayView(doc.bytes.data() + n.nameOff, n.nameLen);
 }
+
+Kind Member::kind() const { return (*m_doc)->nodes[m_index].kind; }
+
+QString Member::text() const {
+  const Node &n = (*m_doc)->nodes[m_index];
+  if (n.kind == Kind::Array || n.kind == Kind::Object)
+    return value().toCompact();
+  return scalarText(**m_doc, n);
+}
+
+QByteArrayView Member::utf8() const { return bytesOf(**m_doc, (*m_doc)->nodes[m_index]); }
 
 QString escape(QStringView text) {
   QString out;

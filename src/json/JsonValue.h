@@ -74,20 +74,26 @@ private:
   std::uint32_t m_index = 0;
 };
 
-// One member of an object: its name and its value.
+// One member of an object: its name and its value. A view into the walk that produced it: keep the
+// value() (a Value owns its document), not the Member, beyond that walk.
 class Member {
 public:
   QString name() const;
   QByteArrayView nameUtf8() const;
   bool nameIs(std::string_view name) const {
-    return std::string_view(nameUtf8().data(), nameUtf8().size()) == name;
+    QByteArrayView n = nameUtf8();
+    return std::string_view(n.data(), static_cast<std::size_t>(n.size())) == name;
   }
-  Value value() const { return Value(m_doc, m_index); }
+  Value value() const { return Value(*m_doc, m_index); }
+  // Shortcuts that read the value without taking a share of the document.
+  Kind kind() const;
+  QString text() const;
+  QByteArrayView utf8() const;
 
 private:
   friend class NodeRange<Member>;
-  Member(std::shared_ptr<const Document> doc, std::uint32_t index) : m_doc(std::move(doc)), m_index(index) {}
-  std::shared_ptr<const Document> m_doc;
+  Member(const std::shared_ptr<const Document> &doc, std::uint32_t index) : m_doc(&doc), m_index(index) {}
+  const std::shared_ptr<const Document> *m_doc;
   std::uint32_t m_index;
 };
 

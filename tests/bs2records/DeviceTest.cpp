@@ -9,10 +9,12 @@ constexpr std::string_view kRequired = R"("id":"541","name":"Door 1","status":"1
                                        R"("device_type_id":{"id":"10","name":"BioStation 2"})";
 
 json::Value device(std::string_view more = {}) {
-  std::string text = "{" + std::string(kRequired);
+  std::string text = "{";
+  text.append(kRequired);
   if (!more.empty())
-    text += "," + std::string(more);
-  return jsonOf(text + "}");
+    text.append(",").append(more);
+  text.append("}");
+  return jsonOf(text);
 }
 
 TEST(Device, RequiredMembersAndDefaults) {

@@ -34,6 +34,7 @@ TEST(JsonValue, ScalarKindsAndTexts) {
       {"123456789012345678901234567890", Kind::Number, "123456789012345678901234567890"},
       {"1E+5", Kind::Number, "1E+5"},
       {"\"\"", Kind::String, ""},
+      {"\"\xf0\x9f\x98\x80 \xe2\x82\xac\"", Kind::String, "\xf0\x9f\x98\x80 \xe2\x82\xac"},
       {"\"caf\\u00e9 \\\"q\\\" \\\\ \\n\"", Kind::String, "caf\xc3\xa9 \"q\" \\ \n"},
       {"  \"x\"  ", Kind::String, "x"},
   };
@@ -185,8 +186,13 @@ TEST(JsonValue, MalformedInputIsAClearError) {
       {"[1,2", 4},
       {"{\"a\":1} x", 8},
       {"{'a':1}", 1},
-      {"\"\xff\"", 1},     // invalid UTF-8
-      {"\"\xc3\x28\"", 1}, // broken two-byte sequence
+      {"\"\xff\"", 1},              // invalid UTF-8
+      {"\"\xc3\x28\"", 1},          // broken two-byte sequence
+      {"\"\xc0\xaf\"", 1},          // overlong form of '/'
+      {"\"\xed\xa0\x80\"", 1},      // encoded surrogate
+      {"\"\xf4\x90\x80\x80\"", 1},  // above U+10FFFF
+      {"[\"ok\",\"\xe2\x82\"]", 7}, // truncated three-byte sequence
+      {"\"\\ud800\"", 1},           // lone surrogate escape
       {"01", 1},
       {"tru", 0},
       {"<html>", 0},
@@ -245,5 +251,15 @@ TEST(JsonValue, EscapeForHandBuiltBodies) {
     EXPECT_EQ(json::escape(c.in), c.out);
     // The escaped text between quotes reads back as the original.
     EXPECT_EQ(Value::parse(qs("\"") + json::escape(c.in) + qs("\"")).text(), c.in);
+  }
+}
+
+TEST(JsonValue, MemberShortcutsMatchTheValue) {
+  Value v = parse(R"({"s":"x","n":12.0,"b":false,"z":null,"o":{"k":[1]}})");
+  for (const json::Member &m : v.members()) {
+    SCOPED_TRACE(m.name().toStdString());
+    EXPECT_EQ(m.kind(), m.value().kind());
+    EXPECT_EQ(m.text(), m.value().text());
+    EXPECT_EQ(m.utf8(), m.value().utf8());
   }
 }
