@@ -99,13 +99,9 @@ void TFMain::buildDevicePage() {
   SB_Devices->setObjectName(u"SB_Devices"_s);
   SB_Devices->setWidgetResizable(true);
   SB_Devices->setFrameShape(QFrame::NoFrame);
-  m_deviceRows = new QWidget;
-  m_deviceRows->setObjectName(u"SB_Devices_content"_s);
-  m_deviceRowsLayout = new QVBoxLayout(m_deviceRows);
-  m_deviceRowsLayout->setContentsMargins(5, 2, 5, 0);
-  m_deviceRowsLayout->setSpacing(2);
-  m_deviceRowsLayout->addStretch(1);
-  SB_Devices->setWidget(m_deviceRows);
+  auto *rows = new QWidget;
+  rows->setObjectName(u"SB_Devices_content"_s);
+  SB_Devices->setWidget(rows); // the rows arrive with the first rebuild
 
   auto *listMargins = new QVBoxLayout;
   listMargins->setContentsMargins(5, 2, 0, 2);

@@ -75,8 +75,6 @@ private:
   QString displayTime() const;
 
   TAppSeams m_seams;
-  QWidget *m_deviceRows = nullptr; // SB_Devices' content: the rows, stacked from the top
-  QVBoxLayout *m_deviceRowsLayout = nullptr;
   bool ViewerEventsActive = false;
   bool m_closed = false;
 };

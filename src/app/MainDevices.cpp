@@ -18,12 +18,13 @@
 using namespace Qt::StringLiterals;
 
 void TFMain::btnRefreshClick() {
-  // Rebuilding thousands of rows is quicker unseen.
-  m_deviceRows->setUpdatesEnabled(false);
-  const QList<QFrame *> oldRows = m_deviceRows->findChildren<QFrame *>(Qt::FindDirectChildrenOnly);
-  for (QFrame *row : oldRows)
-    if (row->metaObject() == &QFrame::staticMetaObject)
-      delete row;
+  // The rows are built in a new list that is not on screen yet and replaces the old one with all
+  // its rows at once: thousands of rows then show and lay out in one pass.
+  auto *rows = new QWidget;
+  rows->setObjectName(u"SB_Devices_content"_s);
+  auto *stack = new QVBoxLayout(rows);
+  stack->setContentsMargins(5, 2, 5, 0);
+  stack->setSpacing(2);
 
   try {
     TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
@@ -38,13 +39,13 @@ void TFMain::btnRefreshClick() {
       } catch (const Exception &) {
         // never stored: unchecked
       }
-      QFrame *row = CrearFilaDispositiu(device.Id, device.Name, device.Status == 1, selected, 25);
-      m_deviceRowsLayout->insertWidget(m_deviceRowsLayout->count() - 1, row);
+      stack->addWidget(CrearFilaDispositiu(device.Id, device.Name, device.Status == 1, selected, 25));
     }
   } catch (const Exception &e) {
     m_seams.showMessage(this, u"ERROR getDeviceList:"_s + e.message());
   }
-  m_deviceRows->setUpdatesEnabled(true);
+  stack->addStretch(1);
+  SB_Devices->setWidget(rows); // releases the old rows
 }
 
 QFrame *TFMain::CrearFilaDispositiu(const QString &id, const QString &name, bool enabled, bool selected,

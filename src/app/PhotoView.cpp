@@ -9,6 +9,7 @@ TPhotoView::TPhotoView(QWidget *parent) : QWidget(parent) {
 void TPhotoView::setBitmap(QImage image) {
   m_image = std::move(image);
   update();
+  Q_EMIT bitmapChanged();
 }
 
 void TPhotoView::clear() { setBitmap({}); }

@@ -13,6 +13,9 @@ public:
   void clear();
   const QImage &bitmap() const { return m_image; }
 
+Q_SIGNALS:
+  void bitmapChanged();
+
 protected:
   void paintEvent(QPaintEvent *event) override;
 

@@ -1,0 +1,56 @@
+// Device page rebuild with 2,000 devices: the list query, the rows and their layout (goal < 0.5 s).
+#include "BenchSupport.h"
+
+#include "Main.h"
+
+#include <QApplication>
+#include <QScrollArea>
+
+#include <benchmark/benchmark.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kDevices = 2000;
+
+QByteArray fixture() {
+  QByteArray devices;
+  for (int i = 1; i <= kDevices; ++i) {
+    if (i > 1)
+      devices += ',';
+    devices += R"({"id": ")" + QByteArray::number(540000000 + i) + R"(", "name": "Reader )" +
+               QByteArray::number(i) + R"(", "status": ")" + (i % 10 == 0 ? "0" : "1") +
+               R"(", "device_type_id": {"id": "10", "name": "BioStation 2"}})";
+  }
+  return R"({"admin": {"login_id": "admin", "password": "bench"}, "users": [], "devices": [)" + devices +
+         "]}";
+}
+
+void BM_DevicePageRebuild(benchmark::State &state) {
+  BenchServer server(fixture());
+  for (int i = 1; i <= kDevices; i += 3)
+    server.selectDevice(QString::number(540000000 + i));
+  TFMain window(BenchServer::quietSeams());
+  window.show();
+  window.VisualitzaAplicacio(); // the page on screen, built once
+  QCoreApplication::processEvents();
+  for (auto _ : state) {
+    window.btnRefreshClick();
+    QCoreApplication::processEvents(); // layout and paint of the new rows
+  }
+  state.counters["rows"] = static_cast<double>(window.SB_Devices->widget()->children().size() - 1);
+  window.close();
+}
+BENCHMARK(BM_DevicePageRebuild)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM", u"offscreen"_s).toUtf8());
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,120 @@
+// Start-up: process start to the main window shown, with settings present and no server
+// reachable, and the resident memory right after. The benchmark starts this same program with
+// --child, which builds the real window and reports once it is on screen.
+#include "BenchSupport.h"
+
+#include "APIRegistry.h"
+#include "Main.h"
+#include "VistrelIdentity.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString g_self;
+
+// A loopback port that is bound but never listens: the login there is refused at once.
+quint16 refusedPort(int &fd) {
+  fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+    return 0;
+  return ntohs(address.sin_port);
+}
+
+long residentKiB() {
+  QFile status(u"/proc/self/status"_s);
+  if (!status.open(QIODevice::ReadOnly))
+    return -1;
+  for (const QByteArray &line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:"))
+      return line.mid(6).trimmed().split(' ').value(0).toLong();
+  return -1;
+}
+
+int child(int argc, char **argv) {
+  QApplication app(argc, argv);
+  TFMain window(BenchServer::quietSeams());
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window, 10000))
+    return 1;
+  std::printf("shown %ld\n", residentKiB());
+  std::fflush(stdout);
+  return 0;
+}
+
+void BM_StartupToWindowShown(benchmark::State &state) {
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+  int fd = -1;
+  const quint16 port = refusedPort(fd);
+  SetVistrelIdentity();
+  {
+    TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
+    store.WriteString(u"bs2-api-protocol"_s, u"http"_s);
+    store.WriteString(u"bs2-api-ip"_s, u"127.0.0.1"_s);
+    store.WriteString(u"bs2-api-port"_s, QString::number(port));
+    store.WriteString(u"bs2-userid"_s, u"admin"_s);
+    store.WriteString(u"event_type_punches"_s, u"'4867'"_s);
+    store.WriteInteger(u"Width"_s, 472);
+    store.WriteInteger(u"Height"_s, 586);
+  }
+  long rss = 0;
+  for (auto _ : state) {
+    QProcess process;
+    QElapsedTimer timer;
+    timer.start();
+    process.start(g_self, {u"--child"_s});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+      state.SkipWithError("the child did not show its window");
+      break;
+    }
+    const QByteArray out = process.readAllStandardOutput();
+    const qsizetype shown = out.indexOf("shown ");
+    if (shown < 0) {
+      state.SkipWithError("the child did not report");
+      break;
+    }
+    // Up to the report; the child's exit is not part of the start.
+    state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    rss = out.mid(shown + 6).trimmed().toLong();
+  }
+  state.counters["rss_MiB"] = static_cast<double>(rss) / 1024.0;
+  ::close(fd);
+}
+BENCHMARK(BM_StartupToWindowShown)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM", u"offscreen"_s).toUtf8());
+  if (argc > 1 && std::strcmp(argv[1], "--child") == 0)
+    return child(argc, argv);
+  QCoreApplication app(argc, argv);
+  g_self = QCoreApplication::applicationFilePath();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
