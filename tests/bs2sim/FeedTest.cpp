@@ -122,6 +122,20 @@ TEST_F(Feed, StoppingTheServerDropsSockets) {
   EXPECT_TRUE(sim.waitFor([&] { return client.disconnected; }, 5000));
 }
 
+TEST_F(Feed, RestartsCleanlyAfterClientsLeave) {
+  for (int round = 0; round < 5; ++round) {
+    FeedClient client;
+    connect(client, true);
+    client.socket().close();
+    ASSERT_TRUE(sim.waitFor([&] { return sim.openWebSockets() == 0; }, 5000));
+    sim.stop();
+    sim.start();
+  }
+  FeedClient client;
+  connect(client, true);
+  EXPECT_EQ(sim.startedFeeds(), 1);
+}
+
 TEST_F(Feed, OnlyWsapiUpgrades) {
   FeedClient client;
   EXPECT_FALSE(client.open(sim, sim.wsUrl().replace(QStringLiteral("/wsapi"), QStringLiteral("/other"))));

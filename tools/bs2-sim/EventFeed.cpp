@@ -1,8 +1,10 @@
 #include "EventFeed.h"
 
+#include <QTimer>
+
 namespace bs2sim {
 namespace {
-const QString kSessionPrefix = QStringLiteral("bs-session-id=");
+constexpr QLatin1String kSessionPrefix("bs-session-id=");
 }
 
 EventFeed::EventFeed(const Sessions &sessions, QObject *parent) : QObject(parent), m_sessions(sessions) {}
@@ -29,9 +31,11 @@ void EventFeed::onText(QWebSocket *socket, const QString &text) {
 void EventFeed::remove(QWebSocket *socket) {
   for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
     if (it->socket.get() == socket) {
-      // Still inside the socket's own signal: let the event loop delete it.
-      it->socket.release()->deleteLater();
+      // Still inside the socket's own signal, so it is deleted a moment later; kept here rather
+      // than by deleteLater so that dropAll() can delete it before the HTTP server it came from.
+      m_retired.push_back(std::move(it->socket));
       m_clients.erase(it);
+      QTimer::singleShot(0, this, [this] { m_retired.clear(); });
       return;
     }
   }
@@ -75,6 +79,7 @@ void EventFeed::closeAll() {
 }
 
 void EventFeed::dropAll() {
+  m_retired.clear();
   std::vector<Client> clients = std::move(m_clients);
   m_clients.clear();
   for (Client &client : clients) {

@@ -43,6 +43,7 @@ private:
 
   const Sessions &m_sessions;
   std::vector<Client> m_clients;
+  std::vector<std::unique_ptr<QWebSocket>> m_retired; // disconnected, deleted on the next turn
   QStringList m_texts;
   std::optional<quint64> m_frameSize;
 };
