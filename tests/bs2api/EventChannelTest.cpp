@@ -158,6 +158,20 @@ TEST_F(EventChannel, FailedConnectRaisesTheChannelsError) {
   EXPECT_TRUE(sim.waitFor([&] { return sim.openWebSockets() == 0; }, 5000));
 }
 
+TEST_F(EventChannel, AServerThatNeverAnswersTheHandshakeTimesOut) {
+  login();
+  QTcpServer silent; // takes the connection, never speaks
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+  QElapsedTimer clock;
+  clock.start();
+  const QString message = raised([&] {
+    api.EventsActivate(false, u"127.0.0.1"_s, QString::number(silent.serverPort()), sink.callback());
+  });
+  EXPECT_EQ(message, u"WebSocketClient Error [5] Connection timed out"_s);
+  EXPECT_GE(clock.elapsed(), 9000);
+  EXPECT_LT(clock.elapsed(), 20000);
+}
+
 TEST_F(EventChannel, ConnectedHandlerRefusesANonZeroStatus) {
   EXPECT_EQ(raised([&] { api.ipeWebSocketClientConnected(nullptr, 403, u"Forbidden"_s); }),
             u"WebSocketClient Connection Error [StatusCode=403] Forbidden"_s);
