@@ -1,0 +1,331 @@
+#include "FileSettingsBackend.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <charconv>
+#include <chrono>
+#include <limits>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr std::chrono::milliseconds kLockWait{10000};
+
+std::u16string toU16(const QString &text) {
+  return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()),
+                        static_cast<std::size_t>(text.size()));
+}
+
+QString fromU16(const std::u16string &text) {
+  return QString(reinterpret_cast<const QChar *>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+TSettingsOutcome failed(const QString &why) { return {TSettingsStatus::Failed, toU16(why)}; }
+
+template <typename T> TSettingsRead<T> failedRead(const TSettingsOutcome &outcome) {
+  TSettingsRead<T> r;
+  static_cast<TSettingsOutcome &>(r) = outcome;
+  return r;
+}
+
+enum class FileState { Read, Missing, Unreadable };
+
+FileState readFile(const QString &path, QByteArray &bytes, QString &why) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    if (!QFileInfo::exists(path))
+      return FileState::Missing;
+    why = path + u": "_s + file.errorString();
+    return FileState::Unreadable;
+  }
+  bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    why = path + u": "_s + file.errorString();
+    return FileState::Unreadable;
+  }
+  return FileState::Read;
+}
+
+// The file's object, or an explanation of why it is not one.
+std::optional<json::Value> parseStore(const QString &path, const QByteArray &bytes, QString &why) {
+  QByteArrayView text(bytes);
+  if (text.startsWith("\xEF\xBB\xBF")) // a byte-order mark some editors add
+    text = text.sliced(3);
+  try {
+    json::Value root = json::Value::parse(text);
+    if (root.isObject())
+      return root;
+    why = path + u": not a JSON object"_s;
+  } catch (const json::ParseError &e) {
+    why = path + u": "_s + e.message();
+  }
+  return std::nullopt;
+}
+
+QString quoted(QStringView text) { return u'"' + json::escape(text) + u'"'; }
+
+// Member order is kept; the file is indented so that an administrator can edit it by hand.
+QByteArray serialise(const std::vector<std::pair<QString, QString>> &members) {
+  if (members.empty())
+    return QByteArrayLiteral("{}\n");
+  QString out = u"{\n"_s;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    out += u"  "_s + quoted(members[i].first) + u": "_s + members[i].second;
+    out += i + 1 < members.size() ? u",\n"_s : u"\n"_s;
+  }
+  out += u"}\n"_s;
+  return out.toUtf8();
+}
+
+QString replaceFile(const QString &path, const QByteArray &bytes) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly))
+    return path + u": "_s + file.errorString();
+  // Holds the encoded administrator password: owner only, whatever the umask or the old file said.
+  if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    return path + u": cannot restrict permissions: "_s + file.errorString();
+  if (file.write(bytes) != bytes.size() || !file.commit())
+    return path + u": "_s + file.errorString();
+  return {};
+}
+
+// A lock file beside the settings file, shared with other processes. QLockFile's own waiting
+// sleeps 100 ms and more between tries; writes take well under a millisecond, so poll briskly.
+class StoreLock {
+public:
+  explicit StoreLock(const QString &path) : m_lock(path + u".lock"_s) {}
+
+  QString acquire() {
+    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    std::chrono::microseconds pause{200};
+    while (!m_lock.tryLock(0)) {
+      if (m_lock.error() != QLockFile::LockFailedError)
+        return m_lock.fileName() + u": cannot create the lock file"_s;
+      if (std::chrono::steady_clock::now() >= deadline)
+        return m_lock.fileName() + u": still locked by another process"_s;
+      QThread::usleep(static_cast<unsigned long>(pause.count()));
+      pause = std::min(pause * 2, std::chrono::microseconds{20000});
+    }
+    return {};
+  }
+
+private:
+  QLockFile m_lock;
+};
+
+std::optional<std::int32_t> toInt32(const json::Value &value) {
+  if (!value.isNumber())
+    return std::nullopt;
+  QByteArrayView digits = value.utf8();
+  const char *first = digits.data();
+  const char *last = first + digits.size();
+  std::int32_t result = 0;
+  auto [end, error] = std::from_chars(first, last, result);
+  if (error != std::errc() || end != last) // fractions, exponents and out-of-range numbers
+    return std::nullopt;
+  return result;
+}
+
+} // namespace
+
+QString TFileSettingsBackend::pathFor(const QString &folder) {
+  if (folder.isEmpty() || folder == u"."_s || folder == u".."_s || folder.contains(u'/') ||
+      folder.contains(u'\\') || folder.contains(QChar(0)))
+    return {};
+  QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  if (dir.isEmpty())
+    return {};
+  return dir + u'/' + folder + u".json"_s;
+}
+
+TSettingsOpenResult TFileSettingsBackend::open(const QString &path, bool canCreate) {
+  std::unique_ptr<TFileSettingsBackend> store(new TFileSettingsBackend(path));
+  QByteArray bytes;
+  QString why;
+  switch (readFile(path, bytes, why)) {
+  case FileState::Unreadable:
+    return {nullptr, toU16(why)};
+  case FileState::Missing: {
+    if (!canCreate)
+      return {nullptr, toU16(path + u": no such file"_s)};
+    QString dir = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(dir))
+      return {nullptr, toU16(dir + u": cannot create the folder"_s)};
+    StoreLock lock(path);
+    why = lock.acquire();
+    if (!why.isEmpty())
+      return {nullptr, toU16(why)};
+    // Another process may have created it meanwhile.
+    FileState again = readFile(path, bytes, why);
+    if (again == FileState::Unreadable)
+      return {nullptr, toU16(why)};
+    if (again == FileState::Missing) {
+      bytes = serialise({});
+      why = replaceFile(path, bytes);
+      if (!why.isEmpty())
+        return {nullptr, toU16(why)};
+    }
+    break;
+  }
+  case FileState::Read:
+    break;
+  }
+  std::optional<json::Value> root = parseStore(path, bytes, why);
+  if (!root)
+    return {nullptr, toU16(why + u"; the file was left as it is"_s)};
+  store->m_bytes = std::move(bytes);
+  store->m_root = *root;
+  return {std::move(store), {}};
+}
+
+TSettingsOutcome TFileSettingsBackend::refresh() {
+  QByteArray bytes;
+  QString why;
+  switch (readFile(m_path, bytes, why)) {
+  case FileState::Unreadable:
+    return failed(why);
+  case FileState::Missing: // removed behind our back: an empty folder
+    if (m_bytes) {
+      m_bytes.reset();
+      m_root = json::Value::parse(QByteArrayView("{}"));
+    }
+    return {};
+  case FileState::Read:
+    break;
+  }
+  if (bytes == m_bytes) // unchanged since the last parse
+    return {};
+  std::optional<json::Value> root = parseStore(m_path, bytes, why);
+  if (!root)
+    return failed(why);
+  m_bytes = std::move(bytes);
+  m_root = *root;
+  return {};
+}
+
+TSettingsRead<std::optional<json::Value>> TFileSettingsBackend::current(const std::u16string &name) {
+  TSettingsOutcome fresh = refresh();
+  if (fresh.status != TSettingsStatus::Ok)
+    return failedRead<std::optional<json::Value>>(fresh);
+  TSettingsRead<std::optional<json::Value>> r;
+  r.value = m_root.member(QStringView(fromU16(name)));
+  return r;
+}
+
+TSettingsRead<std::u16string> TFileSettingsBackend::readString(const std::u16string &name) {
+  auto found = current(name);
+  TSettingsRead<std::u16string> r;
+  if (found.status != TSettingsStatus::Ok)
+    return failedRead<std::u16string>(found);
+  if (!found.value)
+    r.status = TSettingsStatus::Absent;
+  else if (!found.value->isString())
+    r.status = TSettingsStatus::OtherKind;
+  else
+    r.value = toU16(found.value->text());
+  return r;
+}
+
+TSettingsRead<std::int32_t> TFileSettingsBackend::readInteger(const std::u16string &name) {
+  auto found = current(name);
+  TSettingsRead<std::int32_t> r;
+  if (found.status != TSettingsStatus::Ok)
+    return failedRead<std::int32_t>(found);
+  if (!found.value) {
+    r.status = TSettingsStatus::Absent;
+  } else if (std::optional<std::int32_t> n = toInt32(*found.value)) {
+    r.value = *n;
+  } else {
+    r.status = TSettingsStatus::OtherKind;
+  }
+  return r;
+}
+
+TSettingsRead<bool> TFileSettingsBackend::valueExists(const std::u16string &name) {
+  auto found = current(name);
+  if (found.status != TSettingsStatus::Ok)
+    return failedRead<bool>(found);
+  TSettingsRead<bool> r;
+  r.value = found.value.has_value();
+  return r;
+}
+
+TSettingsOutcome TFileSettingsBackend::writeString(const std::u16string &name, const std::u16string &value) {
+  QString text = fromU16(value);
+  if (!text.isValidUtf16()) // would not survive the trip through UTF-8
+    return failed(u"the text holds an unpaired surrogate"_s);
+  return change(name, quoted(text));
+}
+
+TSettingsOutcome TFileSettingsBackend::writeInteger(const std::u16string &name, std::int32_t value) {
+  return change(name, QString::number(value));
+}
+
+TSettingsRead<bool> TFileSettingsBackend::deleteValue(const std::u16string &name) {
+  return change(name, std::nullopt);
+}
+
+TSettingsRead<bool> TFileSettingsBackend::change(const std::u16string &name,
+                                                 const std::optional<QString> &jsonValue) {
+  const QString key = fromU16(name);
+  if (!key.isValidUtf16())
+    return failedRead<bool>(failed(u"the name holds an unpaired surrogate"_s));
+  if (!QFileInfo(m_path).absoluteDir().exists()) // recreated only on open
+    return failedRead<bool>(failed(m_path + u": the folder is gone"_s));
+
+  StoreLock lock(m_path);
+  QString why = lock.acquire();
+  if (!why.isEmpty())
+    return failedRead<bool>(failed(why));
+  TSettingsOutcome fresh = refresh();
+  if (fresh.status != TSettingsStatus::Ok)
+    return failedRead<bool>(fresh); // never replace a file that does not parse
+
+  // The first member of a name is the one read; later duplicates of this name go.
+  std::vector<std::pair<QString, QString>> members;
+  members.reserve(m_root.size() + 1);
+  bool found = false;
+  for (const json::Member &m : m_root.members()) {
+    QString memberName = m.name();
+    if (memberName == key) {
+      if (!found && jsonValue)
+        members.emplace_back(memberName, *jsonValue);
+      found = true;
+      continue;
+    }
+    members.emplace_back(std::move(memberName), m.value().toCompact());
+  }
+  if (!found && jsonValue)
+    members.emplace_back(key, *jsonValue);
+
+  TSettingsRead<bool> r;
+  r.value = found;
+  if (!found && !jsonValue)
+    return r; // nothing to delete
+  QByteArray bytes = serialise(members);
+  why = replaceFile(m_path, bytes);
+  if (!why.isEmpty())
+    return failedRead<bool>(failed(why));
+  std::optional<json::Value> root = parseStore(m_path, bytes, why);
+  if (!root)
+    return failedRead<bool>(failed(why));
+  m_bytes = std::move(bytes);
+  m_root = *root;
+  return r;
+}
+
+TSettingsOpenResult OpenSettingsBackend(TRegistryRoot, const std::u16string &folder, bool canCreate) {
+  QString name = fromU16(folder);
+  QString path = TFileSettingsBackend::pathFor(name);
+  if (path.isEmpty())
+    return {nullptr, toU16(u"no settings file can be named after \""_s + name + u'"')};
+  return TFileSettingsBackend::open(path, canCreate);
+}

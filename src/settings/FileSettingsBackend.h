@@ -1,0 +1,41 @@
+#pragma once
+
+#include "SettingsBackend.h"
+
+#include "JsonValue.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Settings outside Windows: one JSON object per folder in <configuration directory>/<folder>.json.
+// Members are the value names; a JSON string is a string value, a JSON integer an integer value
+// (Booleans 1/0). Writes replace the file atomically under a lock file beside it, so concurrent
+// writers lose nothing; a file that does not parse is never written to.
+class TFileSettingsBackend final : public TSettingsBackend {
+public:
+  // The file of a folder; empty when the folder name cannot be a file name.
+  static QString pathFor(const QString &folder);
+  static TSettingsOpenResult open(const QString &path, bool canCreate);
+
+  TSettingsRead<std::u16string> readString(const std::u16string &name) override;
+  TSettingsRead<std::int32_t> readInteger(const std::u16string &name) override;
+  TSettingsOutcome writeString(const std::u16string &name, const std::u16string &value) override;
+  TSettingsOutcome writeInteger(const std::u16string &name, std::int32_t value) override;
+  TSettingsRead<bool> deleteValue(const std::u16string &name) override;
+  TSettingsRead<bool> valueExists(const std::u16string &name) override;
+
+private:
+  explicit TFileSettingsBackend(QString path) : m_path(std::move(path)) {}
+
+  // The member of that name in the file as it is now; nullopt when absent.
+  TSettingsRead<std::optional<json::Value>> current(const std::u16string &name);
+  TSettingsOutcome refresh();
+  // Under the lock: re-reads the file, sets (or with no value, removes) one member, replaces the file.
+  TSettingsRead<bool> change(const std::u16string &name, const std::optional<QString> &jsonValue);
+
+  QString m_path;
+  std::optional<QByteArray> m_bytes; // the file as last read (nullopt: missing), and its parse
+  json::Value m_root;
+};

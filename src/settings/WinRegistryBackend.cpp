@@ -1,0 +1,169 @@
+#include "WinRegistryBackend.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// wchar_t is UTF-16 on Windows, so the two string types share their code units.
+static_assert(sizeof(wchar_t) == sizeof(char16_t));
+
+const wchar_t *wide(const std::u16string &text) { return reinterpret_cast<const wchar_t *>(text.c_str()); }
+
+HKEY keyOf(void *key) { return static_cast<HKEY>(key); }
+
+std::u16string describe(LONG code) {
+  wchar_t *buffer = nullptr;
+  DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
+  std::u16string text;
+  if (buffer) {
+    text.assign(reinterpret_cast<const char16_t *>(buffer), length);
+    LocalFree(buffer);
+  }
+  while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' '))
+    text.pop_back();
+  if (text.empty()) {
+    std::string digits = std::to_string(code);
+    text = u"error " + std::u16string(digits.begin(), digits.end());
+  }
+  return text;
+}
+
+TSettingsOutcome failed(LONG code) { return {TSettingsStatus::Failed, describe(code)}; }
+
+template <typename T> TSettingsRead<T> readOutcome(TSettingsStatus status, std::u16string detail = {}) {
+  TSettingsRead<T> r;
+  r.status = status;
+  r.detail = std::move(detail);
+  return r;
+}
+
+} // namespace
+
+TSettingsOpenResult TWinRegistryBackend::open(TRegistryRoot root, const std::u16string &folder,
+                                              bool canCreate) {
+  HKEY rootKey = HKEY_CURRENT_USER;
+  switch (root) {
+  case TRegistryRoot::CurrentUser:
+    rootKey = HKEY_CURRENT_USER;
+    break;
+  }
+  // Relative to the root: the registry API takes no leading backslash.
+  const std::u16string path = u"SYSTEM\\CurrentControlSet\\Services\\" + folder;
+  HKEY key = nullptr;
+  LONG rc;
+  if (canCreate) {
+    rc = RegCreateKeyExW(rootKey, wide(path), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
+                         nullptr, &key, nullptr);
+  } else {
+    rc = RegOpenKeyExW(rootKey, wide(path), 0, KEY_READ | KEY_WRITE, &key);
+  }
+  if (rc != ERROR_SUCCESS)
+    return {nullptr, {}}; // the caller's message names the key, as it always has
+  return {std::unique_ptr<TSettingsBackend>(new TWinRegistryBackend(key)), {}};
+}
+
+TWinRegistryBackend::~TWinRegistryBackend() { RegCloseKey(keyOf(m_key)); }
+
+TSettingsRead<std::u16string> TWinRegistryBackend::readString(const std::u16string &name) {
+  // The value may change size between the two calls; retry until it holds still.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    DWORD type = 0;
+    DWORD size = 0;
+    LONG rc = RegQueryValueExW(keyOf(m_key), wide(name), nullptr, &type, nullptr, &size);
+    if (rc == ERROR_FILE_NOT_FOUND)
+      return readOutcome<std::u16string>(TSettingsStatus::Absent);
+    if (rc != ERROR_SUCCESS)
+      return readOutcome<std::u16string>(TSettingsStatus::Failed, describe(rc));
+    if (type != REG_SZ && type != REG_EXPAND_SZ)
+      return readOutcome<std::u16string>(TSettingsStatus::OtherKind);
+    std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 1, L'\0');
+    DWORD got = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
+    rc = RegQueryValueExW(keyOf(m_key), wide(name), nullptr, &type, reinterpret_cast<BYTE *>(buffer.data()),
+                          &got);
+    if (rc == ERROR_MORE_DATA)
+      continue;
+    if (rc == ERROR_FILE_NOT_FOUND)
+      return readOutcome<std::u16string>(TSettingsStatus::Absent);
+    if (rc != ERROR_SUCCESS)
+      return readOutcome<std::u16string>(TSettingsStatus::Failed, describe(rc));
+    if (type != REG_SZ && type != REG_EXPAND_SZ)
+      return readOutcome<std::u16string>(TSettingsStatus::OtherKind);
+    // Stored data need not end with a terminator; stop at the first one if it does.
+    std::size_t units = got / sizeof(wchar_t);
+    std::size_t length = 0;
+    while (length < units && buffer[length] != L'\0')
+      ++length;
+    TSettingsRead<std::u16string> r;
+    r.value.assign(reinterpret_cast<const char16_t *>(buffer.data()), length);
+    return r;
+  }
+  return readOutcome<std::u16string>(TSettingsStatus::Failed, u"the value kept changing while it was read");
+}
+
+TSettingsRead<std::int32_t> TWinRegistryBackend::readInteger(const std::u16string &name) {
+  DWORD type = 0;
+  DWORD data = 0;
+  DWORD size = sizeof(data);
+  LONG rc =
+      RegQueryValueExW(keyOf(m_key), wide(name), nullptr, &type, reinterpret_cast<BYTE *>(&data), &size);
+  if (rc == ERROR_FILE_NOT_FOUND)
+    return readOutcome<std::int32_t>(TSettingsStatus::Absent);
+  if (rc == ERROR_MORE_DATA || (rc == ERROR_SUCCESS && (type != REG_DWORD || size != sizeof(data))))
+    return readOutcome<std::int32_t>(TSettingsStatus::OtherKind);
+  if (rc != ERROR_SUCCESS)
+    return readOutcome<std::int32_t>(TSettingsStatus::Failed, describe(rc));
+  TSettingsRead<std::int32_t> r;
+  r.value = static_cast<std::int32_t>(data);
+  return r;
+}
+
+TSettingsOutcome TWinRegistryBackend::writeString(const std::u16string &name, const std::u16string &value) {
+  const DWORD bytes = static_cast<DWORD>((value.size() + 1) * sizeof(char16_t)); // with the terminator
+  LONG rc = RegSetValueExW(keyOf(m_key), wide(name), 0, REG_SZ, reinterpret_cast<const BYTE *>(value.c_str()),
+                           bytes);
+  return rc == ERROR_SUCCESS ? TSettingsOutcome{} : failed(rc);
+}
+
+TSettingsOutcome TWinRegistryBackend::writeInteger(const std::u16string &name, std::int32_t value) {
+  const DWORD data = static_cast<DWORD>(value);
+  LONG rc = RegSetValueExW(keyOf(m_key), wide(name), 0, REG_DWORD, reinterpret_cast<const BYTE *>(&data),
+                           sizeof(data));
+  return rc == ERROR_SUCCESS ? TSettingsOutcome{} : failed(rc);
+}
+
+TSettingsRead<bool> TWinRegistryBackend::deleteValue(const std::u16string &name) {
+  LONG rc = RegDeleteValueW(keyOf(m_key), wide(name));
+  TSettingsRead<bool> r;
+  if (rc == ERROR_FILE_NOT_FOUND)
+    return r; // value false: nothing was there
+  if (rc != ERROR_SUCCESS)
+    return readOutcome<bool>(TSettingsStatus::Failed, describe(rc));
+  r.value = true;
+  return r;
+}
+
+TSettingsRead<bool> TWinRegistryBackend::valueExists(const std::u16string &name) {
+  LONG rc = RegQueryValueExW(keyOf(m_key), wide(name), nullptr, nullptr, nullptr, nullptr);
+  TSettingsRead<bool> r;
+  if (rc == ERROR_SUCCESS) {
+    r.value = true;
+  } else if (rc != ERROR_FILE_NOT_FOUND) {
+    return readOutcome<bool>(TSettingsStatus::Failed, describe(rc));
+  }
+  return r;
+}
+
+TSettingsOpenResult OpenSettingsBackend(TRegistryRoot root, const std::u16string &folder, bool canCreate) {
+  return TWinRegistryBackend::open(root, folder, canCreate);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+// Settings on Windows: the current user's registry key
+// HKEY_CURRENT_USER\SYSTEM\CurrentControlSet\Services\<folder>. Strings are REG_SZ, integers and
+// Booleans REG_DWORD. Win32 API only, no Qt.
+
+#include "SettingsBackend.h"
+
+class TWinRegistryBackend final : public TSettingsBackend {
+public:
+  static TSettingsOpenResult open(TRegistryRoot root, const std::u16string &folder, bool canCreate);
+  ~TWinRegistryBackend() override;
+  TWinRegistryBackend(const TWinRegistryBackend &) = delete;
+  TWinRegistryBackend &operator=(const TWinRegistryBackend &) = delete;
+
+  TSettingsRead<std::u16string> readString(const std::u16string &name) override;
+  TSettingsRead<std::int32_t> readInteger(const std::u16string &name) override;
+  TSettingsOutcome writeString(const std::u16string &name, const std::u16string &value) override;
+  TSettingsOutcome writeInteger(const std::u16string &name, std::int32_t value) override;
+  TSettingsRead<bool> deleteValue(const std::u16string &name) override;
+  TSettingsRead<bool> valueExists(const std::u16string &name) override;
+
+private:
+  explicit TWinRegistryBackend(void *key) : m_key(key) {}
+  void *m_key; // the open HKEY
+};

@@ -1,0 +1,62 @@
+#include "APIRegistry.h"
+#include "FileSettingsBackend.h"
+#include "SettingsTestSupport.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+QString g_executable;
+}
+
+QString settingsFilePath() { return TFileSettingsBackend::pathFor(kTestFolder); }
+
+QByteArray readAllBytes(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return {};
+  return file.readAll();
+}
+
+void writeAllBytes(const QString &path, const QByteArray &bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+    ADD_FAILURE() << "cannot write " << path.toStdString();
+}
+
+QString testExecutable() { return g_executable; }
+
+int runWriter(const QString &prefix, int count) {
+  try {
+    for (int i = 0; i < count; ++i)
+      TAPIRegistry::SetInteger(kTestFolder, prefix + QString::number(i), i);
+  } catch (const Exception &e) {
+    std::fprintf(stderr, "writer %s: %s\n", qPrintable(prefix), e.what());
+    return 1;
+  }
+  return 0;
+}
+
+int main(int argc, char **argv) {
+  g_executable = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
+  SetAppIdentity(QStringLiteral("Vistrel"), QStringLiteral("Vistrel - Biostar2"), QStringLiteral("V.1.2.2"),
+                 QStringLiteral(">> Vistrel Configuration >>"), true);
+  if (argc == 4 && std::strcmp(argv[1], "--writer") == 0) // started by the concurrency test
+    return runWriter(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]).toInt());
+
+  // Every test run gets its own configuration directory, never the user's.
+  QTemporaryDir config;
+  if (!config.isValid())
+    return 2;
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
