@@ -8,8 +8,10 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <QTextStream>
 
 #include <cstdio>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -20,8 +22,15 @@ void usage() {
              "  s:NAME=TEXT      string value\n"
              "  i:NAME=NUMBER    integer value\n"
              "  b:NAME=0|1       Boolean value\n"
-             "  p:NAME=PASSWORD  the password, stored encoded as the program stores it\n",
+             "  p:NAME=PASSWORD  the password, stored encoded as the program stores it\n"
+             "  p:NAME=-         the same, the password read from the first line of standard input\n"
+             "                   (so that it does not show in the process list)\n",
              stderr);
+}
+
+QString firstInputLine() {
+  QTextStream input(stdin);
+  return input.readLine();
 }
 
 } // namespace
@@ -33,36 +42,46 @@ int main(int argc, char *argv[]) {
     usage();
     return arguments.isEmpty() ? 2 : 0;
   }
+  // Everything is read before the store is touched, so a typo writes nothing.
+  struct Value {
+    QChar kind;
+    QString name, text;
+    int number = 0;
+  };
+  std::vector<Value> values;
+  for (const QString &argument : arguments) {
+    const qsizetype equals = argument.indexOf(u'=');
+    bool readable = argument.size() >= 3 && argument.at(1) == u':' && equals >= 3;
+    Value value;
+    if (readable) {
+      value = {argument.at(0), argument.mid(2, equals - 2), argument.mid(equals + 1)};
+      if (value.kind == u'i' || value.kind == u'b')
+        value.number = value.text.toInt(&readable);
+      else
+        readable = value.kind == u's' || value.kind == u'p';
+    }
+    if (!readable) {
+      std::fprintf(stderr, "vistrel-provision: cannot read \"%s\"\n", qUtf8Printable(argument));
+      usage();
+      return 2;
+    }
+    if (value.kind == u'p' && value.text == u"-"_s)
+      value.text = firstInputLine();
+    values.push_back(std::move(value));
+  }
+
   SetVistrelIdentity();
-  const QString folder = AppIdentity().AppSettingsFolder;
   try {
-    TAPIRegistry store(folder, true);
-    for (const QString &argument : arguments) {
-      const qsizetype equals = argument.indexOf(u'=');
-      if (argument.size() < 3 || argument.at(1) != u':' || equals < 3) {
-        std::fprintf(stderr, "vistrel-provision: cannot read \"%s\"\n", qUtf8Printable(argument));
-        usage();
-        return 2;
-      }
-      const QChar kind = argument.at(0);
-      const QString name = argument.mid(2, equals - 2);
-      const QString value = argument.mid(equals + 1);
-      bool number = true;
-      if (kind == u's') {
-        store.WriteString(name, value);
-      } else if (kind == u'i') {
-        store.WriteInteger(name, value.toInt(&number));
-      } else if (kind == u'b') {
-        store.WriteBool(name, value.toInt(&number) != 0);
-      } else if (kind == u'p') {
-        store.WriteString(name, TCrypt::EncodePWDEx(value, TCrypt::ProgramSecurityString(), 0, 5));
-      } else {
-        number = false;
-      }
-      if (!number) {
-        std::fprintf(stderr, "vistrel-provision: bad kind or number in \"%s\"\n", qUtf8Printable(argument));
-        return 2;
-      }
+    TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
+    for (const Value &value : values) {
+      if (value.kind == u's')
+        store.WriteString(value.name, value.text);
+      else if (value.kind == u'i')
+        store.WriteInteger(value.name, value.number);
+      else if (value.kind == u'b')
+        store.WriteBool(value.name, value.number != 0);
+      else
+        store.WriteString(value.name, TCrypt::EncodePWDEx(value.text, TCrypt::ProgramSecurityString(), 0, 5));
     }
   } catch (const Exception &e) {
     std::fprintf(stderr, "vistrel-provision: %s\n", e.what());
