@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <functional>
-#include <thread>
 
 namespace {
 
@@ -32,18 +31,6 @@ class TLockingManager : public TServiceManager {
 public:
   using TServiceManager::Lock;
   using TServiceManager::Unlock;
-};
-
-class TFakeApplication : public TServiceApplication {
-public:
-  void ProcessMessages() override { ++processed; }
-  bool Terminated() const override {
-    ++terminatedAsked;
-    return terminating;
-  }
-  int processed = 0;
-  mutable int terminatedAsked = 0;
-  bool terminating = false;
 };
 
 // An active manager whose snapshot holds `service`.
