@@ -27,6 +27,10 @@ QString stateName(QAbstractSocket::SocketState state) {
   return key ? QString::fromLatin1(key) : QString::number(int(state));
 }
 
+QString channelError(int code, const QString &description) {
+  return u"WebSocketClient Error ["_s + QString::number(code) + u"] "_s + description;
+}
+
 QString joinedErrors(const QList<QSslError> &errors) {
   QStringList texts;
   for (const QSslError &error : errors)
@@ -62,40 +66,35 @@ void TDM_BS2API::wireWebSocket() {
     run([this] { ipeWebSocketClientConnected(ipeWSC, 0, QString()); });
     connectFinished();
   });
-  // One delivery per complete message, however many frames carried it.
-  connect(ipeWSC, &QWebSocket::textMessageReceived, this, [this](const QString &message) {
+  // One delivery per complete message, however many frames carried it. A throwing callback is logged.
+  auto deliver = [this](int format, const QString &text, const QByteArray &bytes) {
     try {
-      ipeWebSocketClientDataIn(ipeWSC, kTextFormat, message, QByteArray(), true, true);
+      ipeWebSocketClientDataIn(ipeWSC, format, text, bytes, true, true);
     } catch (const std::exception &e) {
       qWarning("Event callback failed: %s", e.what());
     } catch (...) {
       qWarning("Event callback failed");
     }
-  });
-  connect(ipeWSC, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray &message) {
-    try {
-      ipeWebSocketClientDataIn(ipeWSC, kBinaryFormat, QString::fromUtf8(message), message, true, true);
-    } catch (const std::exception &e) {
-      qWarning("Event callback failed: %s", e.what());
-    } catch (...) {
-      qWarning("Event callback failed");
-    }
+  };
+  connect(ipeWSC, &QWebSocket::textMessageReceived, this,
+          [deliver](const QString &message) { deliver(kTextFormat, message, QByteArray()); });
+  connect(ipeWSC, &QWebSocket::binaryMessageReceived, this, [deliver](const QByteArray &message) {
+    deliver(kBinaryFormat, QString::fromUtf8(message), message);
   });
   connect(ipeWSC, &QWebSocket::disconnected, this, [this, run] {
     if (m_connectLoop && !m_connectDone && !m_connectError)
-      m_connectError =
-          u"WebSocketClient Error [%1] %2"_s.arg(int(ipeWSC->error())).arg(ipeWSC->errorString());
+      m_connectError = channelError(int(ipeWSC->error()), ipeWSC->errorString());
     run([this] { ipeWebSocketClientDisconnected(ipeWSC, int(ipeWSC->closeCode()), ipeWSC->closeReason()); });
     connectFinished();
   });
-#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-  connect(ipeWSC, &QWebSocket::errorOccurred, this, [this, run](QAbstractSocket::SocketError error) {
-#else
-  connect(ipeWSC, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-          [this, run](QAbstractSocket::SocketError error) {
-#endif
+  const auto onError = [this, run](QAbstractSocket::SocketError error) {
     run([this, error] { ipeWebSocketClientError(ipeWSC, int(error), ipeWSC->errorString()); });
-  });
+  };
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+  connect(ipeWSC, &QWebSocket::errorOccurred, this, onError);
+#else
+  connect(ipeWSC, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, onError);
+#endif
   connect(ipeWSC, &QWebSocket::sslErrors, this, [this, run](const QList<QSslError> &errors) {
     run([this, &errors] {
       const QSslCertificate peer = errors.isEmpty() ? QSslCertificate() : errors.first().certificate();
@@ -169,8 +168,7 @@ void TDM_BS2API::openChannel(bool isHTTPS, const QString &t_ip, const QString &t
   timeout.setSingleShot(true);
   connect(&timeout, &QTimer::timeout, this, [this] {
     if (!m_connectError)
-      m_connectError = u"WebSocketClient Error [%1] %2"_s.arg(int(QAbstractSocket::SocketTimeoutError))
-                           .arg(u"Connection timed out"_s);
+      m_connectError = channelError(int(QAbstractSocket::SocketTimeoutError), u"Connection timed out"_s);
     connectFinished();
   });
   m_connectLoop = &loop;
@@ -184,7 +182,7 @@ void TDM_BS2API::openChannel(bool isHTTPS, const QString &t_ip, const QString &t
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 
   if (!m_connectError && ipeWSC->state() != QAbstractSocket::ConnectedState)
-    m_connectError = u"WebSocketClient Error [%1] %2"_s.arg(int(ipeWSC->error())).arg(ipeWSC->errorString());
+    m_connectError = channelError(int(ipeWSC->error()), ipeWSC->errorString());
   if (m_connectError) {
     const QString message = *m_connectError;
     m_connectLoop = nullptr;
@@ -252,7 +250,7 @@ void TDM_BS2API::ipeWebSocketClientDisconnected(QObject *, int, const QString &)
 }
 
 void TDM_BS2API::ipeWebSocketClientError(QObject *, int ErrorCode, const QString &Description) {
-  throw Exception(u"WebSocketClient Error ["_s + QString::number(ErrorCode) + u"] "_s + Description);
+  throw Exception(channelError(ErrorCode, Description));
 }
 
 void TDM_BS2API::ipeWebSocketClientSSLServerAuthentication(QObject *, const QString &, const QByteArray &,
