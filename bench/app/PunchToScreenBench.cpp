@@ -77,6 +77,9 @@ void BM_PunchToScreenVsGetUser(benchmark::State &state) {
         return;
       }
 
+      // The window repaints now, before the baseline and the next punch are timed.
+      QCoreApplication::processEvents();
+
       TUser user;
       TResponse response;
       QElapsedTimer roundTrip;
@@ -97,6 +100,48 @@ void BM_PunchToScreenVsGetUser(benchmark::State &state) {
   window.close();
 }
 BENCHMARK(BM_PunchToScreenVsGetUser)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// For reading the figures above: the event channel alone, from the simulator sending a punch to a
+// callback that does nothing (no filter, no user, no photo).
+void BM_ChannelDeliveryOnly(benchmark::State &state) {
+  BenchServer server(fixture());
+  TDM_BS2API client(nullptr);
+  TResponse login;
+  client.Login(login, server.sim().apiUrl(), server.sim().adminLogin(), server.sim().adminPassword(),
+               QString());
+  QEventLoop *waiting = nullptr;
+  client.EventsActivate(false, u"127.0.0.1"_s, QString::number(server.sim().port()),
+                        [&](const std::optional<json::Value> &) {
+                          if (waiting)
+                            waiting->quit();
+                        });
+  if (!server.sim().waitFor([&] { return server.sim().startedFeeds() == 1; }, 10000)) {
+    state.SkipWithError("the channel did not open");
+    return;
+  }
+  std::vector<double> delivery;
+  for (auto _ : state) {
+    for (int i = 0; i < kPunches; ++i) {
+      const QByteArray event = server.sim().punchEventFor(QString::number(i % kUsers + 1), u"1"_s);
+      QEventLoop delivered;
+      waiting = &delivered;
+      QTimer::singleShot(10000, &delivered, [&] { delivered.exit(1); });
+      QElapsedTimer timer;
+      timer.start();
+      server.sim().pushEvent(event);
+      const int outcome = delivered.exec();
+      delivery.push_back(micros(timer));
+      waiting = nullptr;
+      if (outcome != 0) {
+        state.SkipWithError("a punch was not delivered");
+        return;
+      }
+    }
+  }
+  state.counters["delivery_median_us"] = percentile(delivery, 0.5);
+  state.counters["delivery_p99_us"] = percentile(delivery, 0.99);
+}
+BENCHMARK(BM_ChannelDeliveryOnly)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "AppConfig.h"
 #include "BS2_API_CustomTypes.h"
 #include "BS2_API_Socket_D12.h"
+#include "Base64.h"
 #include "Crypt.h"
 #include "PhotoView.h"
 
@@ -138,8 +139,7 @@ void TFMain::ImageViewTimer() {
 }
 
 void TFMain::Base64ToImage(const QString &data, TPhotoView *image) {
-  const QByteArray::FromBase64Result bytes =
-      QByteArray::fromBase64Encoding(data.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  const std::optional<QByteArray> bytes = DecodeBase64(data);
   if (!bytes)
     throw Exception(u"The photo is not valid base64 data"_s);
   QImage bitmap;

@@ -8,6 +8,7 @@ TPhotoView::TPhotoView(QWidget *parent) : QWidget(parent) {
 
 void TPhotoView::setBitmap(QImage image) {
   m_image = std::move(image);
+  m_fitted = {};
   update();
   Q_EMIT bitmapChanged();
 }
@@ -17,10 +18,11 @@ void TPhotoView::clear() { setBitmap({}); }
 void TPhotoView::paintEvent(QPaintEvent *) {
   if (m_image.isNull())
     return;
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
   const QSize fitted = m_image.size().scaled(size(), Qt::KeepAspectRatio);
-  QRect target(QPoint(0, 0), fitted);
+  if (m_fitted.size() != fitted)
+    m_fitted = m_image.scaled(fitted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  QRect target(QPoint(0, 0), m_fitted.size());
   target.moveCenter(rect().center());
-  painter.drawImage(target, m_image);
+  QPainter painter(this);
+  painter.drawImage(target.topLeft(), m_fitted);
 }

@@ -21,4 +21,5 @@ protected:
 
 private:
   QImage m_image;
+  QImage m_fitted; // m_image scaled to the widget, made at the first paint after a change
 };
