@@ -39,7 +39,12 @@ std::wstring messageOf(const std::exception &error) {
     return serviceError->message();
   }
   const std::string text = error.what();
-  return std::wstring(text.begin(), text.end());
+  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring message(static_cast<size_t>(size > 0 ? size : 0), L'\0');
+  if (size > 0) {
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), message.data(), size);
+  }
+  return message;
 }
 
 } // namespace

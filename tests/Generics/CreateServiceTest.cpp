@@ -68,8 +68,11 @@ TEST(TServiceManagerCreateService, CreatesAnAutomaticServiceThroughScAndDeletesI
     std::wstring binaryPath; // what the service's configuration holds afterwards
   };
   TBlankFolderCopy blankCopy;
+  // The build folder itself may have a blank in its path.
+  const std::wstring plain = TestServicePath();
+  const bool plainHasBlank = plain.find(L' ') != std::wstring::npos;
   const Case cases[] = {
-      {"plain path", TestServicePath(), TestServicePath()},
+      {"build folder path", plain, plainHasBlank ? L"\"" + plain + L"\"" : plain},
       // A blank in the path is quoted inside the image path, so it cannot be read as a shorter program.
       {"path with a blank", blankCopy.Path(), L"\"" + blankCopy.Path() + L"\""},
   };
