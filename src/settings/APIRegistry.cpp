@@ -1,19 +1,11 @@
 #include "APIRegistry.h"
 
 #include "Exception.h"
+#include "Utf16.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-std::u16string toU16(const QString &text) {
-  return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()),
-                        static_cast<std::size_t>(text.size()));
-}
-
-QString fromU16(const std::u16string &text) {
-  return QString(reinterpret_cast<const QChar *>(text.data()), static_cast<qsizetype>(text.size()));
-}
 
 QString withDetail(QString message, const std::u16string &detail) {
   if (!detail.empty())

@@ -1,5 +1,7 @@
 #include "FileSettingsBackend.h"
 
+#include "Utf16.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +12,6 @@
 
 #include <charconv>
 #include <chrono>
-#include <limits>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -18,15 +19,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr std::chrono::milliseconds kLockWait{10000};
-
-std::u16string toU16(const QString &text) {
-  return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()),
-                        static_cast<std::size_t>(text.size()));
-}
-
-QString fromU16(const std::u16string &text) {
-  return QString(reinterpret_cast<const QChar *>(text.data()), static_cast<qsizetype>(text.size()));
-}
 
 TSettingsOutcome failed(const QString &why) { return {TSettingsStatus::Failed, toU16(why)}; }
 
@@ -98,7 +90,7 @@ QString replaceFile(const QString &path, const QByteArray &bytes) {
 }
 
 // A lock file beside the settings file, shared with other processes. QLockFile's own waiting
-// sleeps 100 ms and more between tries; writes take well under a millisecond, so poll briskly.
+// sleeps 100 ms and more between tries; a write takes a few milliseconds, so poll briskly.
 class StoreLock {
 public:
   explicit StoreLock(const QString &path) : m_lock(path + u".lock"_s) {}
@@ -182,7 +174,7 @@ TSettingsOpenResult TFileSettingsBackend::open(const QString &path, bool canCrea
   if (!root)
     return {nullptr, toU16(why + u"; the file was left as it is"_s)};
   store->m_bytes = std::move(bytes);
-  store->m_root = *root;
+  store->m_root = std::move(root);
   return {std::move(store), {}};
 }
 
@@ -193,7 +185,7 @@ TSettingsOutcome TFileSettingsBackend::refresh() {
   case FileState::Unreadable:
     return failed(why);
   case FileState::Missing: // removed behind our back: an empty folder
-    if (m_bytes) {
+    if (m_bytes || !m_root) {
       m_bytes.reset();
       m_root = json::Value::parse(QByteArrayView("{}"));
     }
@@ -201,13 +193,15 @@ TSettingsOutcome TFileSettingsBackend::refresh() {
   case FileState::Read:
     break;
   }
-  if (bytes == m_bytes) // unchanged since the last parse
-    return {};
-  std::optional<json::Value> root = parseStore(m_path, bytes, why);
-  if (!root)
-    return failed(why);
-  m_bytes = std::move(bytes);
-  m_root = *root;
+  if (bytes != m_bytes) {
+    m_bytes = std::move(bytes);
+    m_root.reset();
+  }
+  if (!m_root) { // parsed only when the bytes changed
+    m_root = parseStore(m_path, *m_bytes, why);
+    if (!m_root)
+      return failed(why);
+  }
   return {};
 }
 
@@ -216,7 +210,7 @@ TSettingsRead<std::optional<json::Value>> TFileSettingsBackend::current(const st
   if (fresh.status != TSettingsStatus::Ok)
     return failedRead<std::optional<json::Value>>(fresh);
   TSettingsRead<std::optional<json::Value>> r;
-  r.value = m_root.member(QStringView(fromU16(name)));
+  r.value = m_root->member(QStringView(fromU16(name)));
   return r;
 }
 
@@ -291,9 +285,9 @@ TSettingsRead<bool> TFileSettingsBackend::change(const std::u16string &name,
 
   // The first member of a name is the one read; later duplicates of this name go.
   std::vector<std::pair<QString, QString>> members;
-  members.reserve(m_root.size() + 1);
+  members.reserve(static_cast<std::size_t>(m_root->size()) + 1);
   bool found = false;
-  for (const json::Member &m : m_root.members()) {
+  for (const json::Member &m : m_root->members()) {
     QString memberName = m.name();
     if (memberName == key) {
       if (!found && jsonValue)
@@ -314,11 +308,8 @@ TSettingsRead<bool> TFileSettingsBackend::change(const std::u16string &name,
   why = replaceFile(m_path, bytes);
   if (!why.isEmpty())
     return failedRead<bool>(failed(why));
-  std::optional<json::Value> root = parseStore(m_path, bytes, why);
-  if (!root)
-    return failedRead<bool>(failed(why));
   m_bytes = std::move(bytes);
-  m_root = *root;
+  m_root.reset(); // parsed again when next read
   return r;
 }
 

@@ -36,6 +36,6 @@ private:
   TSettingsRead<bool> change(const std::u16string &name, const std::optional<QString> &jsonValue);
 
   QString m_path;
-  std::optional<QByteArray> m_bytes; // the file as last read (nullopt: missing), and its parse
-  json::Value m_root;
+  std::optional<QByteArray> m_bytes; // the file as last read or written; nullopt: missing
+  std::optional<json::Value> m_root; // its parse; nullopt: not parsed yet
 };

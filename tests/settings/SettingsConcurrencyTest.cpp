@@ -36,7 +36,7 @@ TEST(SettingsConcurrency, TwoProcessesWritingAtOnceLoseNothing) {
   auto running = [&] {
     bool any = false;
     for (auto &p : writers)
-      if (p->state() != QProcess::NotRunning && !p->waitForFinished(1))
+      if (p->state() != QProcess::NotRunning && !p->waitForFinished(5))
         any = true;
     return any;
   };

@@ -1,0 +1,16 @@
+#pragma once
+
+// QString and the backends' std::u16string hold the same UTF-16 code units.
+
+#include <QString>
+
+#include <string>
+
+inline std::u16string toU16(const QString &text) {
+  return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()),
+                        static_cast<std::size_t>(text.size()));
+}
+
+inline QString fromU16(const std::u16string &text) {
+  return QString(reinterpret_cast<const QChar *>(text.data()), static_cast<qsizetype>(text.size()));
+}
