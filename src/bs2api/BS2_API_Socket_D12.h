@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BS2_API2_CustomTypes.h"
 #include "BS2_API_CustomTypes.h"
 #include "JsonValue.h"
 #include "TResponse.h"
@@ -9,10 +10,13 @@
 #include <QObject>
 #include <QSslCertificate>
 #include <QString>
+#include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QEventLoop;
 class QWebSocket;
@@ -86,6 +90,63 @@ public:
   json::Value getDevicesList(TResponse &response, TDevices &devices);
   json::Value getDevice(TResponse &response, TDevice &device, const QString &dev_id);
   json::Value putDevice(TResponse &response, const QString &t_device_id, const QString &body);
+
+  // --- User administration ---
+  // Character filters applied to a user's name, phone and e-mail before they are sent.
+  static QString FieldName_AllowedCharacters(const QString &srcStr);
+  static QString FieldPhone_AllowedCharacters(const QString &srcStr);
+  static QString FieldEMail_AllowedCharacters(const QString &srcStr);
+  json::Value getUsers(TResponse &response, const QString &search_text);
+  json::Value getUsersList(TResponse &response, TUsers &usrs, const QString &search_text);
+  json::Value getUsers(TResponse &response, int group_id, const QString &order_by);
+  json::Value getUsersList(TResponse &response, TUsers &usrs, int group_id, const QString &order_by);
+  // parameters: a ready query string, placed after "users?" unchanged.
+  json::Value getUsersParams(TResponse &response, const QString &parameters);
+  json::Value getUsersParamsList(TResponse &response, TUsers &usrs, const QString &parameters);
+  bool assignedCustomUserField(const QString &_cuf_name, QString &_cuf_id);
+  QString getCustomUserFields_name_csv();
+  // addUser and putUser change the caller's record: dates kept within bounds, filters applied.
+  json::Value addUser(TResponse &response, TUser &usr, bool _endpoint);
+  json::Value delUser(TResponse &response, const QString &user_id);
+  json::Value putUser(TResponse &response, TUser &usr, bool upg_name, bool upg_email, bool upg_phone,
+                      bool upg_user_group_id, bool upg_disabled, bool upg_start_datetime,
+                      bool upg_expiry_datetime, bool upg_user_title, bool upg_department);
+  json::Value putUser(TResponse &response, const QString &t_user_id, const QString &field,
+                      const QString &value);
+  json::Value putUser(TResponse &response, const QString &t_user_id, const QString &body);
+
+  // --- Cards and user groups ---
+  json::Value getUserGroups(TResponse &response, TUserGroups &userGroups);
+  json::Value BS2_getUserGroups(TResponse &response, T2UserGroups &userGroups);
+  json::Value addUserGroups(TResponse &response, const QString &t_name, const QString &t_parent_id);
+  json::Value getCards(TResponse &response, int &total, int offset, int limit);
+  // The matching card row; an empty object when a page was refused; nullopt when nothing matched.
+  std::optional<json::Value> getCard(TResponse &response, TCard &card, const QString &card_id);
+  json::Value postCard(TResponse &response, TCard_Id card_type_id, std::uint8_t card_type_type,
+                       const QString &card_id, const QString &wiegand_format_id);
+  QString postCard(TResponse &response, QString &new_card_id, TCard_Id card_type_id,
+                   std::uint8_t card_type_type, const QString &card_id, const QString &wiegand_format_id);
+
+  // --- Event log search and export ---
+  // t_evttyp (and the export's t_devices, unless exactly "all") are the inside of a JSON array.
+  json::Value getEvents(TResponse &response, std::vector<TMarcatge> &marcatges,
+                        const QString &t_datetime_ultim_llegit, const QString &t_device,
+                        const QString &t_evttyp, int t_limit);
+  json::Value getEvents(TResponse &response, std::vector<TMarcatge> &marcatges, const QString &t_dInici,
+                        const QString &t_dFi, const QString &t_device, const QString &t_evttyp,
+                        bool t_descending);
+  // The URI of the export file, or empty.
+  QString getEventsExport(TResponse &response, const QString &t_datetime_inici, const QString &t_datetime_fi,
+                          const QString &t_evttyp, const QString &t_devices, int t_limit);
+
+  // --- Doors, event types and Wiegand formats ---
+  json::Value DoorList(TResponse &response);
+  json::Value DoorList(TResponse &response, std::vector<TIdName> &doors);
+  json::Value DoorOpen(TResponse &response, int door_id);
+  json::Value getEventTypes(TResponse &response);
+  // Event types whose name contains one of the filter strings (case-sensitive).
+  json::Value getEventTypesList(TResponse &response, TEventTypes &event_types, const QStringList &filter);
+  json::Value getWiegandFormats(TResponse &response, TWiegandFormats &wiegandFormats);
 
   // Session state. bs_ta_session_id is the caller's to set: no operation opens a T&A session.
   QString bs_session_id;

@@ -18,7 +18,12 @@ void addSessionRoutes(Router &router, ApiContext context); // login, logout
 void addUserRoutes(Router &router, ApiContext context);    // users/<id>
 void addDeviceRoutes(Router &router, ApiContext context);  // devices, devices/<id>/config, PUT devices/<id>
 void addEventRoutes(Router &router, ApiContext context);   // events/start, events/stop
-void addControlRoutes(Router &router, Server &server);     // "/sim/" control channel
+// users: search, list, creation, change, removal; custom user fields
+void addUserAdminRoutes(Router &router, ApiContext context);
+void addCardGroupRoutes(Router &router, ApiContext context);     // user groups, cards
+void addEventLogRoutes(Router &router, ApiContext context);      // events/search, events/export
+void addDoorCatalogueRoutes(Router &router, ApiContext context); // doors, event types, Wiegand formats
+void addControlRoutes(Router &router, Server &server);           // "/sim/" control channel
 
 // The "bs-session-id" header of a request as text.
 QString sessionOf(const HttpRequest &request);

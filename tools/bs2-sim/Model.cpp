@@ -58,7 +58,11 @@ SimUser readUser(QJsonObject fields, const QString &origin, qsizetype index) {
 
 } // namespace
 
-Model Model::defaults() { return fromJson(defaultDataJson(), QStringLiteral("(built-in)")); }
+Model Model::defaults() {
+  Model model = fromJson(defaultDataJson(), QStringLiteral("(built-in)"));
+  model.admin = AdminData::defaults(model);
+  return model;
+}
 
 Model Model::fromFile(const QString &path) {
   QFile file(path);
@@ -126,6 +130,7 @@ Model Model::fromJson(const QByteArray &json, const QString &origin) {
     seen.insert(id.toString());
     model.devices.append(device);
   }
+  model.admin = AdminData::fromJson(root, origin);
   return model;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AdminData.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -41,6 +43,7 @@ public:
   QJsonObject version; // the login reply's "version" object
   QList<SimUser> users;
   QList<QJsonObject> devices;
+  AdminData admin; // groups, custom fields, cards, events, doors, event types, Wiegand formats
 
   const SimUser *findUser(const QString &id) const;
   // The user object as served by users/<id>, with "photo_exists" and, when there is one, "photo".

@@ -46,6 +46,10 @@ Server::Server(Model model, QObject *parent)
   addUserRoutes(m_api, context);
   addDeviceRoutes(m_api, context);
   addEventRoutes(m_api, context);
+  addUserAdminRoutes(m_api, context);
+  addCardGroupRoutes(m_api, context);
+  addEventLogRoutes(m_api, context);
+  addDoorCatalogueRoutes(m_api, context);
   addControlRoutes(m_control, *this);
   connect(&m_demo, &QTimer::timeout, this, &Server::demoPunch);
 }

@@ -96,6 +96,13 @@ public:
   // empty names.
   QByteArray punchEventFor(const QString &userId, const QString &deviceId, int eventCode = 4867) const;
 
+  // Administration data (groups, cards, the event log, doors)
+  void replaceCards(int count); // the card list becomes `count` unassigned cards numbered 1 to count
+  int cardCount() const;
+  QStringList openedDoors() const; // door ids that doors/open was asked for, in order
+  // The CSV text behind an export's "uri"; empty when no export has that URI.
+  QByteArray exportedFile(const QString &uri) const;
+
 private:
   std::unique_ptr<ServerCore> m_core;
 };

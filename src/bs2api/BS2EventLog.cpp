@@ -1,0 +1,116 @@
+// TDM_BS2API: the event log search (after a moment, or within a window) and its export to a file.
+#include "BS2_API_Socket_D12.h"
+
+#include "BS2BodyValues.h"
+#include "BS2Reply.h"
+#include "HttpClient.h"
+#include "ValueRules.h"
+
+using namespace Qt::StringLiterals;
+using bs2api::guarded;
+
+namespace {
+
+const QString kEventTypes = u"The event type list"_s;
+const QString kDevices = u"The device list"_s;
+
+// Appends one record per row of every "EventCollection"; a "rows" that is no array ends the walk of
+// its collection. Each record is in the list before it is loaded.
+void appendEventRows(const json::Value &reply, std::vector<TMarcatge> &marcatges) {
+  for (const json::Member &member : reply.members()) {
+    if (!member.nameIs("EventCollection"))
+      continue;
+    for (const json::Member &field : member.value().members()) {
+      if (!field.nameIs("rows"))
+        continue;
+      if (!field.value().isArray())
+        break;
+      for (const json::Value &row : field.value().elements()) {
+        marcatges.emplace_back();
+        marcatges.back().Load(row);
+      }
+    }
+  }
+}
+
+} // namespace
+
+json::Value TDM_BS2API::getEvents(TResponse &response, std::vector<TMarcatge> &marcatges,
+                                  const QString &t_datetime_ultim_llegit, const QString &t_device,
+                                  const QString &t_evttyp, int t_limit) {
+  return guarded([&] {
+    bs2api::checkJsonList(t_evttyp, kEventTypes);
+    QString after;
+    if (!t_datetime_ultim_llegit.isEmpty())
+      after = u"{\"column\": \"datetime\",\"operator\": 5,\"values\": [\""_s +
+              bs2api::normalisedUtc(t_datetime_ultim_llegit) + u"\"]},"_s;
+    const QString body =
+        u"{\"Query\":{\"limit\":"_s + QString::number(t_limit) + u","_s + u"\"conditions\":["_s + after +
+        u"{\"column\": \"device_id\",\"operator\":0,\"values\":[\""_s + json::escape(t_device) + u"\"]},"_s +
+        u"{\"column\":\"event_type_id\",\"operator\":2,\"values\":["_s + t_evttyp + u"]}"_s + u"],"_s +
+        u"\"orders\": ["_s + u"{\"column\": \"datetime\",\"descending\": false}"_s + u"]"_s + u"}"_s + u"}"_s;
+    const json::Value reply = restObject(net::Method::Post, u"events/search"_s, body);
+    CheckResponse(response, reply);
+    if (response.ok)
+      appendEventRows(reply, marcatges);
+    return reply;
+  });
+}
+
+json::Value TDM_BS2API::getEvents(TResponse &response, std::vector<TMarcatge> &marcatges,
+                                  const QString &t_dInici, const QString &t_dFi, const QString &t_device,
+                                  const QString &t_evttyp, bool t_descending) {
+  return guarded([&] {
+    bs2api::checkJsonList(t_evttyp, kEventTypes);
+    const QString body =
+        u"{\"Query\":{\"limit\":3000,\"conditions\":[{\"column\":\"datetime\",\"operator\":3,\"values\":[\""_s +
+        json::escape(t_dInici) + u"\",\""_s + json::escape(t_dFi) + u"\"]},"_s +
+        u"{\"column\": \"device_id\",\"operator\":0,\"values\":[\""_s + json::escape(t_device) + u"\"]},"_s +
+        u"{\"column\":\"event_type_id\",\"operator\":2,\"values\":["_s + t_evttyp + u"]}"_s + u"],"_s +
+        u"\"orders\":["_s + u"{\"column\":\"datetime\",\"descending\":"_s +
+        (t_descending ? u"true"_s : u"false"_s) + u"}"_s + u"]"_s + u"}"_s + u"}"_s;
+    const json::Value reply = restObject(net::Method::Post, u"events/search"_s, body);
+    CheckResponse(response, reply);
+    if (response.ok)
+      appendEventRows(reply, marcatges);
+    return reply;
+  });
+}
+
+QString TDM_BS2API::getEventsExport(TResponse &response, const QString &t_datetime_inici,
+                                    const QString &t_datetime_fi, const QString &t_evttyp,
+                                    const QString &t_devices, int t_limit) {
+  QString body;
+  try {
+    const QString from = bs2api::normalisedUtc(t_datetime_inici);
+    const QString to = bs2api::normalisedUtc(t_datetime_fi);
+    // "all" (exactly) leaves the condition out; anything else must be a list.
+    QString typeCondition;
+    if (t_evttyp != u"all"_s) {
+      bs2api::checkJsonList(t_evttyp, kEventTypes);
+      typeCondition = u",{\"column\":\"event_type_id\",\"operator\":2,\"values\":["_s + t_evttyp + u"]}"_s;
+    }
+    QString deviceCondition;
+    if (t_devices != u"all"_s) {
+      bs2api::checkJsonList(t_devices, kDevices);
+      deviceCondition = u",{\"column\":\"device_id\",\"operator\":0,\"values\":["_s + t_devices + u"]}"_s;
+    }
+    body =
+        u"{\"Query\":{\"limit\":"_s + QString::number(t_limit) + u","_s + u"\"conditions\":["_s +
+        u"{\"column\": \"datetime\",\"operator\": 3,\"values\": [\""_s + from + u"\",\""_s + to + u"\"]}"_s +
+        deviceCondition + typeCondition + u"],"_s +
+        u"\"columns\": [\"datetime\",\"door_id.name\",\"device_id.id\",\"device_id.name\",\"user_group_id\","
+        u"\"user_id\",\"event_type_id\",\"tna_key\"],"_s +
+        u"\"headers\": [\"Date\",\"Door\",\"Device ID\",\"Device\",\"User Group\",\"User\",\"Event\","
+        u"\"TNA Key\"],"_s +
+        u"\"orders\": [{\"column\": \"datetime\",\"descending\": false}]"_s + u"}"_s + u"}"_s;
+    const json::Value reply = restObject(net::Method::Post, u"events/export"_s, body);
+    CheckResponse(response, reply);
+    if (!response.ok)
+      return QString();
+    const std::optional<json::Value> file = reply.member("File");
+    return file ? bs2::requiredMember(*file, "uri").text() : QString();
+  } catch (const std::exception &e) {
+    throw Exception(body + u"\r\n"_s + bs2api::messageOf(e));
+  }
+}

@@ -1,0 +1,193 @@
+// The event log: search with conditions and ordering, and export to a CSV file.
+#include "AdminData.h"
+#include "ApiCodes.h"
+#include "Endpoints.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <functional>
+#include <variant>
+
+namespace bs2sim {
+namespace {
+
+QString text(const QJsonObject &object, const QString &key) { return scalarText(object.value(key)); }
+
+QDateTime moment(const QString &iso) { return QDateTime::fromString(iso, Qt::ISODateWithMs); }
+
+using Test = std::function<bool(const QJsonObject &event)>;
+
+// The value a column compares: "device_id" and "user_id" by their ids, "event_type_id" by its code.
+QString columnValue(const QJsonObject &event, const QString &column) {
+  const QJsonObject member = event.value(column).toObject();
+  if (column == u"device_id" || column == u"door_id" || column == u"user_group_id")
+    return text(member, QStringLiteral("id"));
+  if (column == u"user_id")
+    return text(member, QStringLiteral("user_id"));
+  if (column == u"event_type_id")
+    return text(member, QStringLiteral("code"));
+  return text(event, column);
+}
+
+// One condition as a test of an event; an error text when the server would refuse it.
+std::variant<Test, QString> condition(const QJsonObject &given) {
+  const QString column = given.value(QStringLiteral("column")).toString();
+  const int op = given.value(QStringLiteral("operator")).toInt(-1);
+  const QJsonValue valuesValue = given.value(QStringLiteral("values"));
+  if (!valuesValue.isArray())
+    return QStringLiteral("a condition needs a \"values\" array");
+  QStringList values;
+  for (const QJsonValue &v : valuesValue.toArray()) {
+    if (!v.isString() && !v.isDouble())
+      return QStringLiteral("condition values must be numbers or strings");
+    values.append(scalarText(v));
+  }
+  if (column == u"datetime") {
+    QList<QDateTime> moments;
+    for (const QString &v : values) {
+      moments.append(moment(v));
+      if (!moments.last().isValid())
+        return QStringLiteral("not an ISO 8601 date-time: ") + v;
+    }
+    if (op == 5 && moments.size() == 1)
+      return Test([at = moments[0]](const QJsonObject &e) {
+        return moment(text(e, QStringLiteral("datetime"))) > at;
+      });
+    if (op == 3 && moments.size() == 2)
+      return Test([from = moments[0], to = moments[1]](const QJsonObject &e) {
+        const QDateTime m = moment(text(e, QStringLiteral("datetime")));
+        return m >= from && m <= to;
+      });
+    return QStringLiteral("datetime takes operator 5 with one value or 3 with two");
+  }
+  static const QStringList kColumns{QStringLiteral("device_id"), QStringLiteral("user_id"),
+                                    QStringLiteral("event_type_id"), QStringLiteral("user_group_id"),
+                                    QStringLiteral("door_id")};
+  if (!kColumns.contains(column))
+    return QStringLiteral("unknown condition column ") + column;
+  if (op == 0 && values.size() == 1)
+    return Test([column, v = values[0]](const QJsonObject &e) { return columnValue(e, column) == v; });
+  if (op == 2)
+    return Test([column, values](const QJsonObject &e) { return values.contains(columnValue(e, column)); });
+  return column + QStringLiteral(" takes operator 0 with one value or 2");
+}
+
+// The events the body's "Query" selects, in its order and within its limit; an error text otherwise.
+std::variant<QList<QJsonObject>, QString> select(const AdminData &data, const QJsonObject &query) {
+  const QJsonValue limit = query.value(QStringLiteral("limit"));
+  if (!limit.isDouble() || limit.toDouble() < 0)
+    return QStringLiteral("\"Query\" needs a \"limit\" from 0");
+  QList<Test> tests;
+  for (const QJsonValue &given : query.value(QStringLiteral("conditions")).toArray()) {
+    auto test = condition(given.toObject());
+    if (std::holds_alternative<QString>(test))
+      return std::get<QString>(test);
+    tests.append(std::get<Test>(test));
+  }
+  QList<QJsonObject> rows;
+  for (const QJsonObject &event : data.events) {
+    if (std::all_of(tests.begin(), tests.end(), [&](const Test &t) { return t(event); }))
+      rows.append(event);
+  }
+  const QJsonArray orders = query.value(QStringLiteral("orders")).toArray();
+  for (qsizetype i = orders.size() - 1; i >= 0; --i) {
+    const QJsonObject order = orders.at(i).toObject();
+    if (order.value(QStringLiteral("column")).toString() != u"datetime")
+      return QStringLiteral("events are ordered by datetime only");
+    const bool descending = order.value(QStringLiteral("descending")).toBool();
+    std::stable_sort(rows.begin(), rows.end(), [descending](const QJsonObject &a, const QJsonObject &b) {
+      const QDateTime x = moment(text(a, QStringLiteral("datetime"))),
+                      y = moment(text(b, QStringLiteral("datetime")));
+      return descending ? y < x : x < y;
+    });
+  }
+  const qsizetype most = qsizetype(limit.toDouble());
+  if (most > 0 && rows.size() > most)
+    rows.resize(most);
+  return rows;
+}
+
+std::optional<QJsonObject> queryOf(const HttpRequest &request) {
+  return bodyMember(request, QStringLiteral("Query"));
+}
+
+HttpReply search(const AdminData &data, const HttpRequest &request) {
+  const std::optional<QJsonObject> query = queryOf(request);
+  if (!query)
+    return api::badRequest(QStringLiteral("the body has no \"Query\" object"));
+  auto rows = select(data, *query);
+  if (std::holds_alternative<QString>(rows))
+    return api::badRequest(std::get<QString>(rows));
+  QJsonArray array;
+  for (const QJsonObject &row : std::get<QList<QJsonObject>>(rows))
+    array.append(row);
+  return successReply({{QStringLiteral("EventCollection"), QJsonObject{{QStringLiteral("rows"), array}}}});
+}
+
+// A dotted column of an event as CSV text: a member object gives its name, else its id or code.
+QString cell(const QJsonObject &event, const QString &column) {
+  QJsonValue value = event;
+  for (const QString &part : column.split(u'.'))
+    value = value.toObject().value(part);
+  if (value.isObject()) {
+    const QJsonObject object = value.toObject();
+    for (const char *key : {"name", "user_id", "id", "code"})
+      if (object.contains(QLatin1String(key)))
+        return scalarText(object.value(QLatin1String(key)));
+    return {};
+  }
+  return scalarText(value);
+}
+
+QString csvField(QString field) {
+  if (!field.contains(u',') && !field.contains(u'"') && !field.contains(u'\n'))
+    return field;
+  return u'"' + field.replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+HttpReply exportFile(AdminData &data, const HttpRequest &request) {
+  const std::optional<QJsonObject> query = queryOf(request);
+  if (!query)
+    return api::badRequest(QStringLiteral("the body has no \"Query\" object"));
+  QStringList columns, headers;
+  for (const QJsonValue &v : query->value(QStringLiteral("columns")).toArray())
+    columns.append(v.toString());
+  for (const QJsonValue &v : query->value(QStringLiteral("headers")).toArray())
+    headers.append(v.toString());
+  if (columns.isEmpty() || columns.size() != headers.size())
+    return api::badRequest(QStringLiteral("\"columns\" and \"headers\" must pair up"));
+  auto rows = select(data, *query);
+  if (std::holds_alternative<QString>(rows))
+    return api::badRequest(std::get<QString>(rows));
+  QStringList lines;
+  QStringList header;
+  for (const QString &h : headers)
+    header.append(csvField(h));
+  lines.append(header.join(u','));
+  for (const QJsonObject &event : std::get<QList<QJsonObject>>(rows)) {
+    QStringList fields;
+    for (const QString &column : columns)
+      fields.append(csvField(cell(event, column)));
+    lines.append(fields.join(u','));
+  }
+  const QString uri = QStringLiteral("/download/event_export_") + QString::number(data.exports.size() + 1) +
+                      QStringLiteral(".csv");
+  data.exports.insert(uri, (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+  return successReply({{QStringLiteral("File"), QJsonObject{{QStringLiteral("uri"), uri}}}});
+}
+
+} // namespace
+
+void addEventLogRoutes(Router &router, ApiContext context) {
+  AdminData &data = context.model.admin;
+  router.add("POST", QStringLiteral("/api/events/search"), Router::Access::Session,
+             [&data](const HttpRequest &request, const Router::Params &) { return search(data, request); });
+  router.add(
+      "POST", QStringLiteral("/api/events/export"), Router::Access::Session,
+      [&data](const HttpRequest &request, const Router::Params &) { return exportFile(data, request); });
+}
+
+} // namespace bs2sim
