@@ -1,7 +1,7 @@
 // Two figures for the API client, both against servers on 127.0.0.1:
 //  - getUser of a user with a 100 KB photo through TDM_BS2API, against the same request made with
-//    bare libcurl on the same simulator; the closing line prints the ratio (goal <= 1.2). The
-//    client's own share (parse and load, no transport) is shown on its own for comparison.
+//    bare libcurl on the same simulator, alternating; the "ratio" counter is client / bare (goal
+//    <= 1.2). The client's own share (parse and load, no transport) is shown on its own.
 //  - messages per second that the event channel parses and hands to a callback doing nothing
 //    (goal >= 20,000/s), fed by a local WebSocket server that sends as fast as it can.
 #include "BS2_API_Socket_D12.h"
@@ -18,9 +18,9 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
-#include <cstdio>
-#include <map>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -52,9 +52,15 @@ struct PhotoServer {
     TResponse response;
     api->Login(response, sim->apiUrl(), sim->adminLogin(), sim->adminPassword(), QString());
   }
-  static PhotoServer &get() {
-    static PhotoServer server;
+  // Made on first use; main drops it while the Qt application still exists.
+  static std::unique_ptr<PhotoServer> &instance() {
+    static std::unique_ptr<PhotoServer> server;
     return server;
+  }
+  static PhotoServer &get() {
+    if (!instance())
+      instance() = std::make_unique<PhotoServer>();
+    return *instance();
   }
 };
 
@@ -63,47 +69,71 @@ size_t collect(char *data, size_t size, size_t count, void *target) {
   return size * count;
 }
 
-void BM_GetUserThroughClient(benchmark::State &state) {
+// The same GET of the same user as getUser sends, on one reused libcurl handle, body kept as bytes.
+class BareCurlGet {
+public:
+  BareCurlGet(const QString &url, const QString &session)
+      : m_url(url.toUtf8()), m_session("bs-session-id: " + session.toUtf8()), m_curl(curl_easy_init()) {
+    m_headers = curl_slist_append(m_headers, "Accept: application/json, text/plain; q=0.9, text/html;q=0.8,");
+    m_headers = curl_slist_append(m_headers, "Accept-Charset: utf-8, *;q=0.8");
+    m_headers = curl_slist_append(m_headers, m_session.constData());
+    curl_easy_setopt(m_curl, CURLOPT_URL, m_url.constData());
+    curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, m_headers);
+    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &collect);
+    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &m_body);
+  }
+  ~BareCurlGet() {
+    curl_slist_free_all(m_headers);
+    curl_easy_cleanup(m_curl);
+  }
+  BareCurlGet(const BareCurlGet &) = delete;
+  BareCurlGet &operator=(const BareCurlGet &) = delete;
+
+  bool get() {
+    m_body.clear();
+    long status = 0;
+    return curl_easy_perform(m_curl) == CURLE_OK &&
+           curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200 &&
+           m_body.size() >= std::size_t(kPhotoBytes);
+  }
+
+private:
+  QByteArray m_url;
+  QByteArray m_session;
+  CURL *m_curl;
+  curl_slist *m_headers = nullptr;
+  std::string m_body;
+};
+
+// Bare and client requests alternate, so both see the same server and the same machine load.
+void BM_GetUserClientVsBareCurl(benchmark::State &state) {
+  using Clock = std::chrono::steady_clock;
   PhotoServer &server = PhotoServer::get();
+  BareCurlGet bare(server.api->url + u"users/"_s + kUserId, server.api->bs_session_id);
+  Clock::duration bareTime{}, clientTime{};
   for (auto _ : state) {
+    const auto t0 = Clock::now();
+    const bool bareOk = bare.get();
+    const auto t1 = Clock::now();
     TResponse response;
     TUser user;
     server.api->getUser(response, user, kUserId);
-    if (!response.ok || user.Photo.size() < kPhotoBytes) {
-      state.SkipWithError("getUser did not return the photo");
+    const auto t2 = Clock::now();
+    if (!bareOk || !response.ok || user.Photo.size() < kPhotoBytes) {
+      state.SkipWithError("a request did not return the photo");
       break;
     }
     benchmark::DoNotOptimize(user);
+    bareTime += t1 - t0;
+    clientTime += t2 - t1;
   }
-}
-
-void BM_GetUserBareCurl(benchmark::State &state) {
-  PhotoServer &server = PhotoServer::get();
-  const QByteArray url = (server.api->url + u"users/"_s + kUserId).toUtf8();
-  const QByteArray session = "bs-session-id: " + server.api->bs_session_id.toUtf8();
-  CURL *curl = curl_easy_init();
-  curl_slist *headers = nullptr;
-  headers = curl_slist_append(headers, "Accept: application/json, text/plain; q=0.9, text/html;q=0.8,");
-  headers = curl_slist_append(headers, "Accept-Charset: utf-8, *;q=0.8");
-  headers = curl_slist_append(headers, session.constData());
-  std::string body;
-  curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-  for (auto _ : state) {
-    body.clear();
-    long status = 0;
-    if (curl_easy_perform(curl) != CURLE_OK ||
-        (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status), status != 200) ||
-        body.size() < std::size_t(kPhotoBytes)) {
-      state.SkipWithError("bare request failed");
-      break;
-    }
-    benchmark::DoNotOptimize(body);
-  }
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
+  const auto perCall = [&](Clock::duration total) {
+    return std::chrono::duration<double, std::micro>(total).count() /
+           double(std::max<int64_t>(1, state.iterations()));
+  };
+  state.counters["bare_us"] = perCall(bareTime);
+  state.counters["client_us"] = perCall(clientTime);
+  state.counters["ratio"] = perCall(clientTime) / std::max(perCall(bareTime), 1e-9);
 }
 
 // The client's own share of getUser: the reply parsed and loaded into a TUser, no transport.
@@ -187,38 +217,17 @@ void BM_EventChannelDelivery(benchmark::State &state) {
   thread.wait();
 }
 
-// Keeps each run's time per iteration so that main can print the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &run : runs) {
-      // With repetitions, the median stands for the run.
-      const bool counts = run.run_type == Run::RT_Iteration || run.aggregate_name == "median";
-      if (counts && !run.error_occurred)
-        times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 } // namespace
 
-BENCHMARK(BM_GetUserBareCurl)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-BENCHMARK(BM_GetUserThroughClient)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_GetUserClientVsBareCurl)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_GetUserDecodeOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EventChannelDelivery)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto client = reporter.times.find("BM_GetUserThroughClient");
-  const auto bare = reporter.times.find("BM_GetUserBareCurl");
-  if (client != reporter.times.end() && bare != reporter.times.end() && bare->second > 0)
-    std::printf("getUser ratio TDM_BS2API / bare libcurl: %.3f (goal <= 1.2)\n",
-                client->second / bare->second);
+  benchmark::RunSpecifiedBenchmarks();
+  PhotoServer::instance().reset();
   benchmark::Shutdown();
   return 0;
 }

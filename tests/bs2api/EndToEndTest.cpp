@@ -24,10 +24,10 @@ TEST_P(MainRoad, PunchToUserWithPhotoAndDeviceList) {
     TResponse userResponse;
     api.getUser(userResponse, shown, jv->path("Event.user_id.user_id")->text());
   });
-  ASSERT_TRUE(sim.waitFor([&] { return sim.startedFeeds() == 1; }, 5000));
+  ASSERT_TRUE(sim.waitFor([&] { return sim.startedFeeds() == 1; }, kWait));
 
   sim.pushEvent(sim.punchEventFor(u"20"_s, u"541530003"_s));
-  ASSERT_TRUE(sim.waitFor([&] { return punches == 1; }, 5000));
+  ASSERT_TRUE(sim.waitFor([&] { return punches == 1; }, kWait));
   EXPECT_EQ(shown.UserId, u"20"_s);
   EXPECT_EQ(shown.Name(), u"N\u00faria Ferrer"_s);
   EXPECT_FALSE(shown.Photo.isEmpty());

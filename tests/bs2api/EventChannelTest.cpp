@@ -10,10 +10,10 @@ protected:
   void open() {
     login();
     api.EventsActivate(sim.isHttps(), sim.hostAddress(), portText, sink.callback());
-    ASSERT_TRUE(sim.waitFor([&] { return sim.startedFeeds() == 1; }, 5000));
+    ASSERT_TRUE(sim.waitFor([&] { return sim.startedFeeds() == 1; }, kWait));
   }
   bool waitForEvents(std::size_t count) {
-    return sim.waitFor([&] { return sink.events.size() >= count; }, 5000);
+    return sim.waitFor([&] { return sink.events.size() >= count; }, kWait);
   }
 
   EventSink sink;
@@ -40,7 +40,7 @@ TEST_F(EventChannel, EmptySessionSendsTheBarePrefixAndARefusedStartIsIgnored) {
             u"Invalid Login"_s);
   sim.clearRequests();
   api.EventsActivate(false, sim.hostAddress(), portText, sink.callback());
-  ASSERT_TRUE(sim.waitFor([&] { return !sim.webSocketTextsReceived().isEmpty(); }, 5000));
+  ASSERT_TRUE(sim.waitFor([&] { return !sim.webSocketTextsReceived().isEmpty(); }, kWait));
   EXPECT_EQ(sim.webSocketTextsReceived().value(0), u"bs-session-id="_s);
   EXPECT_EQ(requestsTo(u"/api/events/start"_s).size(), 1); // answered 401, and no error raised
   EXPECT_EQ(sim.openWebSockets(), 1);
@@ -88,7 +88,7 @@ TEST_F(EventChannel, DeactivateStopsTheFeedAndClosesAndSendsNothingWhenClosed) {
   ASSERT_EQ(stops.size(), 1);
   EXPECT_EQ(stops[0].body, "{}");
   EXPECT_EQ(stops[0].header("bs-session-id"), api.bs_session_id.toUtf8());
-  EXPECT_TRUE(sim.waitFor([&] { return sim.openWebSockets() == 0; }, 5000));
+  EXPECT_TRUE(sim.waitFor([&] { return sim.openWebSockets() == 0; }, kWait));
 
   sim.clearRequests();
   api.EventsDeactivate();
@@ -99,7 +99,7 @@ TEST_F(EventChannel, RefusedStopStillClosesTheChannel) {
   open();
   sim.failNext(500);
   EXPECT_EQ(raised([&] { api.EventsDeactivate(); }), u"HTTPProtocolError:500"_s);
-  EXPECT_TRUE(sim.waitFor([&] { return sim.openWebSockets() == 0; }, 5000));
+  EXPECT_TRUE(sim.waitFor([&] { return sim.openWebSockets() == 0; }, kWait));
 }
 
 TEST_F(EventChannel, NoReconnectAfterTheServerCloses) {
@@ -107,12 +107,12 @@ TEST_F(EventChannel, NoReconnectAfterTheServerCloses) {
   login();
   api.EventsActivate(false, sim.hostAddress(), portText, sink.callback(),
                      [&](int, const QString &info) { reports.push_back(info); });
-  ASSERT_TRUE(sim.waitFor([&] { return sim.startedFeeds() == 1; }, 5000));
+  ASSERT_TRUE(sim.waitFor([&] { return sim.startedFeeds() == 1; }, kWait));
   // The status callback is set only after the connect: the opening itself reported nothing to it.
   EXPECT_TRUE(reports.empty());
 
   sim.closeWebSockets();
-  ASSERT_TRUE(sim.waitFor([&] { return sim.openWebSockets() == 0; }, 5000));
+  ASSERT_TRUE(sim.waitFor([&] { return sim.openWebSockets() == 0; }, kWait));
   settle(500);
   EXPECT_EQ(sim.openWebSockets(), 0);
   EXPECT_EQ(sim.webSocketTextsReceived().size(), 1);
@@ -125,16 +125,16 @@ TEST_F(EventChannel, NoReconnectAfterTheServerCloses) {
 
   // The next activation opens again.
   api.EventsActivate(false, sim.hostAddress(), portText, sink.callback());
-  EXPECT_TRUE(sim.waitFor([&] { return sim.startedFeeds() == 1; }, 5000));
+  EXPECT_TRUE(sim.waitFor([&] { return sim.startedFeeds() == 1; }, kWait));
 }
 
 TEST_F(EventChannel, ActivatingAgainReplacesTheConnectionAndTheCallback) {
   open();
   EventSink second;
   api.EventsActivate(false, sim.hostAddress(), portText, second.callback());
-  ASSERT_TRUE(sim.waitFor([&] { return sim.openWebSockets() == 1 && sim.startedFeeds() == 1; }, 5000));
+  ASSERT_TRUE(sim.waitFor([&] { return sim.openWebSockets() == 1 && sim.startedFeeds() == 1; }, kWait));
   sim.pushText(u"{}"_s);
-  ASSERT_TRUE(sim.waitFor([&] { return second.events.size() == 1; }, 5000));
+  ASSERT_TRUE(sim.waitFor([&] { return second.events.size() == 1; }, kWait));
   settle(100);
   EXPECT_TRUE(sink.events.empty());
 }
@@ -155,7 +155,7 @@ TEST_F(EventChannel, FailedConnectRaisesTheChannelsError) {
   sim.failNext(500);
   EXPECT_EQ(raised([&] { api.EventsActivate(false, sim.hostAddress(), portText, sink.callback()); }),
             u"HTTPProtocolError:500"_s);
-  EXPECT_TRUE(sim.waitFor([&] { return sim.openWebSockets() == 0; }, 5000));
+  EXPECT_TRUE(sim.waitFor([&] { return sim.openWebSockets() == 0; }, kWait));
 }
 
 TEST_F(EventChannel, AServerThatNeverAnswersTheHandshakeTimesOut) {
@@ -182,7 +182,7 @@ TEST_F(EventChannel, ConnectedHandlerRefusesANonZeroStatus) {
 TEST_F(EventChannel, MainWindowShutsTheChannelThroughTheDisconnectedHandler) {
   open();
   api.ipeWebSocketClientDisconnected(nullptr, 0, QString());
-  EXPECT_TRUE(sim.waitFor([&] { return sim.openWebSockets() == 0; }, 5000));
+  EXPECT_TRUE(sim.waitFor([&] { return sim.openWebSockets() == 0; }, kWait));
   sim.clearRequests();
   api.EventsDeactivate();
   EXPECT_TRUE(sim.requests().isEmpty());

@@ -15,6 +15,9 @@
 #include <optional>
 #include <vector>
 
+// Upper bound for waiting on the simulator; generous, as CI runs many test processes at once.
+inline constexpr int kWait = 15000;
+
 inline QString testCertificate(const char *name) {
   return QStringLiteral(VISTREL_TEST_CERTS "/") + QLatin1String(name);
 }
