@@ -4,6 +4,7 @@
 #include "Main.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QScrollArea>
 
 #include <benchmark/benchmark.h>
@@ -39,7 +40,10 @@ void BM_DevicePageRebuild(benchmark::State &state) {
     window.btnRefreshClick();
     QCoreApplication::processEvents(); // layout and paint of the new rows
   }
-  state.counters["rows"] = static_cast<double>(window.SB_Devices->widget()->children().size() - 1);
+  qsizetype rows = 0;
+  for (const QFrame *row : window.SB_Devices->widget()->findChildren<QFrame *>())
+    rows += row->objectName().startsWith(u"device_"_s);
+  state.counters["rows"] = static_cast<double>(rows);
   window.close();
 }
 BENCHMARK(BM_DevicePageRebuild)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -15,7 +15,18 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <memory>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Rows go into blocks of this many: Qt's repaint walks a widget's siblings, so thousands of
+// sibling rows would make every repaint of the list slow.
+constexpr int kRowsPerBlock = 50;
+
+} // namespace
 
 void TFMain::btnRefreshClick() {
   // The rows are built in a new list that is not on screen yet and replaces the old one with all
@@ -32,20 +43,38 @@ void TFMain::btnRefreshClick() {
     TResponse response;
     if (TDM_BS2API *api = FAppConfig->api())
       api->getDevicesList(response, devices);
+    QVBoxLayout *block = nullptr;
+    int inBlock = kRowsPerBlock;
     for (const TDevice &device : devices.device) {
+      if (inBlock == kRowsPerBlock) {
+        auto *blockWidget = new QWidget(rows);
+        block = new QVBoxLayout(blockWidget);
+        block->setContentsMargins(0, 0, 0, 0);
+        block->setSpacing(2);
+        stack->addWidget(blockWidget);
+        inBlock = 0;
+      }
+      ++inBlock;
       bool selected = false;
       try {
         selected = store.ReadBool(u"device_"_s + device.Id);
       } catch (const Exception &) {
         // never stored: unchecked
       }
-      stack->addWidget(CrearFilaDispositiu(device.Id, device.Name, device.Status == 1, selected, 25));
+      block->addWidget(CrearFilaDispositiu(device.Id, device.Name, device.Status == 1, selected, 25));
     }
   } catch (const Exception &e) {
     m_seams.showMessage(this, u"ERROR getDeviceList:"_s + e.message());
   }
   stack->addStretch(1);
-  SB_Devices->setWidget(rows); // releases the old rows
+  // Laid out before it shows: moving thousands of visible rows costs a repaint computation each.
+  rows->resize(SB_Devices->viewport()->width(),
+               std::max(SB_Devices->viewport()->height(), stack->sizeHint().height()));
+  stack->activate();
+  // The old rows go hidden as a whole, which spares a repaint computation per row.
+  if (std::unique_ptr<QWidget> oldRows{SB_Devices->takeWidget()})
+    oldRows->hide();
+  SB_Devices->setWidget(rows);
 }
 
 QFrame *TFMain::CrearFilaDispositiu(const QString &id, const QString &name, bool enabled, bool selected,

@@ -32,7 +32,10 @@ protected:
     for (QFrame *child : children)
       if (child->objectName().startsWith(u"device_"_s))
         found.append(child);
-    std::sort(found.begin(), found.end(), [](QFrame *a, QFrame *b) { return a->y() < b->y(); });
+    const auto top = [&window](QFrame *row) {
+      return row->mapTo(window.SB_Devices->widget(), QPoint(0, 0)).y();
+    };
+    std::sort(found.begin(), found.end(), [&](QFrame *a, QFrame *b) { return top(a) < top(b); });
     return found;
   }
 };
