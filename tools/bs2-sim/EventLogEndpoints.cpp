@@ -68,11 +68,10 @@ std::variant<Test, QString> condition(const QJsonObject &given) {
                                     QStringLiteral("door_id")};
   if (!kColumns.contains(column))
     return QStringLiteral("unknown condition column ") + column;
-  if (op == 0 && values.size() == 1)
-    return Test([column, v = values[0]](const QJsonObject &e) { return columnValue(e, column) == v; });
-  if (op == 2)
+  // "Equal" with several values, as the export sends for a device list, means equal to one of them.
+  if ((op == 0 && !values.isEmpty()) || op == 2)
     return Test([column, values](const QJsonObject &e) { return values.contains(columnValue(e, column)); });
-  return column + QStringLiteral(" takes operator 0 with one value or 2");
+  return column + QStringLiteral(" takes operator 0 with values or 2");
 }
 
 // The events the body's "Query" selects, in its order and within its limit; an error text otherwise.
