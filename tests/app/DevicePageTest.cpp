@@ -27,8 +27,7 @@ protected:
 
   static QList<QFrame *> rows(TFMain &window) {
     QList<QFrame *> found;
-    const QList<QFrame *> children =
-        window.SB_Devices->widget()->findChildren<QFrame *>(Qt::FindDirectChildrenOnly);
+    const QList<QFrame *> children = window.SB_Devices->widget()->findChildren<QFrame *>();
     for (QFrame *child : children)
       if (child->objectName().startsWith(u"device_"_s))
         found.append(child);
