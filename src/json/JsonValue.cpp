@@ -1,7 +1,6 @@
 #include "JsonValue.h"
 
 #include <rapidjson/error/en.h>
-#include <rapidjson/memorystream.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
@@ -65,10 +64,9 @@ public:
   }
 
 private:
-  std::uint32_t store(const char *str, rapidjson::SizeType len) {
-    auto off = static_cast<std::uint32_t>(m_doc.bytes.size());
-    m_doc.bytes.append(str, len);
-    return off;
+  // Parsing is in place: every string, number and name already lies in the document's bytes.
+  std::uint32_t store(const char *str, rapidjson::SizeType) {
+    return static_cast<std::uint32_t>(str - m_doc.bytes.data());
   }
   bool push(Kind kind, std::uint32_t a, std::uint32_t b) {
     Node n;
@@ -145,21 +143,28 @@ template <typename Writer> void write(const Document &doc, const Node &node, Wri
   }
 }
 
-// Offset of the first byte that does not start a well-formed UTF-8 sequence (no overlong forms, no
-// surrogates, nothing above U+10FFFF), or npos. Checking up front, with a fast path for runs of
-// ASCII, costs far less than the reader's own check of every string character.
+constexpr std::size_t kPadding = 16;
+constexpr std::size_t kMaxTextBytes = 0xFFFFFFFFu - kPadding; // offsets are 32-bit
+
+// Offset of the first zero byte or of the first byte that does not start a well-formed UTF-8 sequence (no
+// overlong forms, no surrogates, nothing above U+10FFFF), or npos. Checking up front, with a fast path for
+// runs of ASCII, costs far less than the reader's own check of every string character.
 std::size_t firstInvalidUtf8(const unsigned char *p, std::size_t n) {
   std::size_t i = 0;
   while (i < n) {
     if (i + 8 <= n) {
       std::uint64_t word;
       std::memcpy(&word, p + i, 8);
-      if ((word & 0x8080808080808080ULL) == 0) {
+      // No byte with its high bit set and no zero byte in the word.
+      if ((word & 0x8080808080808080ULL) == 0 &&
+          ((word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL) == 0) {
         i += 8;
         continue;
       }
     }
     const unsigned char c = p[i];
+    if (c == 0) // never valid in JSON text, and it would end the in-place reader early
+      return i;
     if (c < 0x80) {
       ++i;
       continue;
@@ -200,16 +205,29 @@ Value Value::parse(QByteArrayView utf8) {
   const std::size_t bad = firstInvalidUtf8(reinterpret_cast<const unsigned char *>(utf8.data()),
                                            static_cast<std::size_t>(utf8.size()));
   if (bad != std::string::npos)
-    throw ParseError(QStringLiteral("JSON parse error at offset %1: Invalid UTF-8 byte sequence.").arg(bad),
+    throw ParseError(QStringLiteral("JSON parse error at offset %1: %2")
+                         .arg(bad)
+                         .arg(utf8[static_cast<qsizetype>(bad)] == '\0'
+                                  ? QStringLiteral("NUL byte in the text.")
+                                  : QStringLiteral("Invalid UTF-8 byte sequence.")),
                      bad);
 
+  if (static_cast<std::size_t>(utf8.size()) > kMaxTextBytes)
+    throw ParseError(
+        QStringLiteral("JSON parse error at offset 0: text larger than %1 bytes.").arg(kMaxTextBytes), 0);
+
+  // The document keeps its own copy of the text, which the reader decodes in place. The padding
+  // ends the text and leaves room for the reader's 16-byte block scans.
   auto doc = std::make_shared<Document>();
-  doc->bytes.reserve(static_cast<std::size_t>(utf8.size()));
+  doc->bytes.reserve(static_cast<std::size_t>(utf8.size()) + kPadding);
+  doc->bytes.assign(utf8.data(), static_cast<std::size_t>(utf8.size()));
+  doc->bytes.append(kPadding, '\0');
   doc->nodes.reserve(static_cast<std::size_t>(utf8.size() / 16 + 1));
   TreeBuilder builder(*doc);
   rapidjson::Reader reader;
-  rapidjson::MemoryStream stream(utf8.data(), static_cast<std::size_t>(utf8.size()));
-  constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+  rapidjson::InsituStringStream stream(doc->bytes.data());
+  constexpr unsigned flags =
+      rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
   rapidjson::ParseResult ok = reader.Parse<flags>(stream, builder);
   if (!ok) {
     QString reason = builder.tooDeep() ? QStringLiteral("nesting deeper than %1 levels").arg(kMaxDepth)

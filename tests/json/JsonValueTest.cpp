@@ -263,3 +263,16 @@ TEST(JsonValue, MemberShortcutsMatchTheValue) {
     EXPECT_EQ(m.utf8(), m.value().utf8());
   }
 }
+
+TEST(JsonValue, LongStringsAndEscapesAcrossBlockBoundaries) {
+  // Strings of every length around the reader's 16-byte scans, with an escape near the end.
+  for (int length = 0; length < 70; ++length) {
+    SCOPED_TRACE(length);
+    std::string body(static_cast<std::size_t>(length), 'x');
+    std::string text = "{\"k\":\"" + body + "\\n\",\"n\":-12.5e3}";
+    Value v = Value::parse(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    EXPECT_EQ(v.member("k")->utf8().size(), length + 1);
+    EXPECT_EQ(v.member("k")->text(), QString::fromStdString(body) + QChar(u'\n'));
+    EXPECT_EQ(v.member("n")->text(), qs("-12.5e3"));
+  }
+}
