@@ -38,8 +38,13 @@ void loadCardRow(TCard &card, const json::Value &row) {
   }
 }
 
-// The first row of the page whose "card_id" is exactly card_id.
-std::optional<json::Value> findCardRow(const json::Value &page, const QString &card_id) {
+struct PageSearch {
+  std::optional<json::Value> match; // the first row whose "card_id" is exactly the number
+  qsizetype rows = 0;               // rows looked at
+};
+
+PageSearch searchPage(const json::Value &page, const QString &card_id) {
+  PageSearch found;
   for (const json::Member &member : page.members()) {
     if (!member.nameIs("CardCollection"))
       continue;
@@ -49,13 +54,16 @@ std::optional<json::Value> findCardRow(const json::Value &page, const QString &c
       if (!field.value().isArray())
         break;
       for (const json::Value &row : field.value().elements()) {
+        ++found.rows;
         const std::optional<json::Value> number = row.member("card_id");
-        if (number && number->text() == card_id)
-          return row;
+        if (number && number->text() == card_id) {
+          found.match = row;
+          return found;
+        }
       }
     }
   }
-  return std::nullopt;
+  return found;
 }
 
 } // namespace
@@ -131,13 +139,15 @@ std::optional<json::Value> TDM_BS2API::getCard(TResponse &response, TCard &card,
       if (!response.ok)
         return emptyObject();
       response.ok = false; // from here on: found
-      if (const std::optional<json::Value> row = findCardRow(page, card_id)) {
+      const PageSearch found = searchPage(page, card_id);
+      if (found.match) {
         response.ok = true;
-        loadCardRow(card, *row);
-        return row;
+        loadCardRow(card, *found.match);
+        return found.match;
       }
-      // Compared in 64 bits, so a total near the integer limit cannot wrap the next offset.
-      if (qint64(offset) + kCardPageSize >= total)
+      // An empty page ends the look-up too: a total that the rows never reach must not keep it
+      // asking. Compared in 64 bits, so a total near the integer limit cannot wrap the offset.
+      if (found.rows == 0 || qint64(offset) + kCardPageSize >= total)
         return std::nullopt;
       offset += kCardPageSize;
     }

@@ -175,6 +175,12 @@ TEST_F(CardsGroups, LookUpWithARefusedPageReturnsAnEmptyObject) {
   EXPECT_EQ(response.message, u"Login required."_s);
   EXPECT_EQ(cardQueries().size(), 2);
 
+  // A page without rows ends the look-up, whatever total the server claims.
+  sim.clearRequests();
+  sim.failNext(200, R"({"CardCollection": {"total": "2000000000", "rows": []}, "Response": {"code": "0"}})");
+  EXPECT_FALSE(api.getCard(response, card, u"2"_s).has_value());
+  EXPECT_EQ(cardQueries().size(), 1);
+
   // A "rows" that is not an array ends the walk of its collection.
   sim.failNext(200,
                R"({"CardCollection": {"total": "1", "rows": {"card_id": "2"}, "rows": [{"card_id": "2"}]},
