@@ -78,8 +78,6 @@ QList<QJsonObject> objects(const QJsonObject &root, const QString &key, const QS
   return rows;
 }
 
-QString text(const QJsonObject &object, const QString &key) { return scalarText(object.value(key)); }
-
 // A day of punches at the model's first devices, one door event in six.
 QList<QJsonObject> defaultEvents(const Model &model) {
   QList<QJsonObject> events;
@@ -97,8 +95,8 @@ QList<QJsonObject> defaultEvents(const Model &model) {
         {QStringLiteral("server_datetime"), at.addSecs(1).toString(Qt::ISODateWithMs)},
         {QStringLiteral("hint"), QString::number(1766130000000LL + i)},
         {QStringLiteral("device_id"),
-         QJsonObject{{QStringLiteral("id"), text(device, QStringLiteral("id"))},
-                     {QStringLiteral("name"), text(device, QStringLiteral("name"))}}},
+         QJsonObject{{QStringLiteral("id"), memberText(device, QStringLiteral("id"))},
+                     {QStringLiteral("name"), memberText(device, QStringLiteral("name"))}}},
         {QStringLiteral("timezone"), QJsonObject{{QStringLiteral("hour"), QStringLiteral("1")},
                                                  {QStringLiteral("half"), QStringLiteral("0")},
                                                  {QStringLiteral("negative"), QStringLiteral("0")}}},
@@ -145,14 +143,14 @@ AdminData AdminData::defaults(const Model &model) {
 
 const QJsonObject *AdminData::findGroup(const QString &id) const {
   for (const QJsonObject &group : groups)
-    if (text(group, QStringLiteral("id")) == id)
+    if (memberText(group, QStringLiteral("id")) == id)
       return &group;
   return nullptr;
 }
 
 QJsonObject *AdminData::findCard(const QString &id) {
   for (QJsonObject &card : cards)
-    if (text(card, QStringLiteral("id")) == id)
+    if (memberText(card, QStringLiteral("id")) == id)
       return &card;
   return nullptr;
 }
@@ -162,7 +160,7 @@ QStringList AdminData::groupAndDescendants(const QString &id) const {
   // Breadth first over the parent links; a loop in the data cannot make it run forever.
   for (qsizetype i = 0; i < found.size(); ++i) {
     for (const QJsonObject &group : groups) {
-      const QString child = text(group, QStringLiteral("id"));
+      const QString child = memberText(group, QStringLiteral("id"));
       const QString parent =
           scalarText(group.value(QStringLiteral("parent_id")).toObject().value(QStringLiteral("id")));
       if (parent == found.at(i) && child != parent && !found.contains(child))
@@ -196,7 +194,7 @@ qint64 AdminData::nextId(const QList<QJsonObject> &rows, const QString &key) {
   qint64 next = 1;
   for (const QJsonObject &row : rows) {
     bool ok = false;
-    const qint64 id = text(row, key).toLongLong(&ok);
+    const qint64 id = memberText(row, key).toLongLong(&ok);
     if (ok && id >= next)
       next = id + 1;
   }

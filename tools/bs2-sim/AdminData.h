@@ -52,6 +52,10 @@ struct AdminData {
 std::optional<QJsonObject> bodyMember(const HttpRequest &request, const QString &name);
 // A JSON scalar as the server compares it: a string's text, a number's integer digits.
 QString scalarText(const QJsonValue &value);
+// scalarText of a member.
+inline QString memberText(const QJsonObject &object, const QString &key) {
+  return scalarText(object.value(key));
+}
 // {"<name>": {"total": "<rows>", "rows": rows}} with a success "Response".
 HttpReply collectionReply(const QString &name, const QList<QJsonObject> &rows);
 // A whole-number query item; `fallback` when absent, nullopt when it is not a number >= 0.

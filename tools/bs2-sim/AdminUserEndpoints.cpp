@@ -12,8 +12,6 @@
 namespace bs2sim {
 namespace {
 
-QString text(const QJsonObject &object, const QString &key) { return scalarText(object.value(key)); }
-
 // Ids that are numbers sort as numbers, other text as text.
 bool lessThan(const QString &a, const QString &b) {
   bool aNumber = false, bNumber = false;
@@ -35,8 +33,8 @@ std::optional<QList<QJsonObject>> ordered(QList<QJsonObject> rows, const QString
   if (!kColumns.contains(column))
     return std::nullopt;
   std::stable_sort(rows.begin(), rows.end(), [&](const QJsonObject &a, const QJsonObject &b) {
-    return descending ? lessThan(text(b, column), text(a, column))
-                      : lessThan(text(a, column), text(b, column));
+    return descending ? lessThan(memberText(b, column), memberText(a, column))
+                      : lessThan(memberText(a, column), memberText(b, column));
   });
   return rows;
 }
@@ -53,7 +51,7 @@ QList<QJsonObject> matchingUsers(const Model &model, const QString &groupId, con
       continue;
     if (!search.isEmpty() && !user.id().contains(search, Qt::CaseInsensitive) &&
         !user.name().contains(search, Qt::CaseInsensitive) &&
-        !text(user.fields, QStringLiteral("email")).contains(search, Qt::CaseInsensitive))
+        !memberText(user.fields, QStringLiteral("email")).contains(search, Qt::CaseInsensitive))
       continue;
     QJsonObject row = *model.servedUser(user.id());
     row.remove(QStringLiteral("photo")); // lists carry no photos
@@ -84,11 +82,11 @@ HttpReply search(const Model &model, const HttpRequest &request) {
   const QJsonValue limit = query.value(QStringLiteral("limit"));
   if (!limit.isUndefined() && (!limit.isDouble() || limit.toDouble() < 0))
     return api::badRequest(QStringLiteral("\"limit\" must be a number from 0"));
-  const QString group = text(query, QStringLiteral("user_group_id"));
+  const QString group = memberText(query, QStringLiteral("user_group_id"));
   if (!group.isEmpty() && !model.admin.findGroup(group) && group != u"1")
     return api::badRequest(QStringLiteral("no user group ") + group);
-  return userPage(matchingUsers(model, group, text(query, QStringLiteral("search_text"))),
-                  text(query, QStringLiteral("order_by")), 0, qint64(limit.toDouble()));
+  return userPage(matchingUsers(model, group, memberText(query, QStringLiteral("search_text"))),
+                  memberText(query, QStringLiteral("order_by")), 0, qint64(limit.toDouble()));
 }
 
 HttpReply list(const Model &model, const HttpRequest &request) {
@@ -125,7 +123,7 @@ QString resolve(Model &model, const QString &userId, QJsonObject &fields) {
       return QStringLiteral("no user group ") + id;
     fields.insert(QStringLiteral("user_group_id"),
                   QJsonObject{{QStringLiteral("id"), id},
-                              {QStringLiteral("name"), text(*group, QStringLiteral("name"))}});
+                              {QStringLiteral("name"), memberText(*group, QStringLiteral("name"))}});
   }
   if (fields.contains(QStringLiteral("cards"))) {
     const QJsonValue given = fields.value(QStringLiteral("cards"));
@@ -146,7 +144,7 @@ QString resolve(Model &model, const QString &userId, QJsonObject &fields) {
     // The user's earlier cards are free again; the new ones are theirs.
     for (QJsonObject &card : model.admin.cards) {
       const bool listed = std::any_of(cards.begin(), cards.end(), [&](const QJsonValue &c) {
-        return text(c.toObject(), QStringLiteral("id")) == text(card, QStringLiteral("id"));
+        return memberText(c.toObject(), QStringLiteral("id")) == memberText(card, QStringLiteral("id"));
       });
       const QString owner =
           scalarText(card.value(QStringLiteral("user_id")).toObject().value(QStringLiteral("user_id")));
@@ -154,7 +152,7 @@ QString resolve(Model &model, const QString &userId, QJsonObject &fields) {
         card.insert(QStringLiteral("is_assigned"), QStringLiteral("true"));
         card.insert(QStringLiteral("user_id"),
                     QJsonObject{{QStringLiteral("user_id"), userId},
-                                {QStringLiteral("name"), text(fields, QStringLiteral("name"))}});
+                                {QStringLiteral("name"), memberText(fields, QStringLiteral("name"))}});
       } else if (owner == userId) {
         card.insert(QStringLiteral("is_assigned"), QStringLiteral("false"));
         card.remove(QStringLiteral("user_id"));

@@ -9,8 +9,6 @@
 namespace bs2sim {
 namespace {
 
-QString text(const QJsonObject &object, const QString &key) { return scalarText(object.value(key)); }
-
 HttpReply createGroup(AdminData &data, const HttpRequest &request) {
   const std::optional<QJsonObject> given = bodyMember(request, QStringLiteral("UserGroup"));
   if (!given)
@@ -24,9 +22,9 @@ HttpReply createGroup(AdminData &data, const HttpRequest &request) {
   if (!parent)
     return api::badRequest(QStringLiteral("no parent group ") + scalarText(parentId));
   for (const QJsonObject &group : data.groups) {
-    if (text(group.value(QStringLiteral("parent_id")).toObject(), QStringLiteral("id")) ==
-            text(*parent, QStringLiteral("id")) &&
-        text(group, QStringLiteral("name")) == name)
+    if (memberText(group.value(QStringLiteral("parent_id")).toObject(), QStringLiteral("id")) ==
+            memberText(*parent, QStringLiteral("id")) &&
+        memberText(group, QStringLiteral("name")) == name)
       return errorReply(400, QStringLiteral("211"),
                         QStringLiteral("The group name ") + name + QStringLiteral(" is in use."));
   }
@@ -34,10 +32,10 @@ HttpReply createGroup(AdminData &data, const HttpRequest &request) {
   const QJsonObject group{
       {QStringLiteral("id"), id},
       {QStringLiteral("name"), name},
-      {QStringLiteral("depth"), QString::number(text(*parent, QStringLiteral("depth")).toInt() + 1)},
+      {QStringLiteral("depth"), QString::number(memberText(*parent, QStringLiteral("depth")).toInt() + 1)},
       {QStringLiteral("parent_id"),
-       QJsonObject{{QStringLiteral("id"), text(*parent, QStringLiteral("id"))},
-                   {QStringLiteral("name"), text(*parent, QStringLiteral("name"))}}}};
+       QJsonObject{{QStringLiteral("id"), memberText(*parent, QStringLiteral("id"))},
+                   {QStringLiteral("name"), memberText(*parent, QStringLiteral("name"))}}}};
   data.groups.append(group);
   return successReply({{QStringLiteral("UserGroup"),
                         QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("name"), name}}}});
@@ -70,25 +68,25 @@ HttpReply createCards(AdminData &data, const HttpRequest &request) {
   QStringList numbers;
   for (const QJsonValue &entry : given) {
     const QJsonObject row = entry.toObject();
-    const QString number = text(row, QStringLiteral("card_id"));
+    const QString number = memberText(row, QStringLiteral("card_id"));
     bool typeOk = false;
     const int type =
-        text(row.value(QStringLiteral("card_type")).toObject(), QStringLiteral("id")).toInt(&typeOk);
+        memberText(row.value(QStringLiteral("card_type")).toObject(), QStringLiteral("id")).toInt(&typeOk);
     if (number.isEmpty() || !typeOk || type < 0 || type > 8)
       return api::badRequest(
           QStringLiteral("a card needs a \"card_id\" and a \"card_type\".\"id\" from 0 to 8"));
     const bool taken = std::any_of(data.cards.begin(), data.cards.end(), [&](const QJsonObject &card) {
-      return text(card, QStringLiteral("card_id")) == number;
+      return memberText(card, QStringLiteral("card_id")) == number;
     });
     if (taken || numbers.contains(number))
       return errorReply(400, QStringLiteral("202"),
                         QStringLiteral("The card ") + number + QStringLiteral(" is registered."));
     if (type == 1 || type == 5) {
       const QString format =
-          text(row.value(QStringLiteral("wiegand_format_id")).toObject(), QStringLiteral("id"));
+          memberText(row.value(QStringLiteral("wiegand_format_id")).toObject(), QStringLiteral("id"));
       const bool known =
           std::any_of(data.wiegandFormats.begin(), data.wiegandFormats.end(),
-                      [&](const QJsonObject &f) { return text(f, QStringLiteral("id")) == format; });
+                      [&](const QJsonObject &f) { return memberText(f, QStringLiteral("id")) == format; });
       if (!known)
         return api::badRequest(QStringLiteral("no Wiegand format ") + format);
     }
@@ -99,20 +97,21 @@ HttpReply createCards(AdminData &data, const HttpRequest &request) {
   for (const QJsonValue &entry : given) {
     const QJsonObject row = entry.toObject();
     const QJsonObject type = row.value(QStringLiteral("card_type")).toObject();
-    QJsonObject card{{QStringLiteral("id"), QString::number(next++)},
-                     {QStringLiteral("card_id"), text(row, QStringLiteral("card_id"))},
-                     {QStringLiteral("display_card_id"), row.contains(QStringLiteral("display_card_id"))
-                                                             ? text(row, QStringLiteral("display_card_id"))
-                                                             : text(row, QStringLiteral("card_id"))},
-                     {QStringLiteral("status"), QStringLiteral("1")},
-                     {QStringLiteral("is_blocked"), QStringLiteral("false")},
-                     {QStringLiteral("is_assigned"), QStringLiteral("false")},
-                     {QStringLiteral("mobile_card"), QStringLiteral("false")},
-                     {QStringLiteral("card_type"),
-                      QJsonObject{{QStringLiteral("id"), text(type, QStringLiteral("id"))},
-                                  {QStringLiteral("name"),
-                                   QLatin1String(kCardTypeNames[text(type, QStringLiteral("id")).toInt()])},
-                                  {QStringLiteral("type"), text(type, QStringLiteral("type"))}}}};
+    QJsonObject card{
+        {QStringLiteral("id"), QString::number(next++)},
+        {QStringLiteral("card_id"), memberText(row, QStringLiteral("card_id"))},
+        {QStringLiteral("display_card_id"), row.contains(QStringLiteral("display_card_id"))
+                                                ? memberText(row, QStringLiteral("display_card_id"))
+                                                : memberText(row, QStringLiteral("card_id"))},
+        {QStringLiteral("status"), QStringLiteral("1")},
+        {QStringLiteral("is_blocked"), QStringLiteral("false")},
+        {QStringLiteral("is_assigned"), QStringLiteral("false")},
+        {QStringLiteral("mobile_card"), QStringLiteral("false")},
+        {QStringLiteral("card_type"),
+         QJsonObject{{QStringLiteral("id"), memberText(type, QStringLiteral("id"))},
+                     {QStringLiteral("name"),
+                      QLatin1String(kCardTypeNames[memberText(type, QStringLiteral("id")).toInt()])},
+                     {QStringLiteral("type"), memberText(type, QStringLiteral("type"))}}}};
     if (row.contains(QStringLiteral("wiegand_format_id")))
       card.insert(QStringLiteral("wiegand_format_id"), row.value(QStringLiteral("wiegand_format_id")));
     data.cards.append(card);

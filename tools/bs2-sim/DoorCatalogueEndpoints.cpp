@@ -11,31 +11,29 @@
 namespace bs2sim {
 namespace {
 
-QString text(const QJsonObject &object, const QString &key) { return scalarText(object.value(key)); }
-
 HttpReply searchDoors(const AdminData &data, const HttpRequest &request) {
   QJsonParseError error;
   const QJsonDocument doc = QJsonDocument::fromJson(request.received.body, &error);
   if (error.error != QJsonParseError::NoError || !doc.isObject())
     return api::badRequest(QStringLiteral("the body is not a JSON object"));
   const QJsonObject query = doc.object();
-  const QString search = text(query, QStringLiteral("search_text"));
-  const QString group = text(query, QStringLiteral("door_group_id"));
+  const QString search = memberText(query, QStringLiteral("search_text"));
+  const QString group = memberText(query, QStringLiteral("door_group_id"));
   const qsizetype limit = qsizetype(query.value(QStringLiteral("limit")).toDouble());
   QList<QJsonObject> rows;
   for (const QJsonObject &door : data.doors) {
     const QString doorGroup =
-        text(door.value(QStringLiteral("door_group_id")).toObject(), QStringLiteral("id"));
+        memberText(door.value(QStringLiteral("door_group_id")).toObject(), QStringLiteral("id"));
     if (!group.isEmpty() && group != u"1" && doorGroup != group)
       continue; // group 1 holds every door
-    if (!search.isEmpty() && !text(door, QStringLiteral("name")).contains(search, Qt::CaseInsensitive))
+    if (!search.isEmpty() && !memberText(door, QStringLiteral("name")).contains(search, Qt::CaseInsensitive))
       continue;
     rows.append(door);
   }
-  const bool descending = text(query, QStringLiteral("order_by")) == u"name:true";
+  const bool descending = memberText(query, QStringLiteral("order_by")) == u"name:true";
   std::stable_sort(rows.begin(), rows.end(), [descending](const QJsonObject &a, const QJsonObject &b) {
-    const int order =
-        text(a, QStringLiteral("name")).compare(text(b, QStringLiteral("name")), Qt::CaseInsensitive);
+    const int order = memberText(a, QStringLiteral("name"))
+                          .compare(memberText(b, QStringLiteral("name")), Qt::CaseInsensitive);
     return descending ? order > 0 : order < 0;
   });
   if (limit > 0 && rows.size() > limit)
@@ -51,7 +49,7 @@ HttpReply openDoors(AdminData &data, const HttpRequest &request) {
   for (const QJsonValue &row : collection->value(QStringLiteral("rows")).toArray()) {
     const QString id = scalarText(row.toObject().value(QStringLiteral("id")));
     const bool known = std::any_of(data.doors.begin(), data.doors.end(), [&](const QJsonObject &door) {
-      return text(door, QStringLiteral("id")) == id;
+      return memberText(door, QStringLiteral("id")) == id;
     });
     if (!known)
       return api::notFound(QStringLiteral("Door ") + id);

@@ -14,8 +14,6 @@
 namespace bs2sim {
 namespace {
 
-QString text(const QJsonObject &object, const QString &key) { return scalarText(object.value(key)); }
-
 QDateTime moment(const QString &iso) { return QDateTime::fromString(iso, Qt::ISODateWithMs); }
 
 using Test = std::function<bool(const QJsonObject &event)>;
@@ -24,12 +22,12 @@ using Test = std::function<bool(const QJsonObject &event)>;
 QString columnValue(const QJsonObject &event, const QString &column) {
   const QJsonObject member = event.value(column).toObject();
   if (column == u"device_id" || column == u"door_id" || column == u"user_group_id")
-    return text(member, QStringLiteral("id"));
+    return memberText(member, QStringLiteral("id"));
   if (column == u"user_id")
-    return text(member, QStringLiteral("user_id"));
+    return memberText(member, QStringLiteral("user_id"));
   if (column == u"event_type_id")
-    return text(member, QStringLiteral("code"));
-  return text(event, column);
+    return memberText(member, QStringLiteral("code"));
+  return memberText(event, column);
 }
 
 // One condition as a test of an event; an error text when the server would refuse it.
@@ -54,11 +52,11 @@ std::variant<Test, QString> condition(const QJsonObject &given) {
     }
     if (op == 5 && moments.size() == 1)
       return Test([at = moments[0]](const QJsonObject &e) {
-        return moment(text(e, QStringLiteral("datetime"))) > at;
+        return moment(memberText(e, QStringLiteral("datetime"))) > at;
       });
     if (op == 3 && moments.size() == 2)
       return Test([from = moments[0], to = moments[1]](const QJsonObject &e) {
-        const QDateTime m = moment(text(e, QStringLiteral("datetime")));
+        const QDateTime m = moment(memberText(e, QStringLiteral("datetime")));
         return m >= from && m <= to;
       });
     return QStringLiteral("datetime takes operator 5 with one value or 3 with two");
@@ -98,8 +96,8 @@ std::variant<QList<QJsonObject>, QString> select(const AdminData &data, const QJ
       return QStringLiteral("events are ordered by datetime only");
     const bool descending = order.value(QStringLiteral("descending")).toBool();
     std::stable_sort(rows.begin(), rows.end(), [descending](const QJsonObject &a, const QJsonObject &b) {
-      const QDateTime x = moment(text(a, QStringLiteral("datetime"))),
-                      y = moment(text(b, QStringLiteral("datetime")));
+      const QDateTime x = moment(memberText(a, QStringLiteral("datetime"))),
+                      y = moment(memberText(b, QStringLiteral("datetime")));
       return descending ? y < x : x < y;
     });
   }
