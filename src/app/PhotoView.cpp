@@ -19,8 +19,14 @@ void TPhotoView::paintEvent(QPaintEvent *) {
   if (m_image.isNull())
     return;
   const QSize fitted = m_image.size().scaled(size(), Qt::KeepAspectRatio);
-  if (m_fitted.size() != fitted)
-    m_fitted = m_image.scaled(fitted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  if (m_fitted.size() != fitted) {
+    // Bilinear filtering while drawing is several times quicker than QImage's smooth scaling.
+    m_fitted = QImage(fitted, QImage::Format_ARGB32_Premultiplied);
+    m_fitted.fill(Qt::transparent);
+    QPainter scaler(&m_fitted);
+    scaler.setRenderHint(QPainter::SmoothPixmapTransform);
+    scaler.drawImage(m_fitted.rect(), m_image);
+  }
   QRect target(QPoint(0, 0), m_fitted.size());
   target.moveCenter(rect().center());
   QPainter painter(this);
