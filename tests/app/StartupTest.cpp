@@ -48,6 +48,23 @@ private:
   bool m_bound = false;
 };
 
+// Whether anything listens on that TCP port of this machine, read from the kernel's tables
+// without connecting to it.
+bool somethingListensOn(quint16 port) {
+  const QString local = u":"_s + QString::number(port, 16).toUpper().rightJustified(4, u'0');
+  for (const QString &table : {u"/proc/net/tcp"_s, u"/proc/net/tcp6"_s}) {
+    QFile file(table);
+    if (!file.open(QIODevice::ReadOnly))
+      continue;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+      const QList<QByteArray> fields = line.simplified().split(' ');
+      if (fields.size() > 3 && fields[1].endsWith(local.toLatin1()) && fields[3] == "0A") // LISTEN
+        return true;
+    }
+  }
+  return false;
+}
+
 QString headerColour(TFAppConfig *config) {
   return config->L_bs2_api_header->palette().color(QPalette::WindowText).name(QColor::HexArgb);
 }
@@ -55,9 +72,11 @@ QString headerColour(TFAppConfig *config) {
 } // namespace
 
 TEST_F(AppFixture, FirstStartWithoutSettingsShowsTheDefaultsAndStaysOnConfiguration) {
-  RefusedPort https(443); // the default address and port must not reach anything
-  if (!https.bound())
-    GTEST_SKIP() << "cannot reserve 127.0.0.1:443 for the refused default login";
+  // The default address and port must reach nothing: the port is held here, or at least
+  // nothing listens on it.
+  RefusedPort https(443);
+  if (!https.bound() && somethingListensOn(443))
+    GTEST_SKIP() << "a server listens on port 443 of this machine";
   auto window = startWindow();
   TFAppConfig *config = window->FAppConfig;
 
