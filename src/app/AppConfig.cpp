@@ -172,9 +172,9 @@ bool TFAppConfig::Inicialitzar(QWidget *cform, bool activar_control_acces, QPush
   try {
     restoreGeometry(cform, def_width, def_height);
 
-    if (AppIdentity().AppCheckNewVersion && m_tryUpgradeVersion) {
+    if (AppIdentity().AppCheckNewVersion && m_seams.updateCheck) {
       try {
-        m_tryUpgradeVersion();
+        m_seams.updateCheck();
       } catch (const Exception &e) {
         m_seams.showMessage(cform, e.message());
       }

@@ -39,11 +39,6 @@ public:
   void btn_try_api_loginClick();
   QString AdrecaIPLocal() const;
 
-  // The update check run at start-up when the identity asks for it; none until one is given.
-  void setUpdateCheck(std::function<void()> tryUpgradeVersion) {
-    m_tryUpgradeVersion = std::move(tryUpgradeVersion);
-  }
-
   // The API client, from Inicialitzar to Tancar; null outside that span.
   TDM_BS2API *api() const { return gAPI.get(); }
   // The connection section's ready mark: 1 after a good login test, 0 otherwise.
@@ -82,7 +77,6 @@ private:
   TFAppConfig_AccesAplicacio AccesAplicacio;
   std::unique_ptr<TDM_BS2API> gAPI;
   std::vector<QWidget *> lbiSettings; // sections added by a settings builder; none in this program
-  std::function<void()> m_tryUpgradeVersion;
   int m_ready = 0;
   bool m_startAborted = false;
 };

@@ -22,6 +22,8 @@ struct TAppSeams {
   std::function<QDateTime()> now;
   // The computer's first local IP address, the address field's last default.
   std::function<QString()> localAddress;
+  // The update check run at start-up (the identity asks for one); empty: none yet.
+  std::function<void()> updateCheck;
   // How long a person stays on the viewer after the latest punch.
   std::chrono::milliseconds displayResetPeriod{10000};
 

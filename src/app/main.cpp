@@ -4,8 +4,8 @@
 
 int main(int argc, char *argv[]) {
   QApplication application(argc, argv);
-  // The update-service client arrives with the update check; TFAppConfig::setUpdateCheck is its seam.
-  TFMain window;
+  // The update check arrives with the update-service client: it goes into seams.updateCheck.
+  TFMain window(TAppSeams::system());
   window.show();
   return QApplication::exec();
 }

@@ -229,3 +229,18 @@ TEST_F(AppFixture, StoredPositionOffTheDesktopComesBackAsZero) {
     EXPECT_EQ(window.pos(), c.expected) << c.left << "," << c.top;
   }
 }
+
+TEST_F(AppFixture, FailingUpdateCheckIsShownAndTheStartGoesOn) {
+  startServer();
+  provisionGoodConnection();
+  int checks = 0;
+  TAppSeams withCheck = seams();
+  withCheck.updateCheck = [&] {
+    ++checks;
+    throw Exception(u"ERROR POST-> apiPelmarKeepAlive.ultima_versio:timeout"_s);
+  };
+  TFMain window(withCheck);
+  EXPECT_EQ(checks, 1);
+  EXPECT_EQ(m_messages, QStringList{u"ERROR POST-> apiPelmarKeepAlive.ultima_versio:timeout"_s});
+  EXPECT_EQ(window.TC->currentWidget(), window.TI_Viewer);
+}
