@@ -9,6 +9,7 @@ QString pathSegment(const QString &id) {
   return QString::fromLatin1(QUrl::toPercentEncoding(id, QByteArray(), dotsOnly ? "." : QByteArray()));
 }
 
-QString queryValue(const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
+// ":" means nothing special inside a query value, and sort orders such as "name:true" go out as written.
+QString queryValue(const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value, ":")); }
 
 } // namespace bs2api

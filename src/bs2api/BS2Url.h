@@ -8,7 +8,7 @@ namespace bs2api {
 // percent-encoded, and "." or ".." are encoded whole so they cannot climb the path.
 QString pathSegment(const QString &id);
 
-// An id made safe as one query value ("&", "=", "#", "+" and the like percent-encoded).
+// An id made safe as one query value ("&", "=", "#", "+" and the like percent-encoded; ":" kept).
 QString queryValue(const QString &value);
 
 } // namespace bs2api

@@ -26,4 +26,5 @@ TEST(BS2Url, PathSegmentLeavesOrdinaryIdsAndEncodesTheRest) {
 TEST(BS2Url, QueryValueEncodesSeparators) {
   EXPECT_EQ(bs2api::queryValue(u"1002"_s), u"1002"_s);
   EXPECT_EQ(bs2api::queryValue(u"1&limit=9+x"_s), u"1%26limit%3D9%2Bx"_s);
+  EXPECT_EQ(bs2api::queryValue(u"name:true#x"_s), u"name:true%23x"_s);
 }

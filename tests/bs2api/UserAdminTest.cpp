@@ -151,10 +151,10 @@ TEST_F(UserAdmin, GroupListQueriesTheGroupWithAnOptionalOrder) {
     EXPECT_EQ(u.UserGroup.Id, u"1002"_s);
 
   api.getUsers(response, 1002, u"name:true"_s);
-  EXPECT_EQ(last().query, u"limit=0&group_id=1002&order_by=name%3Atrue"_s);
+  EXPECT_EQ(last().query, u"limit=0&group_id=1002&order_by=name:true"_s);
   // An order that tries to add a parameter stays one value.
   api.getUsers(response, 1002, u"name:true&group_id=1"_s);
-  EXPECT_EQ(last().query, u"limit=0&group_id=1002&order_by=name%3Atrue%26group_id%3D1"_s);
+  EXPECT_EQ(last().query, u"limit=0&group_id=1002&order_by=name:true%26group_id%3D1"_s);
 }
 
 TEST_F(UserAdmin, GroupListReadsTheTotalAndPrefixesItsErrors) {
