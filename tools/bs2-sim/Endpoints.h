@@ -23,7 +23,8 @@ void addUserAdminRoutes(Router &router, ApiContext context);
 void addCardGroupRoutes(Router &router, ApiContext context);     // user groups, cards
 void addEventLogRoutes(Router &router, ApiContext context);      // events/search, events/export
 void addDoorCatalogueRoutes(Router &router, ApiContext context); // doors, event types, Wiegand formats
-void addControlRoutes(Router &router, Server &server);           // "/sim/" control channel
+void addUpdateRoutes(Router &router, ApiContext context); // the update service, update-service/ultima_versio
+void addControlRoutes(Router &router, Server &server);    // "/sim/" control channel
 
 // The "bs-session-id" header of a request as text.
 QString sessionOf(const HttpRequest &request);

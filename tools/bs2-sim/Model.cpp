@@ -99,6 +99,12 @@ Model Model::fromJson(const QByteArray &json, const QString &origin) {
   if (!model.version.contains(QStringLiteral("dbBiostarVersion")))
     model.version.insert(QStringLiteral("dbBiostarVersion"), QStringLiteral("2.9.4.12"));
 
+  const QJsonValue update = root.value(QStringLiteral("update"));
+  if (!update.isUndefined() && !update.isObject())
+    fail(origin, QStringLiteral("\"update\" must be an object"));
+  if (update.isObject())
+    model.update = update.toObject();
+
   const QJsonValue users = root.value(QStringLiteral("users"));
   if (!users.isUndefined() && !users.isArray())
     fail(origin, QStringLiteral("\"users\" must be an array"));

@@ -40,7 +40,8 @@ public:
   QString adminLogin;
   QString adminPassword;
   bool passwordGenerated = false;
-  QJsonObject version; // the login reply's "version" object
+  QJsonObject version;               // the login reply's "version" object
+  std::optional<QJsonObject> update; // the update service (fixture member "update"); none without it
   QList<SimUser> users;
   QList<QJsonObject> devices;
   AdminData admin; // groups, custom fields, cards, events, doors, event types, Wiegand formats

@@ -50,6 +50,7 @@ Server::Server(Model model, QObject *parent)
   addCardGroupRoutes(m_api, context);
   addEventLogRoutes(m_api, context);
   addDoorCatalogueRoutes(m_api, context);
+  addUpdateRoutes(m_api, context);
   addControlRoutes(m_control, *this);
   connect(&m_demo, &QTimer::timeout, this, &Server::demoPunch);
 }
