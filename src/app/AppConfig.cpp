@@ -140,7 +140,8 @@ void TFAppConfig::buildConnectionSection() {
   Btn_bs2_password->setIcon(QIcon(appIcon(TAppIcon::Eye, 16)));
   Btn_bs2_password->setGeometry(167 - 40 - 2, 0, 40, 22);
   Btn_bs2_password->setCursor(Qt::ArrowCursor);
-  connect(Btn_bs2_password, &QToolButton::clicked, this, &TFAppConfig::Btn_password_showClick);
+  connect(Btn_bs2_password, &QToolButton::clicked, this,
+          [this] { Btn_password_showClick(Btn_bs2_password); });
 
   btn_try_api_login = new QPushButton(u"Try Biostar2 local API Login "_s, item);
   btn_try_api_login->setObjectName(u"btn_try_api_login"_s);
@@ -167,7 +168,6 @@ bool TFAppConfig::Inicialitzar(QWidget *cform, bool activar_control_acces, QPush
   Btn_AccesAplicacio = _btn_acces_aplicacio;
   Btn_AccesAplicacio->setText(AppIdentity().AppConfigCaption);
   gAPI = std::make_unique<TDM_BS2API>(nullptr);
-  lbiSettings.clear();
 
   try {
     restoreGeometry(cform, def_width, def_height);
@@ -359,8 +359,8 @@ QString TFAppConfig::AdrecaIPLocal() const { return m_seams.localAddress(); }
 
 void TFAppConfig::E_bs2_password_return() { btn_try_api_loginClick(); }
 
-void TFAppConfig::Btn_password_showClick() {
-  auto *field = qobject_cast<QLineEdit *>(Btn_bs2_password->parentWidget());
+void TFAppConfig::Btn_password_showClick(QObject *Sender) {
+  auto *field = Sender ? qobject_cast<QLineEdit *>(Sender->parent()) : nullptr;
   if (!field)
     return;
   field->setEchoMode(field->echoMode() == QLineEdit::Password ? QLineEdit::Normal : QLineEdit::Password);

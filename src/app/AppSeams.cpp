@@ -1,12 +1,16 @@
 #include "AppSeams.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
 #include <QHostAddress>
 #include <QMessageBox>
 #include <QNetworkInterface>
 
 #include <cstdio>
 #include <cstdlib>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -27,6 +31,20 @@ QString firstLocalAddress() {
   return QStringLiteral("127.0.0.1");
 }
 
+// "All Files|*.*" as the file dialog writes it: "All Files (*)". "*.*" becomes "*" so that files
+// without a dot show too.
+QString dialogFilter(const QString &filter) {
+  const QStringList parts = filter.split(u'|');
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString pattern = parts.at(i + 1);
+    pattern.replace(u"*.*"_s, u"*"_s);
+    pattern.replace(u';', u' ');
+    filters.append(parts.at(i) + u" ("_s + pattern + u")"_s);
+  }
+  return filters.join(u";;"_s);
+}
+
 } // namespace
 
 TAppSeams TAppSeams::system() {
@@ -41,5 +59,12 @@ TAppSeams TAppSeams::system() {
   };
   seams.localAddress = firstLocalAddress;
   seams.now = [] { return QDateTime::currentDateTime(); };
+  seams.openFile = [](QWidget *parent, const QString &filter, const QString &folder,
+                      const QString &fileName) {
+    return QFileDialog::getOpenFileName(parent, {}, QDir(folder).filePath(fileName), dialogFilter(filter));
+  };
+  seams.selectDirectory = [](QWidget *parent, const QString &title, const QString &start) {
+    return QFileDialog::getExistingDirectory(parent, title, start);
+  };
   return seams;
 }

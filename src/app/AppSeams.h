@@ -24,6 +24,13 @@ struct TAppSeams {
   std::function<QString()> localAddress;
   // The update check run at start-up (the identity asks for one); empty: none yet.
   std::function<void()> updateCheck;
+  // The file-open dialog with its filter ("name|pattern" pairs), starting folder and file name: the
+  // chosen file, or empty when cancelled.
+  std::function<QString(QWidget *parent, const QString &filter, const QString &folder,
+                        const QString &fileName)>
+      openFile;
+  // The folder selection with its title and starting folder: the chosen folder, or empty when cancelled.
+  std::function<QString(QWidget *parent, const QString &title, const QString &start)> selectDirectory;
   // How long a person stays on the viewer after the latest punch.
   std::chrono::milliseconds displayResetPeriod{10000};
 

@@ -1,0 +1,11 @@
+#include "TTabControl_amb_Variables.h"
+
+#include <QMouseEvent>
+
+TTabControl::~TTabControl() { blockSignals(true); }
+
+void TTabControl_amb_Variables::mouseReleaseEvent(QMouseEvent *event) {
+  QTabWidget::mouseReleaseEvent(event);
+  if (HitTest && OnClick && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    OnClick(this);
+}

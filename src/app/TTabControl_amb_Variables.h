@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QTabWidget>
+
+#include <functional>
+
+// A notification that receives its sender.
+using TEventExecute = std::function<void(QObject *Sender)>;
+
+// The tab control of the settings sections. It falls silent before its pages go, so that the
+// tab-change handlers never see the changes of its own destruction.
+class TTabControl : public QTabWidget {
+  Q_OBJECT
+public:
+  using QTabWidget::QTabWidget;
+  ~TTabControl() override;
+};
+
+// A tab control with three strings for its host (an API-key section keeps its URL and header names
+// here) and a click notification, which runs only while hit testing is on.
+class TTabControl_amb_Variables : public TTabControl {
+  Q_OBJECT
+public:
+  using TTabControl::TTabControl;
+
+  QString str_1;
+  QString str_2;
+  QString str_3;
+  TEventExecute OnClick;
+  bool HitTest = true;
+
+protected:
+  void mouseReleaseEvent(QMouseEvent *event) override;
+};
