@@ -5,6 +5,8 @@
 #include "AppIcons.h"
 #include "BS2_API_Socket_D12.h"
 #include "Crypt.h"
+#include "ServicePanel.h"
+#include "ServicePanelWidgets.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -76,6 +78,15 @@ TFAppConfig::TFAppConfig(TAppSeams seams, QWidget *parent) : QFrame(parent), m_s
   P_service->setFixedHeight(48);
   P_service->hide();
   frame->addWidget(P_service);
+  m_servicePanel = new TServicePanel(P_service, SystemServiceControl(), [this] { return lbiSettings; });
+  // The double-click on the service image forces the update check; its errors are shown.
+  m_servicePanel->setUpgradeCheck([this] {
+    try {
+      TryUpgradeVersion(m_servicePanel->img_service);
+    } catch (const Exception &e) {
+      m_seams.showMessage(window(), e.message());
+    }
+  });
 }
 
 TFAppConfig::~TFAppConfig() = default;
@@ -172,9 +183,10 @@ bool TFAppConfig::Inicialitzar(QWidget *cform, bool activar_control_acces, QPush
   try {
     restoreGeometry(cform, def_width, def_height);
 
-    if (AppIdentity().AppCheckNewVersion && m_seams.updateCheck) {
+    // A build without an update service skips the check silently.
+    if (AppIdentity().AppCheckNewVersion && m_seams.upgrade.ultimaVersio) {
       try {
-        m_seams.updateCheck();
+        TryUpgradeVersion(nullptr);
       } catch (const Exception &e) {
         m_seams.showMessage(cform, e.message());
       }
@@ -188,6 +200,8 @@ bool TFAppConfig::Inicialitzar(QWidget *cform, bool activar_control_acces, QPush
     } else {
       m_ready = 1;
       LBI_bs2_api->hide();
+      if (hasService())
+        m_servicePanel->Btn_ServiceClick(nullptr);
     }
   } catch (const std::exception &e) {
     const auto *failure = dynamic_cast<const Exception *>(&e);
@@ -288,8 +302,10 @@ void TFAppConfig::btn_try_api_loginClick() {
     setHeader(kHeaderText, kHeaderGreen);
     m_ready = 1;
     VisualitzarItems(!LBI_bs2_api->isHidden(), true);
-    P_service->setVisible(AppIdentity().AppHasService);
+    P_service->setVisible(hasService());
     showBottomBar(true);
+    if (hasService())
+      m_servicePanel->Btn_ServiceClick(nullptr);
   } catch (const Exception &) {
     setHeader(kHeaderText + u" - UNAVAILABLE"_s, kHeaderRed);
     m_ready = 0;
@@ -350,9 +366,13 @@ void TFAppConfig::VisualitzarSettings(bool activar_control_acces, bool show_comp
     VisualitzarItems(true, false);
   } else {
     showBottomBar(true);
-    P_service->setVisible(AppIdentity().AppHasService);
-    VisualitzarItems(false, AppIdentity().AppHasService || show_components);
+    P_service->setVisible(hasService());
+    VisualitzarItems(false, hasService() || show_components);
   }
+}
+
+bool TFAppConfig::hasService() const {
+  return m_seams.hasService ? m_seams.hasService() : AppIdentity().AppHasService;
 }
 
 QString TFAppConfig::AdrecaIPLocal() const { return m_seams.localAddress(); }

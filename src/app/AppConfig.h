@@ -18,6 +18,7 @@ class QRadioButton;
 class QToolButton;
 class TAPIRegistry;
 class TDM_BS2API;
+class TServicePanel;
 
 using TFAppConfig_AccesAplicacio = std::function<void(QObject *Sender)>;
 
@@ -63,6 +64,15 @@ public:
   QToolButton *Btn_bs2_password;
   QPushButton *btn_try_api_login;
   QFrame *P_service;
+
+  // --- Update check (AppConfigUpgrade.cpp) and companion-service panel ---
+  // Asks the update service for the newest version and shows the upgrade dialog when it is newer
+  // than this program, or always when Sender is given (the service image's double-click). "Yes"
+  // ends the program. Errors leave as Exception.
+  void TryUpgradeVersion(QObject *Sender);
+  // The panel in P_service; shown only for a program with a companion service.
+  TServicePanel *servicePanel() const { return m_servicePanel; }
+  // --- end of update check and service panel ---
 
   // Toggles the masking of the edit that holds the clicked button.
   static void Btn_password_showClick(QObject *Sender);
@@ -138,5 +148,7 @@ private:
   std::unique_ptr<TDM_BS2API> gAPI;
   std::vector<QWidget *> lbiSettings; // sections added by a settings builder; none in this program
   int m_ready = 0;
+  TServicePanel *m_servicePanel = nullptr;
+  bool hasService() const;
   bool m_startAborted = false;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UpgradeSeams.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QUrl>
@@ -22,8 +24,10 @@ struct TAppSeams {
   std::function<QDateTime()> now;
   // The computer's first local IP address, the address field's last default.
   std::function<QString()> localAddress;
-  // The update check run at start-up (the identity asks for one); empty: none yet.
-  std::function<void()> updateCheck;
+  // The update service and the upgrade dialog (UpgradeSeams.h).
+  TUpgradeSeams upgrade;
+  // Whether the program has a companion service; empty: AppIdentity().AppHasService.
+  std::function<bool()> hasService;
   // The file-open dialog with its filter ("name|pattern" pairs), starting folder and file name: the
   // chosen file, or empty when cancelled.
   std::function<QString(QWidget *parent, const QString &filter, const QString &folder,

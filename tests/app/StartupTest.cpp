@@ -235,7 +235,7 @@ TEST_F(AppFixture, FailingUpdateCheckIsShownAndTheStartGoesOn) {
   provisionGoodConnection();
   int checks = 0;
   TAppSeams withCheck = seams();
-  withCheck.updateCheck = [&] {
+  withCheck.upgrade.ultimaVersio = [&](const QString &, QString &, QString &) -> bool {
     ++checks;
     throw Exception(u"ERROR POST-> apiPelmarKeepAlive.ultima_versio:timeout"_s);
   };
