@@ -23,7 +23,7 @@ constexpr char kHint[] = "Hint";                   // the device section's type 
 constexpr int kGuardChanging = -1;
 
 // The section's tab control: its key prefix in the tag text, the change guard in the integer tag.
-void fillWithTabs(QFrame *item, TTabControl *tc, const QString &nom) {
+void fillWithTabs(QFrame *item, QTabWidget *tc, const QString &nom) {
   tc->setObjectName(u"TC_"_s + nom);
   tc->setProperty(kTagString, nom);
   tc->setProperty(kTag, 0);
@@ -113,7 +113,7 @@ void TFAppConfig::multiTabChange(QObject *Sender, const QString &removedKey,
 void TFAppConfig::API_Multi_BasicAutheticator(const QString &nom, const QString &descripcio,
                                               const QString &_url, bool _multi_account) {
   addSection(nom, descripcio, 158, [&](TAPIRegistry &Reg, QFrame *item) {
-    auto *tc = new TTabControl(item);
+    auto *tc = new QTabWidget(item);
     fillWithTabs(item, tc, nom);
 
     // An older single account becomes account 1 (the password in its stored form).
@@ -215,7 +215,7 @@ void TFAppConfig::API_Multi_APIKey_GetList(const QString &_nom, QComboBox *cbx) 
 void TFAppConfig::API_Multi_IPPort(const QString &nom, const QString &descripcio, const QString &tipus,
                                    bool es_1_main) {
   addSection(nom, descripcio, 121, [&](TAPIRegistry &Reg, QFrame *item) {
-    auto *tc = new TTabControl(item);
+    auto *tc = new QTabWidget(item);
     fillWithTabs(item, tc, nom);
     tc->setProperty(kHint, tipus); // kept for the "+" tab; never shown as a hint
 

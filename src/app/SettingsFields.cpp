@@ -194,7 +194,8 @@ QTimeEdit *TSettingsFields::CrearCampHora(TAPIRegistry &Reg, QWidget *parent, co
   if (stored && *stored >= 0 && *stored < kMinutesPerDay) {
     edit->setTime(QTime(*stored / 60, *stored % 60));
   } else {
-    edit->setTime(def);
+    // The default is stored at once, so it must obey the minimum as a typed time does.
+    edit->setTime(minutesOf(def) < minutesOf(minimum) ? minimum : def);
     Reg.WriteInteger(key, minutesOf(edit->time()));
   }
   QObject::connect(edit, &QTimeEdit::timeChanged, edit,
@@ -256,8 +257,9 @@ QComboBox *TSettingsFields::CrearCampCombo(TAPIRegistry &Reg, QWidget *parent, c
   box->setCurrentIndex(selected);
   QObject::connect(box, &QComboBox::currentIndexChanged, box,
                    [box, seams] { guarded(box, seams, [box] { CampComboChange(box); }); });
-  if (selected < 0 && !def.isEmpty())
-    box->setCurrentIndex(box->findText(def, Qt::MatchExactly | Qt::MatchCaseSensitive));
+  const int byDefault = def.isEmpty() ? -1 : box->findText(def, Qt::MatchExactly | Qt::MatchCaseSensitive);
+  if (selected < 0 && byDefault >= 0)
+    box->setCurrentIndex(byDefault);
   return box;
 }
 

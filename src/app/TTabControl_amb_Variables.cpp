@@ -2,8 +2,6 @@
 
 #include <QMouseEvent>
 
-TTabControl::~TTabControl() { blockSignals(true); }
-
 void TTabControl_amb_Variables::mouseReleaseEvent(QMouseEvent *event) {
   QTabWidget::mouseReleaseEvent(event);
   if (HitTest && OnClick && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))

@@ -8,21 +8,12 @@
 // A notification that receives its sender.
 using TEventExecute = std::function<void(QObject *Sender)>;
 
-// The tab control of the settings sections. It falls silent before its pages go, so that the
-// tab-change handlers never see the changes of its own destruction.
-class TTabControl : public QTabWidget {
+// A tab control with three strings for its host (an API-key section keeps its URL and header names
+// here) and a click notification, which runs only while hit testing is on.
+class TTabControl_amb_Variables : public QTabWidget {
   Q_OBJECT
 public:
   using QTabWidget::QTabWidget;
-  ~TTabControl() override;
-};
-
-// A tab control with three strings for its host (an API-key section keeps its URL and header names
-// here) and a click notification, which runs only while hit testing is on.
-class TTabControl_amb_Variables : public TTabControl {
-  Q_OBJECT
-public:
-  using TTabControl::TTabControl;
 
   QString str_1;
   QString str_2;
