@@ -2,6 +2,7 @@
 // what each change writes.
 #include "SettingsBuilderFixture.h"
 
+#include "APIRegistry.h"
 #include "Crypt.h"
 #include "TEditNumeric.h"
 
@@ -366,4 +367,27 @@ TEST_F(SettingsFieldsTest, OAuth2SectionKeysDefaultsAndSecret) {
   EXPECT_EQ(getString(u"o-api-oauth2-client-id"_s), u"id-1"_s);
   EXPECT_EQ(decode(getString(u"o-api-oauth2-client-secret"_s)), u"s3"_s);
   EXPECT_NE(getString(u"o-api-oauth2-client-secret"_s), u"s3"_s);
+}
+
+TEST_F(SettingsFieldsTest, BuildingBlocksOnTheirOwn) {
+  QWidget parent;
+  const TFieldSeams fieldSeams = std::make_shared<const TAppSeams>(seams());
+  TAPIRegistry Reg(AppIdentity().AppSettingsFolder, true);
+
+  // A larger font: label and edit each grow by (size - 12) * 1.5, and the edit moves below the label.
+  QLineEdit *big = TSettingsFields::CrearCampText(Reg, &parent, u"big"_s, 10, 20, 200, u"Big"_s, {}, false,
+                                                  16, fieldSeams);
+  EXPECT_EQ(parent.findChild<QLabel *>(u"L_big"_s)->geometry(), QRect(10, 20, 200, 23));
+  EXPECT_EQ(big->geometry(), QRect(10, 44, 200, 28));
+
+  // A numeric password: stored encoded, no show button.
+  TEditNumeric *pin = TSettingsFields::CrearCampNumeric(Reg, &parent, u"pin"_s, 10, 80, 60, u"PIN"_s, {},
+                                                        true, 4, fieldSeams);
+  EXPECT_EQ(pin->geometry(), QRect(10, 98, 60, 22));
+  EXPECT_EQ(pin->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(pin->findChild<QToolButton *>(), nullptr);
+  pin->setText(u"1234"_s);
+  Reg.CloseKey();
+  EXPECT_NE(getString(u"pin"_s), u"1234"_s);
+  EXPECT_EQ(decode(getString(u"pin"_s)), u"1234"_s);
 }
