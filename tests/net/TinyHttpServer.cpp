@@ -87,8 +87,11 @@ TinyHttpServer::TinyHttpServer(std::optional<Tls> tls) : m_tls(tls.has_value()) 
     throw std::runtime_error("tiny server cannot listen");
   m_port = m_server->serverPort();
 
-  QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, m_server.get(), [this] {
-    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+  // The handler holds the server itself: the destructor releases m_server while connections may
+  // still be arriving on the server's thread.
+  QTcpServer *server = m_server.get();
+  QObject::connect(server, &QTcpServer::pendingConnectionAvailable, server, [this, server] {
+    while (QTcpSocket *socket = server->nextPendingConnection()) {
       int connection = 0;
       {
         QMutexLocker lock(&m_mutex);
