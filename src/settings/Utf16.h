@@ -6,8 +6,10 @@
 
 #include <string>
 
+// constData(), not utf16(): utf16() reallocates a literal's data to add a terminator, a write that
+// races when two threads read the same constant.
 inline std::u16string toU16(const QString &text) {
-  return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()),
+  return std::u16string(reinterpret_cast<const char16_t *>(text.constData()),
                         static_cast<std::size_t>(text.size()));
 }
 
