@@ -317,6 +317,6 @@ TSettingsOpenResult OpenSettingsBackend(TRegistryRoot, const std::u16string &fol
   QString name = fromU16(folder);
   QString path = TFileSettingsBackend::pathFor(name);
   if (path.isEmpty())
-    return {nullptr, toU16(u"no settings file can be named after \""_s + name + u'"')};
+    return {nullptr, toU16(QStringLiteral("no settings file can be named after \"%1\"").arg(name))};
   return TFileSettingsBackend::open(path, canCreate);
 }
