@@ -388,34 +388,21 @@ QString escape(QStringView text) {
   QString out;
   out.reserve(text.size() + 8);
   for (QChar c : text) {
-    switch (c.unicode()) {
-    case u'"':
-      out += u"\\\"";
-      break;
-    case u'\\':
-      out += u"\\\\";
-      break;
-    case u'\b':
-      out += u"\\b";
-      break;
-    case u'\f':
-      out += u"\\f";
-      break;
-    case u'\n':
-      out += u"\\n";
-      break;
-    case u'\r':
-      out += u"\\r";
-      break;
-    case u'\t':
-      out += u"\\t";
-      break;
-    default:
-      if (c.unicode() < 0x20)
-        out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-      else
-        out += c;
-    }
+    const char16_t u = c.unicode();
+    const char16_t *named = u == u'"'    ? u"\\\""
+                            : u == u'\\' ? u"\\\\"
+                            : u == u'\b' ? u"\\b"
+                            : u == u'\f' ? u"\\f"
+                            : u == u'\n' ? u"\\n"
+                            : u == u'\r' ? u"\\r"
+                            : u == u'\t' ? u"\\t"
+                                         : nullptr;
+    if (named)
+      out += QStringView(named);
+    else if (u < 0x20)
+      out += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
+    else
+      out += c;
   }
   return out;
 }
