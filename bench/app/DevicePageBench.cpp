@@ -3,7 +3,7 @@
 
 #include "Main.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QScrollArea>
 
@@ -49,12 +49,3 @@ void BM_DevicePageRebuild(benchmark::State &state) {
 BENCHMARK(BM_DevicePageRebuild)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
-
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM", u"offscreen"_s).toUtf8());
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

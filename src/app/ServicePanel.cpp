@@ -101,44 +101,44 @@ void TServicePanel::setUpgradeCheck(std::function<void()> tryUpgradeVersion) {
   m_tryUpgradeVersion = std::move(tryUpgradeVersion);
 }
 
-QString TServicePanel::StateWord(TServiceState state) {
+namespace {
+
+// The panel's state word and the sentence that follows the service's name, one pair per state.
+struct StateTexts {
+  const char16_t *word;
+  const char16_t *sentence;
+};
+
+StateTexts textsOf(TServiceState state) {
   switch (state) {
   case TServiceState::ssStopped:
-    return u"Stopped"_s;
+    return {u"Stopped", u" service has been stopped."};
   case TServiceState::ssStartPending:
-    return u"Start Pending"_s;
+    return {u"Start Pending", u" service is pending to start."};
   case TServiceState::ssStopPending:
-    return u"Stop Pending"_s;
+    return {u"Stop Pending", u" service is pending to stop."};
   case TServiceState::ssRunning:
-    return u"Running"_s;
+    return {u"Running", u" service has been started."};
   case TServiceState::ssContinuePending:
-    return u"Continue Pending"_s;
+    return {u"Continue Pending", u" service is still pending."};
   case TServiceState::ssPausePending:
-    return u"Pause Pending"_s;
+    return {u"Pause Pending", u" service is pending to pause."};
   case TServiceState::ssPaused:
-    return u"Paused"_s;
+    return {u"Paused", u" service is paused."};
   }
-  return kNotExistWord;
+  return {nullptr, nullptr};
+}
+
+} // namespace
+
+QString TServicePanel::StateWord(TServiceState state) {
+  const StateTexts texts = textsOf(state);
+  return texts.word ? QStringView(texts.word).toString() : kNotExistWord;
 }
 
 QString TServicePanel::StateSentence(TServiceState state) {
-  switch (state) {
-  case TServiceState::ssStopped:
-    return u" service has been stopped."_s;
-  case TServiceState::ssStartPending:
-    return u" service is pending to start."_s;
-  case TServiceState::ssStopPending:
-    return u" service is pending to stop."_s;
-  case TServiceState::ssRunning:
-    return u" service has been started."_s;
-  case TServiceState::ssContinuePending:
-    return u" service is still pending."_s;
-  case TServiceState::ssPausePending:
-    return u" service is pending to pause."_s;
-  case TServiceState::ssPaused:
-    return u" service is paused."_s;
-  }
-  return kNotExistSentence;
+  const StateTexts texts = textsOf(state);
+  return texts.sentence ? QStringView(texts.sentence).toString() : kNotExistSentence;
 }
 
 void TServicePanel::Btn_ServiceClick(QObject *Sender) {
