@@ -112,12 +112,13 @@ TEST(TServiceManagerCreateService, ProcessesMessagesOnlyOnTheMainThread) {
   std::thread worker([&] { manager.DeleteService(application, L"VistrelTest_NoSuchService"); });
   worker.join();
   EXPECT_EQ(application.processed, 0);
-  EXPECT_GE(application.terminatedAsked, 1);
 
+  // However long the tool runs: every round of the wait processes messages once and, unless the
+  // tool has ended, asks whether the program is closing. The round that sees the end does not ask.
+  application.terminatedAsked = 0;
   manager.DeleteService(application, L"VistrelTest_NoSuchService");
   EXPECT_GE(application.processed, 1);
-  // The tool takes longer than one 50 ms period, so the loop went round more than once.
-  EXPECT_GT(application.terminatedAsked, 2);
+  EXPECT_EQ(application.processed, application.terminatedAsked + 1);
 }
 
 TEST(TServiceManagerCreateService, StopsWaitingWhenTheApplicationTerminates) {
@@ -125,7 +126,8 @@ TEST(TServiceManagerCreateService, StopsWaitingWhenTheApplicationTerminates) {
   application.terminating = true;
   TServiceManager manager;
   manager.DeleteService(application, L"VistrelTest_NoSuchService");
-  EXPECT_EQ(application.terminatedAsked, 1);
+  // One round only, whether it saw the closing program or (on a very fast machine) the tool's end.
+  EXPECT_LE(application.terminatedAsked, 1);
   EXPECT_EQ(application.processed, 1);
 }
 
