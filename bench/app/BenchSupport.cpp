@@ -1,8 +1,8 @@
 #include "BenchSupport.h"
 
-#include "APIRegistry.h"
-#include "Crypt.h"
-#include "VistrelIdentity.h"
+#include "app/VistrelIdentity.h"
+#include "settings/APIRegistry.h"
+#include "settings/Crypt.h"
 
 #include <QFile>
 

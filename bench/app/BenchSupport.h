@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppSeams.h"
-#include "Simulator.h"
+#include "app/AppSeams.h"
+#include "bs2-sim/Simulator.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>

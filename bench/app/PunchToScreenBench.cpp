@@ -3,10 +3,10 @@
 // photos; median and 99th percentile of each, and their ratios (goal: at most 1.3).
 #include "BenchSupport.h"
 
-#include "BS2_API_CustomTypes.h"
-#include "BS2_API_Socket_D12.h"
-#include "Main.h"
-#include "PhotoView.h"
+#include "app/Main.h"
+#include "app/PhotoView.h"
+#include "bs2api/BS2_API_Socket_D12.h"
+#include "bs2records/BS2_API_CustomTypes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,9 +3,9 @@
 // --child, which builds the real window and reports once it is on screen.
 #include "BenchSupport.h"
 
-#include "APIRegistry.h"
-#include "Main.h"
-#include "VistrelIdentity.h"
+#include "app/Main.h"
+#include "app/VistrelIdentity.h"
+#include "settings/APIRegistry.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,8 +4,8 @@
 //    <= 1.2). The client's own share (parse and load, no transport) is shown on its own.
 //  - messages per second that the event channel parses and hands to a callback doing nothing
 //    (goal >= 20,000/s), fed by a local WebSocket server that sends as fast as it can.
-#include "BS2_API_Socket_D12.h"
-#include "Simulator.h"
+#include "bs2-sim/Simulator.h"
+#include "bs2api/BS2_API_Socket_D12.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

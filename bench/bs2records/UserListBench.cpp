@@ -1,6 +1,6 @@
 // Parse + TUser::Load of a 100,000-user list reply (no photos) against RapidJSON's own parse of the
 // same text into its Document (the baseline). After the run it prints the ratio; the goal is 3x.
-#include "BS2_API_CustomTypes.h"
+#include "bs2records/BS2_API_CustomTypes.h"
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>

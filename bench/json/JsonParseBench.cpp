@@ -1,6 +1,6 @@
 // Parse of a large reply into json::Value against RapidJSON's own Document parse of the same text
 // (the baseline). The ratio of the two times is what matters.
-#include "JsonValue.h"
+#include "json/JsonValue.h"
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>

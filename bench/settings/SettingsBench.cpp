@@ -1,6 +1,6 @@
 // The viewer reads two Booleans per incoming event ("device_" + id among them); each read opens the
 // store, reads and releases it. Goal: under 50 microseconds per read.
-#include "APIRegistry.h"
+#include "settings/APIRegistry.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "ScTool.h"
+#include "Generics/ScTool.h"
 
-#include "ServiceError.h"
+#include "Generics/ServiceError.h"
 
 #include <shellapi.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ServiceApplication.h"
+#include "Generics/ServiceApplication.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "ServiceError.h"
+#include "Generics/ServiceError.h"
 
 namespace {
 

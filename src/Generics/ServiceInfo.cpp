@@ -1,7 +1,7 @@
-#include "ServiceInfo.h"
+#include "Generics/ServiceInfo.h"
 
-#include "ServiceError.h"
-#include "ServiceManager.h"
+#include "Generics/ServiceError.h"
+#include "Generics/ServiceManager.h"
 
 #include <cstddef>
 #include <vector>

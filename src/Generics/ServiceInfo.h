@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ServiceTypes.h"
+#include "Generics/ServiceTypes.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-#include "ServiceManager.h"
+#include "Generics/ServiceManager.h"
 
-#include "ScTool.h"
+#include "Generics/ScTool.h"
 
 #include <cstddef>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ServiceApplication.h"
-#include "ServiceError.h"
-#include "ServiceHandle.h"
-#include "ServiceInfo.h"
-#include "ServiceTypes.h"
+#include "Generics/ServiceApplication.h"
+#include "Generics/ServiceError.h"
+#include "Generics/ServiceHandle.h"
+#include "Generics/ServiceInfo.h"
+#include "Generics/ServiceTypes.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "AddressFromUrl.h"
+#include "app/AddressFromUrl.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,9 +1,9 @@
-#include "AppBottomPanel.h"
+#include "app/AppBottomPanel.h"
 
-#include "APIRegistry.h"
-#include "AppIcons.h"
-#include "ClickableImage.h"
-#include "JsonValue.h"
+#include "app/AppIcons.h"
+#include "app/ClickableImage.h"
+#include "settings/APIRegistry.h"
+#include "json/JsonValue.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

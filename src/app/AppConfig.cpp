@@ -1,12 +1,12 @@
-#include "AppConfig.h"
+#include "app/AppConfig.h"
 
-#include "APIRegistry.h"
-#include "AddressFromUrl.h"
-#include "AppIcons.h"
-#include "BS2_API_Socket_D12.h"
-#include "Crypt.h"
-#include "ServicePanel.h"
-#include "ServicePanelWidgets.h"
+#include "app/AddressFromUrl.h"
+#include "app/AppIcons.h"
+#include "app/ServicePanel.h"
+#include "app/ServicePanelWidgets.h"
+#include "bs2api/BS2_API_Socket_D12.h"
+#include "settings/APIRegistry.h"
+#include "settings/Crypt.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AppSeams.h"
-#include "TOpenDialog_File_or_Directory.h"
-#include "TTabControl_amb_Variables.h"
+#include "app/AppSeams.h"
+#include "app/TOpenDialog_File_or_Directory.h"
+#include "app/TTabControl_amb_Variables.h"
 
 #include <QFrame>
 

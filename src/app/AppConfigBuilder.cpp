@@ -1,10 +1,10 @@
 // The single-field, timer and authentication sections a host program can add to the configuration
 // page. The multi-account sections are in AppConfigBuilderMulti.cpp.
-#include "AppConfig.h"
+#include "app/AppConfig.h"
 
-#include "APIRegistry.h"
-#include "AppConfigBuilderSection.h"
-#include "SettingsFields.h"
+#include "app/AppConfigBuilderSection.h"
+#include "app/SettingsFields.h"
+#include "settings/APIRegistry.h"
 
 #include <QBoxLayout>
 #include <QFrame>

@@ -1,11 +1,11 @@
 // The multi-account sections of the configuration page: basic-authentication accounts, API keys and
 // devices, one numbered tab each, with "+" and "-" tabs that add and remove the last one.
-#include "AppConfig.h"
+#include "app/AppConfig.h"
 
-#include "APIRegistry.h"
-#include "AppConfigBuilderSection.h"
-#include "Exception.h"
-#include "SettingsFields.h"
+#include "app/AppConfigBuilderSection.h"
+#include "app/SettingsFields.h"
+#include "core/Exception.h"
+#include "settings/APIRegistry.h"
 
 #include <QComboBox>
 #include <QFrame>

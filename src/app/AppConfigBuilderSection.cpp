@@ -1,6 +1,6 @@
-#include "AppConfigBuilderSection.h"
+#include "app/AppConfigBuilderSection.h"
 
-#include "AppIdentity.h"
+#include "settings/AppIdentity.h"
 
 #include <QFrame>
 #include <QLabel>

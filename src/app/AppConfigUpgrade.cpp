@@ -1,11 +1,11 @@
 // The configuration frame's update check (TryUpgradeVersion): the newest version against the
 // running one, then the upgrade dialog.
-#include "AppConfig.h"
+#include "app/AppConfig.h"
 
-#include "APIRegistry.h"
-#include "Exception.h"
-#include "NewVersion.h"
-#include "VersionNumber.h"
+#include "app/NewVersion.h"
+#include "core/Exception.h"
+#include "settings/APIRegistry.h"
+#include "update/VersionNumber.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "AppSeams.h"
+#include "app/AppSeams.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UpgradeSeams.h"
+#include "app/UpgradeSeams.h"
 
 #include <QDateTime>
 #include <QString>

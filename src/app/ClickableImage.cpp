@@ -1,4 +1,4 @@
-#include "ClickableImage.h"
+#include "app/ClickableImage.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>

@@ -1,13 +1,13 @@
-#include "Main.h"
+#include "app/Main.h"
 
-#include "APIRegistry.h"
-#include "AppBottomPanel.h"
-#include "AppConfig.h"
-#include "AppIcons.h"
-#include "BS2_API_Socket_D12.h"
-#include "ClickableImage.h"
-#include "PhotoView.h"
-#include "VistrelIdentity.h"
+#include "app/AppBottomPanel.h"
+#include "app/AppConfig.h"
+#include "app/AppIcons.h"
+#include "app/ClickableImage.h"
+#include "app/PhotoView.h"
+#include "app/VistrelIdentity.h"
+#include "bs2api/BS2_API_Socket_D12.h"
+#include "settings/APIRegistry.h"
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AppSeams.h"
+#include "app/AppSeams.h"
 
-#include "JsonValue.h"
+#include "json/JsonValue.h"
 
 #include <QWidget>
 

@@ -1,11 +1,11 @@
 // The device selection list: one row per server device, its check box stored at once as
 // "device_" + id.
-#include "Main.h"
+#include "app/Main.h"
 
-#include "APIRegistry.h"
-#include "AppConfig.h"
-#include "BS2_API_CustomTypes.h"
-#include "BS2_API_Socket_D12.h"
+#include "app/AppConfig.h"
+#include "bs2api/BS2_API_Socket_D12.h"
+#include "bs2records/BS2_API_CustomTypes.h"
+#include "settings/APIRegistry.h"
 
 #include <QCheckBox>
 #include <QFrame>

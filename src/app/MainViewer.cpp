@@ -1,14 +1,14 @@
 // The access-event viewer: the channel's (re)opening, the two filters, the person and no-person
 // displays and their reset.
-#include "Main.h"
+#include "app/Main.h"
 
-#include "APIRegistry.h"
-#include "AppConfig.h"
-#include "BS2_API_CustomTypes.h"
-#include "BS2_API_Socket_D12.h"
-#include "Base64.h"
-#include "Crypt.h"
-#include "PhotoView.h"
+#include "app/AppConfig.h"
+#include "app/Base64.h"
+#include "app/PhotoView.h"
+#include "bs2api/BS2_API_Socket_D12.h"
+#include "bs2records/BS2_API_CustomTypes.h"
+#include "settings/APIRegistry.h"
+#include "settings/Crypt.h"
 
 #include <QByteArray>
 #include <QImage>

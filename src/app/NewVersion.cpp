@@ -1,11 +1,11 @@
-#include "NewVersion.h"
+#include "app/NewVersion.h"
 
-#include "AppIdentity.h"
-#include "AppSeams.h"
-#include "Exception.h"
-#include "ReleaseText.h"
-#include "ServicePanelWidgets.h"
-#include "apiNetEncoding.h"
+#include "app/AppSeams.h"
+#include "app/ServicePanelWidgets.h"
+#include "core/Exception.h"
+#include "settings/AppIdentity.h"
+#include "update/ReleaseText.h"
+#include "update/apiNetEncoding.h"
 
 #include <QCoreApplication>
 #include <QEvent>

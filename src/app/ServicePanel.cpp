@@ -1,8 +1,8 @@
-#include "ServicePanel.h"
+#include "app/ServicePanel.h"
 
-#include "AppIdentity.h"
-#include "ServicePanelWidgets.h"
-#include "ServicePanelWorker.h"
+#include "app/ServicePanelWidgets.h"
+#include "app/ServicePanelWorker.h"
+#include "settings/AppIdentity.h"
 
 #include <QFrame>
 #include <QLineEdit>

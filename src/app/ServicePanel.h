@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ServicePanelControl.h"
+#include "app/ServicePanelControl.h"
 
 #include <QObject>
 #include <QPointer>

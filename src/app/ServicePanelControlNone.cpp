@@ -1,5 +1,5 @@
-#include "Exception.h"
-#include "ServicePanelControl.h"
+#include "app/ServicePanelControl.h"
+#include "core/Exception.h"
 
 using namespace Qt::StringLiterals;
 

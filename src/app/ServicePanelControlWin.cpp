@@ -1,6 +1,6 @@
-#include "Exception.h"
-#include "ServiceManager.h"
-#include "ServicePanelControl.h"
+#include "Generics/ServiceManager.h"
+#include "app/ServicePanelControl.h"
+#include "core/Exception.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "ServicePanelWidgets.h"
+#include "app/ServicePanelWidgets.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "ServicePanelWorker.h"
+#include "app/ServicePanelWorker.h"
 
-#include "AppIdentity.h"
+#include "settings/AppIdentity.h"
 
 #include <QCoreApplication>
 #include <QDir>

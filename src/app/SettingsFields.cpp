@@ -1,11 +1,11 @@
-#include "SettingsFields.h"
+#include "app/SettingsFields.h"
 
-#include "APIRegistry.h"
-#include "AppConfig.h"
-#include "AppIcons.h"
-#include "Crypt.h"
-#include "Exception.h"
-#include "TEditNumeric.h"
+#include "app/AppConfig.h"
+#include "app/AppIcons.h"
+#include "app/TEditNumeric.h"
+#include "core/Exception.h"
+#include "settings/APIRegistry.h"
+#include "settings/Crypt.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppSeams.h"
-#include "TOpenDialog_File_or_Directory.h"
+#include "app/AppSeams.h"
+#include "app/TOpenDialog_File_or_Directory.h"
 
 #include <QString>
 #include <QTime>

@@ -1,4 +1,4 @@
-#include "TEditNumeric.h"
+#include "app/TEditNumeric.h"
 
 #include <QKeyEvent>
 

@@ -1,4 +1,4 @@
-#include "TOpenDialog_File_or_Directory.h"
+#include "app/TOpenDialog_File_or_Directory.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "TTabControl_amb_Variables.h"
+#include "app/TTabControl_amb_Variables.h"
 
 #include <QMouseEvent>
 

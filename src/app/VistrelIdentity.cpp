@@ -1,6 +1,6 @@
-#include "VistrelIdentity.h"
+#include "app/VistrelIdentity.h"
 
-#include "AppIdentity.h"
+#include "settings/AppIdentity.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
-#include "Main.h"
+#include "app/Main.h"
 
-#include "UpdateBuildSettings.h"
-#include "apiPelmarKeepAlive.h"
+#include "update/UpdateBuildSettings.h"
+#include "update/apiPelmarKeepAlive.h"
 
 #include <QApplication>
 

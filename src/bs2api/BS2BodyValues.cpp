@@ -1,6 +1,6 @@
-#include "BS2BodyValues.h"
+#include "bs2api/BS2BodyValues.h"
 
-#include "ValueRules.h"
+#include "bs2records/ValueRules.h"
 
 using namespace Qt::StringLiterals;
 

@@ -2,8 +2,8 @@
 
 // Values that the operations place into hand-built request bodies and the small walks over the
 // replies' collections that several areas share.
-#include "Exception.h"
-#include "JsonValue.h"
+#include "core/Exception.h"
+#include "json/JsonValue.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,10 +1,10 @@
 // TDM_BS2API: doors (search, open), the event-type catalogue and the card Wiegand formats.
-#include "BS2_API_Socket_D12.h"
+#include "bs2api/BS2_API_Socket_D12.h"
 
-#include "BS2BodyValues.h"
-#include "BS2Reply.h"
-#include "HttpClient.h"
-#include "ValueRules.h"
+#include "bs2api/BS2BodyValues.h"
+#include "bs2api/BS2Reply.h"
+#include "bs2records/ValueRules.h"
+#include "net/HttpClient.h"
 
 using namespace Qt::StringLiterals;
 using bs2api::guarded;

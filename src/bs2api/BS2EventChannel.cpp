@@ -1,8 +1,8 @@
 // TDM_BS2API: the real-time event channel on a QWebSocket living in the caller's (UI) thread.
-#include "BS2_API_Socket_D12.h"
+#include "bs2api/BS2_API_Socket_D12.h"
 
-#include "BS2Reply.h"
-#include "HttpClient.h"
+#include "bs2api/BS2Reply.h"
+#include "net/HttpClient.h"
 
 #include <QEventLoop>
 #include <QMetaEnum>

@@ -1,4 +1,4 @@
-#include "BS2Reply.h"
+#include "bs2api/BS2Reply.h"
 
 using namespace Qt::StringLiterals;
 

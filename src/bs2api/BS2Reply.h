@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Exception.h"
-#include "JsonValue.h"
+#include "core/Exception.h"
+#include "json/JsonValue.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
 // TDM_BS2API: construction, trust, the session (login, logout), the generic calls and the
 // request convention every operation follows.
-#include "BS2_API_Socket_D12.h"
+#include "bs2api/BS2_API_Socket_D12.h"
 
-#include "BS2Reply.h"
-#include "HttpClient.h"
+#include "bs2api/BS2Reply.h"
+#include "net/HttpClient.h"
 
 #include <QSslCertificate>
 #include <QWebSocket>

@@ -1,4 +1,4 @@
-#include "BS2Url.h"
+#include "bs2api/BS2Url.h"
 
 #include <QUrl>
 

@@ -1,11 +1,11 @@
 // TDM_BS2API: user search and lists, custom user fields, user creation, change and removal.
-#include "BS2_API_Socket_D12.h"
+#include "bs2api/BS2_API_Socket_D12.h"
 
-#include "BS2BodyValues.h"
-#include "BS2Reply.h"
-#include "BS2Url.h"
-#include "HttpClient.h"
-#include "ValueRules.h"
+#include "bs2api/BS2BodyValues.h"
+#include "bs2api/BS2Reply.h"
+#include "bs2api/BS2Url.h"
+#include "bs2records/ValueRules.h"
+#include "net/HttpClient.h"
 
 using namespace Qt::StringLiterals;
 using bs2api::emptyObject;

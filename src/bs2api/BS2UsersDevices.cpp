@@ -1,10 +1,10 @@
 // TDM_BS2API: one user with photo, the device list, one device and a device change.
-#include "BS2_API_Socket_D12.h"
+#include "bs2api/BS2_API_Socket_D12.h"
 
-#include "BS2Reply.h"
-#include "BS2Url.h"
-#include "HttpClient.h"
-#include "ValueRules.h"
+#include "bs2api/BS2Reply.h"
+#include "bs2api/BS2Url.h"
+#include "bs2records/ValueRules.h"
+#include "net/HttpClient.h"
 
 using namespace Qt::StringLiterals;
 using bs2api::emptyObject;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "BS2_API2_CustomTypes.h"
-#include "BS2_API_CustomTypes.h"
-#include "JsonValue.h"
-#include "TResponse.h"
+#include "bs2api/TResponse.h"
+#include "bs2records/BS2_API2_CustomTypes.h"
+#include "bs2records/BS2_API_CustomTypes.h"
+#include "json/JsonValue.h"
 
 #include <QAbstractSocket>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
 // Id/name references, user groups and Wiegand formats.
-#include "IdName.h"
-#include "UserGroups.h"
-#include "WiegandFormat.h"
+#include "bs2records/IdName.h"
+#include "bs2records/UserGroups.h"
+#include "bs2records/WiegandFormat.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 // Users, cards, devices, events and event types as the server sends them.
-#include "Card.h"
-#include "Device.h"
-#include "EventType.h"
-#include "Marcatge.h"
-#include "User.h"
+#include "bs2records/Card.h"
+#include "bs2records/Device.h"
+#include "bs2records/EventType.h"
+#include "bs2records/Marcatge.h"
+#include "bs2records/User.h"

@@ -1,6 +1,6 @@
-#include "Card.h"
+#include "bs2records/Card.h"
 
-#include "ValueRules.h"
+#include "bs2records/ValueRules.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "Device.h"
+#include "bs2records/Device.h"
 
-#include "ValueRules.h"
+#include "bs2records/ValueRules.h"
 
 #include <type_traits>
 

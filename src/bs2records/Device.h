@@ -1,7 +1,7 @@
 #pragma once
 
-#include "IdName.h"
-#include "JsonValue.h"
+#include "bs2records/IdName.h"
+#include "json/JsonValue.h"
 
 #include <QString>
 

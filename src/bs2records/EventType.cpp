@@ -1,6 +1,6 @@
-#include "EventType.h"
+#include "bs2records/EventType.h"
 
-#include "ValueRules.h"
+#include "bs2records/ValueRules.h"
 
 void TEventType::Load(const json::Value &JV) {
   for (const json::Member &m : JV.members()) {

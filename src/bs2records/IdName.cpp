@@ -1,4 +1,4 @@
-#include "IdName.h"
+#include "bs2records/IdName.h"
 
 void TIdName::Load(const json::Value &JV) {
   if (std::optional<json::Value> id = JV.member("id"))

@@ -1,6 +1,6 @@
-#include "Marcatge.h"
+#include "bs2records/Marcatge.h"
 
-#include "ValueRules.h"
+#include "bs2records/ValueRules.h"
 
 #include <QDateTime>
 #include <QLocale>

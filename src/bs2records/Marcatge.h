@@ -1,8 +1,8 @@
 #pragma once
 
-#include "EventType.h"
-#include "IdName.h"
-#include "JsonValue.h"
+#include "bs2records/EventType.h"
+#include "bs2records/IdName.h"
+#include "json/JsonValue.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "User.h"
+#include "bs2records/User.h"
 
-#include "ValueRules.h"
+#include "bs2records/ValueRules.h"
 
 #include <algorithm>
 #include <type_traits>

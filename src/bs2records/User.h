@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Card.h"
-#include "IdName.h"
-#include "JsonValue.h"
+#include "bs2records/Card.h"
+#include "bs2records/IdName.h"
+#include "json/JsonValue.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "UserGroups.h"
+#include "bs2records/UserGroups.h"
 
-#include "ValueRules.h"
+#include "bs2records/ValueRules.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ValueRules.h"
+#include "bs2records/ValueRules.h"
 
 #include <QDate>
 #include <QTime>

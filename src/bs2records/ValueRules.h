@@ -2,7 +2,7 @@
 
 // Conversions every server record applies to a JSON value's text: the integer, Boolean and date
 // rules, with the messages callers pass on unchanged.
-#include "JsonValue.h"
+#include "json/JsonValue.h"
 
 #include <QDateTime>
 #include <QString>

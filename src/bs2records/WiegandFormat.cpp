@@ -1,6 +1,6 @@
-#include "WiegandFormat.h"
+#include "bs2records/WiegandFormat.h"
 
-#include "ValueRules.h"
+#include "bs2records/ValueRules.h"
 
 void TWiegandFormat::Load(const json::Value &JV) {
   if (std::optional<json::Value> v = JV.member("id"))

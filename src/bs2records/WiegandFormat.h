@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JsonValue.h"
+#include "json/JsonValue.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "JsonValue.h"
+#include "json/JsonValue.h"
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/prettywriter.h>

@@ -1,7 +1,7 @@
-#include "CaBundle.h"
+#include "net/CaBundle.h"
 
-#include "CurlGlobal.h"
-#include "Exception.h"
+#include "core/Exception.h"
+#include "net/CurlGlobal.h"
 
 #include <QFile>
 

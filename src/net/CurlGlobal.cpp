@@ -1,4 +1,4 @@
-#include "CurlGlobal.h"
+#include "net/CurlGlobal.h"
 
 #include <curl/curl.h>
 

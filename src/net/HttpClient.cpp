@@ -1,8 +1,8 @@
-#include "HttpClient.h"
+#include "net/HttpClient.h"
 
-#include "CaBundle.h"
-#include "CurlGlobal.h"
-#include "Exception.h"
+#include "core/Exception.h"
+#include "net/CaBundle.h"
+#include "net/CurlGlobal.h"
 
 #include <QUrl>
 

@@ -1,4 +1,4 @@
-#include "HttpTypes.h"
+#include "net/HttpTypes.h"
 
 namespace net {
 

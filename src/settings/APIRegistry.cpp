@@ -1,7 +1,7 @@
-#include "APIRegistry.h"
+#include "settings/APIRegistry.h"
 
-#include "Exception.h"
-#include "Utf16.h"
+#include "core/Exception.h"
+#include "settings/Utf16.h"
 
 using namespace Qt::StringLiterals;
 

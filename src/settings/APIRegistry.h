@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppIdentity.h"
-#include "SettingsBackend.h"
+#include "settings/AppIdentity.h"
+#include "settings/SettingsBackend.h"
 
 #include <QString>
 

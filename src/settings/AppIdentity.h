@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RegistryRoot.h"
+#include "settings/RegistryRoot.h"
 
 #include <QString>
 

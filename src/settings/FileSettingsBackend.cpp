@@ -1,6 +1,6 @@
-#include "FileSettingsBackend.h"
+#include "settings/FileSettingsBackend.h"
 
-#include "Utf16.h"
+#include "settings/Utf16.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "SettingsBackend.h"
+#include "settings/SettingsBackend.h"
 
-#include "JsonValue.h"
+#include "json/JsonValue.h"
 
 #include <QByteArray>
 #include <QString>

@@ -3,7 +3,7 @@
 // The narrow store behind TAPIRegistry. Qt-free so that the Windows registry implementation
 // needs nothing but the Win32 API. Exactly one implementation is compiled (CMake picks it).
 
-#include "RegistryRoot.h"
+#include "settings/RegistryRoot.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "WinRegistryBackend.h"
+#include "settings/WinRegistryBackend.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN

@@ -4,7 +4,7 @@
 // HKEY_CURRENT_USER\SYSTEM\CurrentControlSet\Services\<folder>. Strings are REG_SZ, integers and
 // Booleans REG_DWORD. Win32 API only, no Qt.
 
-#include "SettingsBackend.h"
+#include "settings/SettingsBackend.h"
 
 class TWinRegistryBackend final : public TSettingsBackend {
 public:

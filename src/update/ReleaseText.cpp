@@ -1,6 +1,6 @@
-#include "ReleaseText.h"
+#include "update/ReleaseText.h"
 
-#include "Exception.h"
+#include "core/Exception.h"
 
 #include <QRegularExpression>
 

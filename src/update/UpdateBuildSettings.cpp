@@ -1,4 +1,4 @@
-#include "UpdateBuildSettings.h"
+#include "update/UpdateBuildSettings.h"
 
 namespace update {
 

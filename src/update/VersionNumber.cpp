@@ -1,6 +1,6 @@
-#include "VersionNumber.h"
+#include "update/VersionNumber.h"
 
-#include "Exception.h"
+#include "core/Exception.h"
 
 #include <limits>
 

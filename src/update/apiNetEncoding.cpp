@@ -1,6 +1,6 @@
-#include "apiNetEncoding.h"
+#include "update/apiNetEncoding.h"
 
-#include "Exception.h"
+#include "core/Exception.h"
 
 #include <QStringDecoder>
 

@@ -1,10 +1,10 @@
-#include "apiPelmarKeepAlive.h"
+#include "update/apiPelmarKeepAlive.h"
 
-#include "APIRegistry.h"
-#include "AppIdentity.h"
-#include "Exception.h"
-#include "JsonValue.h"
-#include "UpdateBuildSettings.h"
+#include "core/Exception.h"
+#include "settings/APIRegistry.h"
+#include "settings/AppIdentity.h"
+#include "update/UpdateBuildSettings.h"
+#include "json/JsonValue.h"
 
 #include <QUrl>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HttpClient.h"
-#include "HttpTypes.h"
+#include "net/HttpClient.h"
+#include "net/HttpTypes.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,5 +1,5 @@
+#include "Generics/ServiceManager.h"
 #include "InstalledService.h"
-#include "ServiceManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ServiceManager.h"
+#include "Generics/ServiceManager.h"
 #include "InstalledService.h"
 
 #include <gtest/gtest.h>

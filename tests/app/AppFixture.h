@@ -1,13 +1,13 @@
 #pragma once
 
-#include "APIRegistry.h"
-#include "AppBottomPanel.h"
-#include "AppConfig.h"
-#include "AppSeams.h"
-#include "ClickableImage.h"
-#include "Main.h"
-#include "PhotoView.h"
-#include "Simulator.h"
+#include "app/AppBottomPanel.h"
+#include "app/AppConfig.h"
+#include "app/AppSeams.h"
+#include "app/ClickableImage.h"
+#include "app/Main.h"
+#include "app/PhotoView.h"
+#include "bs2-sim/Simulator.h"
+#include "settings/APIRegistry.h"
 
 #include <QAction>
 #include <QCheckBox>

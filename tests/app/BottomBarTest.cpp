@@ -1,8 +1,8 @@
 // The bottom bar: which controls each page shows, and the help menu read from the settings.
 #include "AppFixture.h"
 
-#include "AppBottomPanel.h"
-#include "ClickableImage.h"
+#include "app/AppBottomPanel.h"
+#include "app/ClickableImage.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,8 +1,8 @@
 // The device selection page: rows in server order, greyed inactive devices, check boxes stored at once.
 #include "AppFixture.h"
 
-#include "APIRegistry.h"
-#include "AppBottomPanel.h"
+#include "app/AppBottomPanel.h"
+#include "settings/APIRegistry.h"
 
 #include <QCheckBox>
 #include <QFrame>

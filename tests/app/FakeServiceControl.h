@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Exception.h"
-#include "ServicePanelControl.h"
+#include "app/ServicePanelControl.h"
+#include "core/Exception.h"
 
 #include <QSemaphore>
 #include <QStringList>

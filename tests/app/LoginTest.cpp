@@ -1,10 +1,10 @@
 // The configuration page's login test and what a good one stores.
 #include "AppFixture.h"
 
-#include "APIRegistry.h"
-#include "AppBottomPanel.h"
-#include "AppConfig.h"
-#include "Crypt.h"
+#include "app/AppBottomPanel.h"
+#include "app/AppConfig.h"
+#include "settings/APIRegistry.h"
+#include "settings/Crypt.h"
 
 #include <QLineEdit>
 #include <QProcess>

@@ -1,8 +1,8 @@
-#include "ServicePanel.h"
+#include "app/ServicePanel.h"
 #include "FakeServiceControl.h"
-#include "ServicePanelWidgets.h"
-#include "ServicePanelWorker.h"
-#include "VistrelIdentity.h"
+#include "app/ServicePanelWidgets.h"
+#include "app/ServicePanelWorker.h"
+#include "app/VistrelIdentity.h"
 
 #include <QApplication>
 #include <QCheckBox>

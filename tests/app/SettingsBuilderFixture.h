@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AppConfig.h"
 #include "AppFixture.h"
-#include "SettingsFields.h"
+#include "app/AppConfig.h"
+#include "app/SettingsFields.h"
 
 #include <QStringList>
 #include <QTabWidget>

@@ -2,9 +2,9 @@
 // what each change writes.
 #include "SettingsBuilderFixture.h"
 
-#include "APIRegistry.h"
-#include "Crypt.h"
-#include "TEditNumeric.h"
+#include "app/TEditNumeric.h"
+#include "settings/APIRegistry.h"
+#include "settings/Crypt.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,8 +2,8 @@
 // "-" tabs, the older single-account keys and the account lists.
 #include "SettingsBuilderFixture.h"
 
-#include "Crypt.h"
-#include "TTabControl_amb_Variables.h"
+#include "app/TTabControl_amb_Variables.h"
+#include "settings/Crypt.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -2,10 +2,10 @@
 // administrator message.
 #include "AppFixture.h"
 
-#include "AddressFromUrl.h"
-#include "AppBottomPanel.h"
-#include "AppConfig.h"
-#include "PhotoView.h"
+#include "app/AddressFromUrl.h"
+#include "app/AppBottomPanel.h"
+#include "app/AppConfig.h"
+#include "app/PhotoView.h"
 
 #include <QFile>
 #include <QLabel>

@@ -2,9 +2,9 @@
 // texts and its two answers, against the simulator's update service.
 #include "AppFixture.h"
 
-#include "NewVersion.h"
-#include "ServicePanelWidgets.h"
-#include "apiPelmarKeepAlive.h"
+#include "app/NewVersion.h"
+#include "app/ServicePanelWidgets.h"
+#include "update/apiPelmarKeepAlive.h"
 
 #include <QFile>
 #include <QPlainTextEdit>

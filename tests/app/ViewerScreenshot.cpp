@@ -1,10 +1,10 @@
 // app_viewer_screenshot FILE.png: the viewer showing one punch from the simulator's built-in data,
 // grabbed from the real window (run it under xvfb-run for the X11 look).
-#include "APIRegistry.h"
-#include "Crypt.h"
-#include "Main.h"
-#include "Simulator.h"
-#include "VistrelIdentity.h"
+#include "app/Main.h"
+#include "app/VistrelIdentity.h"
+#include "bs2-sim/Simulator.h"
+#include "settings/APIRegistry.h"
+#include "settings/Crypt.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -2,10 +2,10 @@
 // reset and the channel's reopening.
 #include "AppFixture.h"
 
-#include "AppBottomPanel.h"
-#include "ClickableImage.h"
-#include "PhotoView.h"
-#include "Simulator.h"
+#include "app/AppBottomPanel.h"
+#include "app/ClickableImage.h"
+#include "app/PhotoView.h"
+#include "bs2-sim/Simulator.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "BS2_API_Socket_D12.h"
-#include "Exception.h"
-#include "Simulator.h"
+#include "bs2-sim/Simulator.h"
+#include "bs2api/BS2_API_Socket_D12.h"
+#include "core/Exception.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

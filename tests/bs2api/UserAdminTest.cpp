@@ -2,7 +2,7 @@
 // composed messages and the refusals of ids that would change a body.
 #include "SimFixture.h"
 
-#include "ValueRules.h"
+#include "bs2records/ValueRules.h"
 
 #include <QTimeZone>
 
@@ -195,8 +195,8 @@ TEST_F(UserAdmin, ParamsListErrorsNameTheRequestAndTheReply) {
   const QByteArray body = R"({"UserCollection": {"total": "1"}, "Response": {"code": "0"}})";
   sim.failNext(200, body);
   EXPECT_EQ(raised([&] { api.getUsersParamsList(response, users, u"limit=0"_s); }),
-            api.url + u"users?limit=0"_s + kCrLf + json::Value::parse(QByteArrayView(body)).toCompact() + kCrLf +
-                u"Required member \"UserCollection.rows\" is missing"_s);
+            api.url + u"users?limit=0"_s + kCrLf + json::Value::parse(QByteArrayView(body)).toCompact() +
+                kCrLf + u"Required member \"UserCollection.rows\" is missing"_s);
   sim.failNext(500);
   EXPECT_EQ(raised([&] { api.getUsersParamsList(response, users, u"limit=0"_s); }),
             api.url + u"users?limit=0"_s + kCrLf + kCrLf + u"HTTPProtocolError:500"_s);

@@ -1,5 +1,5 @@
-#include "BS2_API2_CustomTypes.h"
 #include "RecordTestSupport.h"
+#include "bs2records/BS2_API2_CustomTypes.h"
 
 using namespace Qt::StringLiterals;
 

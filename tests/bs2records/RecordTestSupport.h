@@ -2,8 +2,8 @@
 
 // Small helpers shared by the record tests: JSON from text, readable QString output, the message
 // of the error an action raises, and a fixed local time zone.
-#include "Exception.h"
-#include "JsonValue.h"
+#include "core/Exception.h"
+#include "json/JsonValue.h"
 
 #include <QByteArray>
 #include <QLocale>

@@ -1,7 +1,7 @@
-#include "BS2_API2_CustomTypes.h"
-#include "BS2_API_CustomTypes.h"
 #include "RecordTestSupport.h"
-#include "ValueRules.h"
+#include "bs2records/BS2_API2_CustomTypes.h"
+#include "bs2records/BS2_API_CustomTypes.h"
+#include "bs2records/ValueRules.h"
 
 #include <QDate>
 #include <QTime>

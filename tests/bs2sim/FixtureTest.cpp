@@ -1,6 +1,6 @@
 // Data sets from fixture files, and the photos the simulator draws.
-#include "Photo.h"
 #include "TestClient.h"
+#include "bs2-sim/Photo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Simulator.h"
+#include "bs2-sim/Simulator.h"
 
 #include <QByteArray>
 #include <QJsonObject>

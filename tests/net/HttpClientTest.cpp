@@ -1,7 +1,7 @@
-#include "HttpClient.h"
-#include "CaBundle.h"
-#include "Exception.h"
+#include "net/HttpClient.h"
 #include "TinyHttpServer.h"
+#include "core/Exception.h"
+#include "net/CaBundle.h"
 
 #include <QElapsedTimer>
 #include <QFile>

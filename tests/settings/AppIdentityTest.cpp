@@ -1,4 +1,4 @@
-#include "AppIdentity.h"
+#include "settings/AppIdentity.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Crypt.h"
+#include "settings/Crypt.h"
 
-#include "Exception.h"
+#include "core/Exception.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "APIRegistry.h"
-#include "JsonValue.h"
 #include "SettingsTestSupport.h"
+#include "settings/APIRegistry.h"
+#include "json/JsonValue.h"
 
 #include <QFile>
 #include <QFileInfo>

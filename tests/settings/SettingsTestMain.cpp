@@ -1,6 +1,6 @@
-#include "APIRegistry.h"
-#include "FileSettingsBackend.h"
 #include "SettingsTestSupport.h"
+#include "settings/APIRegistry.h"
+#include "settings/FileSettingsBackend.h"
 
 #include <QCoreApplication>
 #include <QFile>

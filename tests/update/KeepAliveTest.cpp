@@ -1,11 +1,11 @@
 // The update-service client against the simulator's update service.
-#include "apiPelmarKeepAlive.h"
+#include "update/apiPelmarKeepAlive.h"
 
-#include "APIRegistry.h"
-#include "AppIdentity.h"
-#include "Exception.h"
 #include "QStringPrinter.h"
-#include "Simulator.h"
+#include "bs2-sim/Simulator.h"
+#include "core/Exception.h"
+#include "settings/APIRegistry.h"
+#include "settings/AppIdentity.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
-#include "ReleaseText.h"
-#include "apiNetEncoding.h"
+#include "update/ReleaseText.h"
+#include "update/apiNetEncoding.h"
 
-#include "Exception.h"
 #include "QStringPrinter.h"
+#include "core/Exception.h"
 
 #include <gtest/gtest.h>
 

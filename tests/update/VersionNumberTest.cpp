@@ -1,7 +1,7 @@
-#include "VersionNumber.h"
+#include "update/VersionNumber.h"
 
-#include "Exception.h"
 #include "QStringPrinter.h"
+#include "core/Exception.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The settings store's Windows backend against the real (Wine) registry of the current user.
-#include "SettingsBackend.h"
+#include "settings/SettingsBackend.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 #include "AdminData.h"
 
-#include "Exception.h"
 #include "Model.h"
+#include "core/Exception.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 #include "Model.h"
 
 #include "DefaultData.h"
-#include "Exception.h"
 #include "Photo.h"
+#include "core/Exception.h"
 
 #include <QFile>
 #include <QJsonArray>

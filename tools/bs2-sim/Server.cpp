@@ -2,7 +2,7 @@
 
 #include "ApiCodes.h"
 #include "Endpoints.h"
-#include "Exception.h"
+#include "core/Exception.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -1,7 +1,7 @@
 #include "Simulator.h"
 
-#include "Exception.h"
 #include "ServerCore.h"
+#include "core/Exception.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
 // bs2-sim: a BioStar 2 server simulator for trying the program and its client by hand.
-#include "Exception.h"
 #include "Simulator.h"
+#include "core/Exception.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

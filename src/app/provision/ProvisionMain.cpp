@@ -1,10 +1,10 @@
 // vistrel-provision: writes values into the program's settings store, the way an administrator
 // provisions the values the program only reads ("event_type_punches", "help", ...). The store is
 // the current user's, so a demo points XDG_CONFIG_HOME at a folder of its own first.
-#include "APIRegistry.h"
-#include "Crypt.h"
-#include "Exception.h"
-#include "VistrelIdentity.h"
+#include "app/VistrelIdentity.h"
+#include "core/Exception.h"
+#include "settings/APIRegistry.h"
+#include "settings/Crypt.h"
 
 #include <QCoreApplication>
 #include <QStringList>
