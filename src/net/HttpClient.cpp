@@ -3,6 +3,7 @@
 #include "core/Exception.h"
 #include "net/CaBundle.h"
 #include "net/CurlGlobal.h"
+#include "net/CurlPin.h"
 
 #include <QUrl>
 
@@ -132,6 +133,7 @@ Response HttpClient::execute(const Request &request) {
     caBlob = {const_cast<char *>(m_caBundle.constData()), size_t(m_caBundle.size()), CURL_BLOB_NOCOPY};
     curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &caBlob);
   }
+  applyPinnedKey(c, m_pinnedKey); // overrides the verification above when a pin is set
 
   switch (request.method) {
   case Method::Get:
@@ -167,6 +169,8 @@ Response HttpClient::execute(const Request &request) {
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
   if (result != CURLE_OK) {
+    if (const auto refused = pinnedKeyRefusal(c, result, m_pinnedKey))
+      throw Exception(*refused);
     const QString message = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(result));
     throw Exception(message);
   }

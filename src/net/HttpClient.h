@@ -25,6 +25,13 @@ public:
   // roots alone. Throws Exception when the file cannot be read or holds no certificate.
   void setTrustedCaFile(const QString &pemPath);
 
+  // Accept exactly a server whose public key has this pin ("sha256//" + base64 of the SHA-256 of its
+  // SubjectPublicKeyInfo), whatever its issuer and name: the pin alone decides. Empty restores the
+  // standard verification. Throws Exception for a value that is not one such pin. A pinned server
+  // that presents another key fails with the changed-certificate message.
+  void setPinnedPublicKey(const QString &pin);
+  QString pinnedPublicKey() const { return QString::fromLatin1(m_pinnedKey); }
+
   // Defaults: 10 s to connect, 30 s for the whole request.
   void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds whole);
 
@@ -37,6 +44,7 @@ private:
   QByteArray m_caBundle; // empty: libcurl's defaults
   std::chrono::milliseconds m_connectTimeout{10000};
   std::chrono::milliseconds m_wholeTimeout{30000};
+  QByteArray m_pinnedKey; // empty: standard verification
 };
 
 } // namespace net

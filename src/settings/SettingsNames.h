@@ -30,6 +30,7 @@ inline const QString ApiUrl = u"bs2-api-url"_s;
 inline const QString ApiTaPort = u"bs2-api-ta-port"_s;
 inline const QString ApiTaUrl = u"bs2-api-ta-url"_s;
 inline const QString ApiCaFile = u"bs2-api-ca-file"_s;
+inline const QString ApiPinnedKey = u"bs2-api-pinned-key"_s;
 inline const QString UserId = u"bs2-userid"_s;
 inline const QString Password = u"bs2-password"_s;
 inline const QString BiostarVersion = u"info_biostar_version"_s;
@@ -67,6 +68,7 @@ inline std::span<const Entry> all() {
       {ApiTaPort, Kind::String, false},
       {ApiTaUrl, Kind::String, false},
       {ApiCaFile, Kind::String, false},
+      {ApiPinnedKey, Kind::String, false},
       {UserId, Kind::String, false},
       {Password, Kind::String, false},
       {BiostarVersion, Kind::String, false},
