@@ -3,6 +3,7 @@
 
 #include "bs2api/BS2Reply.h"
 #include "net/HttpClient.h"
+#include "net/PublicKeyPin.h"
 
 #include <QEventLoop>
 #include <QMetaEnum>
@@ -63,7 +64,12 @@ void TDM_BS2API::wireWebSocket() {
   };
 
   connect(ipeWSC, &QWebSocket::connected, this, [this, run] {
-    run([this] { ipeWebSocketClientConnected(ipeWSC, 0, QString()); });
+    run([this] {
+      // A pinned server whose handshake raised no error has not been looked at yet.
+      if (!m_pinnedKey.isEmpty() && !m_pinAccepted && ipeWSC->requestUrl().scheme() == u"wss"_s)
+        checkPinnedPeer(QString());
+      ipeWebSocketClientConnected(ipeWSC, 0, QString());
+    });
     connectFinished();
   });
   // One delivery per complete message, however many frames carried it. A throwing callback is logged.
@@ -97,6 +103,12 @@ void TDM_BS2API::wireWebSocket() {
 #endif
   connect(ipeWSC, &QWebSocket::sslErrors, this, [this, run](const QList<QSslError> &errors) {
     run([this, &errors] {
+      if (!m_pinnedKey.isEmpty()) {
+        checkPinnedPeer(joinedErrors(errors));
+        if (m_pinAccepted)
+          ipeWSC->ignoreSslErrors(errors); // exactly these, found on the pinned key's certificate
+        return;
+      }
       const QSslCertificate peer = errors.isEmpty() ? QSslCertificate() : errors.first().certificate();
       const QByteArray der = peer.toDer();
       bool accept = false;
@@ -158,10 +170,13 @@ void TDM_BS2API::openChannel(bool isHTTPS, const QString &t_ip, const QString &t
     // The same trust as the REST side: the system's roots plus the extra certificates.
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    if (!m_trustedCerts.isEmpty())
+    if (!m_pinnedKey.isEmpty())
+      ssl.setCaCertificates({}); // with a pin only the key decides: no root may vouch for the server
+    else if (!m_trustedCerts.isEmpty())
       ssl.addCaCertificates(m_trustedCerts);
     ipeWSC->setSslConfiguration(ssl);
   }
+  m_pinAccepted = false;
 
   QEventLoop loop;
   QTimer timeout;
@@ -253,9 +268,19 @@ void TDM_BS2API::ipeWebSocketClientError(QObject *, int ErrorCode, const QString
   throw Exception(channelError(ErrorCode, Description));
 }
 
-void TDM_BS2API::ipeWebSocketClientSSLServerAuthentication(QObject *, const QString &, const QByteArray &,
-                                                           const QString &, const QString &,
-                                                           const QString &Status, bool &Accept) {
+void TDM_BS2API::ipeWebSocketClientSSLServerAuthentication(QObject *, const QString &,
+                                                           const QByteArray &CertEncodedB, const QString &,
+                                                           const QString &, const QString &Status,
+                                                           bool &Accept) {
+  if (!m_pinnedKey.isEmpty()) {
+    // A pinned server is accepted by its key alone, and another key is never let through.
+    const QSslCertificate peer(CertEncodedB, QSsl::Der);
+    Accept = !peer.isNull() && net::publicKeyPin(peer) == m_pinnedKey;
+    if (!Accept)
+      throw Exception(net::changedCertificateMessage(
+          m_pinnedKey, peer.isNull() ? std::nullopt : std::optional<QSslCertificate>(peer)));
+    return;
+  }
   // Accepted exactly when the standard verification found nothing wrong.
   Accept = Status.isEmpty();
 }

@@ -3,6 +3,7 @@
 #include "bs2api/TResponse.h"
 #include "bs2records/BS2_API2_CustomTypes.h"
 #include "bs2records/BS2_API_CustomTypes.h"
+#include "net/ServerCertificate.h"
 #include "json/JsonValue.h"
 
 #include <QAbstractSocket>
@@ -49,6 +50,18 @@ public:
   // An empty path trusts the system's roots only. Throws when the file holds no readable certificate.
   void setTrustedCaFile(const QString &pemPath);
   QString trustedCaFile() const { return m_trustedCaFile; }
+
+  // A trusted server's public-key pin ("sha256//" + base64 of the SHA-256 of its SubjectPublicKeyInfo),
+  // for REST and the WebSocket alike: with it, exactly a server presenting that key is accepted,
+  // whatever its issuer and name, and any other is refused with the changed-certificate message.
+  // Empty restores the standard verification. Throws for a value that is not one pin.
+  void setPinnedPublicKey(const QString &pin);
+  QString pinnedPublicKey() const { return m_pinnedKey; }
+
+  // The certificate that the server at t_ip:t_port presents, checked the standard way (system roots
+  // plus the CA file, host name t_ip) whatever the pin; its publicKeyPin is the value to trust.
+  // Blocks for at most 10 s; throws when no certificate can be read.
+  net::CertificateSummary fetchServerCertificate(const QString &t_ip, const QString &t_port) const;
 
   // --- Session and generic calls ---
   json::Value Login(TResponse &response, bool isHTTPS, const QString &t_ip, const QString &t_port,
@@ -178,10 +191,16 @@ private:
   void closeSocket();
   void handlerFailed(const QString &message);
   void connectFinished();
+  // With a pin: the peer's own certificate on the socket being opened goes through the SSL server
+  // authentication handler, which throws the changed-certificate message for another key.
+  void checkPinnedPeer(const QString &status);
+  QSslCertificate channelPeerCertificate() const;
 
   std::unique_ptr<net::HttpClient> m_http;
   QString m_trustedCaFile;
   QList<QSslCertificate> m_trustedCerts;
+  QString m_pinnedKey;
+  bool m_pinAccepted = false; // the socket being opened presented the pinned key
 
   TBS2SocketEvent OnSocketEvent;
   TBS2SocketClientConnectionStatus OnSocketClientConnectionStatus;
