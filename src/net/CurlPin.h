@@ -12,6 +12,7 @@ namespace net {
 
 // With a pin: libcurl's pinned public key decides alone (chain and host-name checks off), and the
 // certificate chain is gathered so a refusal can name the key it saw. Without one: nothing changes.
+// Throws Exception when the TLS library cannot pin, before any check is turned off.
 void applyPinnedKey(CURL *curl, const QByteArray &pin);
 
 // The changed-certificate message when curlCode is the pin's refusal; nullopt for any other failure.

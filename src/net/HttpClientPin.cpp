@@ -36,9 +36,11 @@ std::optional<QSslCertificate> presentedCertificate(CURL *curl) {
 void applyPinnedKey(CURL *curl, const QByteArray &pin) {
   if (pin.isEmpty())
     return;
+  // Without the pin in force the checks must stay on: a TLS library that cannot pin refuses the call.
+  if (curl_easy_setopt(curl, CURLOPT_PINNEDPUBLICKEY, pin.constData()) != CURLE_OK)
+    throw Exception(u"This HTTP client's TLS library cannot check a pinned server key"_s);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
-  curl_easy_setopt(curl, CURLOPT_PINNEDPUBLICKEY, pin.constData());
   curl_easy_setopt(curl, CURLOPT_CERTINFO, 1L);
 }
 
