@@ -25,9 +25,20 @@ net::CertificateSummary TDM_BS2API::fetchServerCertificate(const QString &t_ip, 
 
 QSslCertificate TDM_BS2API::channelPeerCertificate() const {
   // The WebSocket keeps its TLS socket as a child and reports only its own configuration, so the
-  // certificate of this very connection is read from that socket.
-  const QSslSocket *socket = ipeWSC ? ipeWSC->findChild<QSslSocket *>() : nullptr;
-  return socket ? socket->peerCertificate() : QSslCertificate();
+  // certificate of this very connection is read from that socket. A socket of an earlier connection
+  // may linger until its deferred deletion, closed: only the one live socket counts, and anything
+  // else reads as no certificate (refused).
+  if (!ipeWSC)
+    return QSslCertificate();
+  const QSslSocket *live = nullptr;
+  for (const QSslSocket *socket : ipeWSC->findChildren<QSslSocket *>(Qt::FindDirectChildrenOnly)) {
+    if (socket->state() == QAbstractSocket::UnconnectedState)
+      continue;
+    if (live)
+      return QSslCertificate();
+    live = socket;
+  }
+  return live ? live->peerCertificate() : QSslCertificate();
 }
 
 void TDM_BS2API::checkPinnedPeer(const QString &status) {
