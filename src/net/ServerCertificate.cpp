@@ -93,6 +93,29 @@ CertificateSummary summariseCertificate(const QSslCertificate &leaf, const QList
   return summary;
 }
 
+std::vector<std::pair<QString, QString>> summaryRows(const CertificateSummary &summary) {
+  const auto when = [](const QDateTime &time) {
+    return time.isValid() ? time.toUTC().toString(u"yyyy-MM-dd HH:mm:ss"_s) + u" UTC"_s : QString();
+  };
+  QStringList checks;
+  for (const CertificateCheck check : summary.failedChecks)
+    checks << checkName(check);
+  return {
+      {u"Subject"_s, summary.subject},
+      {u"Issuer"_s, summary.issuer},
+      {u"Valid from"_s, when(summary.validFrom)},
+      {u"Valid until"_s, when(summary.validUntil)},
+      {u"Failed checks"_s, checks.isEmpty() ? u"none"_s : checks.join(u", "_s)},
+      {u"SHA-256 fingerprint"_s, summary.fingerprint},
+  };
+}
+
+bool offersTrust(const CertificateSummary &summary, const QString &pinnedKey) {
+  if (summary.publicKeyPin.isEmpty() || summary.publicKeyPin == pinnedKey)
+    return false;
+  return !summary.verifies() || !pinnedKey.isEmpty();
+}
+
 CertificateSummary fetchServerCertificate(const QString &host, quint16 port,
                                           const QList<QSslCertificate> &extraCa,
                                           std::chrono::milliseconds timeout) {

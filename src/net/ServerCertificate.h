@@ -8,6 +8,8 @@
 #include <QStringList>
 
 #include <chrono>
+#include <utility>
+#include <vector>
 
 namespace net {
 
@@ -32,6 +34,15 @@ struct CertificateSummary {
 
   bool verifies() const { return failedChecks.isEmpty(); }
 };
+
+// The trust dialog's rows, label and value, in this order: "Subject", "Issuer", "Valid from",
+// "Valid until" (UTC, "yyyy-MM-dd HH:mm:ss UTC"), "Failed checks" (the check names joined by ", ",
+// or "none"), "SHA-256 fingerprint".
+std::vector<std::pair<QString, QString>> summaryRows(const CertificateSummary &summary);
+
+// Whether a failed login test should offer to trust this certificate: its key is not the one pinned
+// already, and either it fails a standard check or another key is pinned (a changed certificate).
+bool offersTrust(const CertificateSummary &summary, const QString &pinnedKey);
 
 // The summary of a leaf certificate and the verification errors found for it.
 CertificateSummary summariseCertificate(const QSslCertificate &leaf, const QList<QSslError> &errors);

@@ -131,3 +131,46 @@ TEST(CertificateCheck, ErrorsFallIntoTheDialogsChecks) {
   EXPECT_EQ(net::checkName(CertificateCheck::HostNameMismatch), u"host-name mismatch"_s);
   EXPECT_EQ(net::checkName(CertificateCheck::UnknownIssuer), u"unknown issuer"_s);
 }
+
+TEST(CertificateSummary, DialogRowsInOrder) {
+  TinyHttpServer server(tlsOf(kExpired));
+  const net::CertificateSummary summary = net::fetchServerCertificate(u"127.0.0.1"_s, server.port());
+  const std::vector<std::pair<QString, QString>> expected = {
+      {u"Subject"_s, u"CN=BioStar2"_s},
+      {u"Issuer"_s, u"CN=BioStar2"_s},
+      {u"Valid from"_s, u"2000-01-01 00:00:00 UTC"_s},
+      {u"Valid until"_s, u"2001-01-01 00:00:00 UTC"_s},
+      {u"Failed checks"_s, u"self-signed, expired, host-name mismatch"_s},
+      {u"SHA-256 fingerprint"_s, QLatin1String(kExpired.fingerprint)},
+  };
+  EXPECT_EQ(net::summaryRows(summary), expected);
+  net::CertificateSummary clean = summary;
+  clean.failedChecks.clear();
+  EXPECT_EQ(net::summaryRows(clean)[4].second, u"none"_s);
+}
+
+TEST(CertificateSummary, TrustIsOfferedForAFailingOrChangedKeyOnly) {
+  net::CertificateSummary failing;
+  failing.publicKeyPin = QLatin1String(kSelfSigned.pin);
+  failing.failedChecks = {CertificateCheck::SelfSigned};
+  net::CertificateSummary verifying = failing;
+  verifying.failedChecks.clear();
+  const QString other = QLatin1String(kSelfSignedChanged.pin);
+  const struct {
+    const char *name;
+    const net::CertificateSummary &summary;
+    QString pinned;
+    bool offered;
+  } cases[] = {
+      {"failing, nothing pinned", failing, QString(), true},
+      {"failing, this key pinned", failing, QLatin1String(kSelfSigned.pin), false},
+      {"failing, another key pinned", failing, other, true},
+      {"verifying, nothing pinned", verifying, QString(), false},
+      {"verifying, another key pinned", verifying, other, true},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(net::offersTrust(c.summary, c.pinned), c.offered) << c.name;
+  net::CertificateSummary unreadable = failing;
+  unreadable.publicKeyPin.clear();
+  EXPECT_FALSE(net::offersTrust(unreadable, QString()));
+}
