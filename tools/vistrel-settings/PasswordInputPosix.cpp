@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -12,38 +13,54 @@ namespace passwordinput {
 
 namespace {
 
-// Echo off while it lives, the terminal's settings back afterwards.
+// The terminal's settings before echo went off, for the signal handler as well.
+termios g_before{};
+volatile std::sig_atomic_t g_echoOff = 0;
+
+extern "C" void restoreAndRaise(int signal) {
+  if (g_echoOff)
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_before);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+// Echo off while it lives (the newline still echoes, so the next prompt starts on its own line);
+// the terminal's settings back afterwards or on an interrupt.
 class EchoOff {
 public:
   EchoOff() {
-    m_saved = tcgetattr(STDIN_FILENO, &m_before) == 0;
-    if (m_saved) {
-      termios quiet = m_before;
-      quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-      quiet.c_lflag |= ECHONL;
-      tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    }
+    if (tcgetattr(STDIN_FILENO, &g_before) != 0)
+      return;
+    termios quiet = g_before;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    quiet.c_lflag |= ECHONL;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP})
+      m_handlers[m_count++] = {signal, std::signal(signal, restoreAndRaise)};
+    g_echoOff = 1;
+    // Drops what was typed before the prompt, while it still showed.
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
   }
   ~EchoOff() {
-    if (m_saved)
-      tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_before);
+    if (!g_echoOff)
+      return;
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_before);
+    g_echoOff = 0;
+    for (int i = 0; i < m_count; ++i)
+      std::signal(m_handlers[i].signal, m_handlers[i].handler);
   }
   EchoOff(const EchoOff &) = delete;
   EchoOff &operator=(const EchoOff &) = delete;
 
 private:
-  termios m_before{};
-  bool m_saved = false;
+  struct Saved {
+    int signal;
+    void (*handler)(int);
+  };
+  Saved m_handlers[5]{};
+  int m_count = 0;
 };
 
-} // namespace
-
-bool inputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
-
-std::optional<QString> readHiddenLine(const QString &prompt) {
-  std::fputs(prompt.toUtf8().constData(), stderr);
-  std::fflush(stderr);
-  EchoOff quiet;
+std::optional<QString> readLine() {
   std::string line;
   int c = 0;
   while ((c = std::fgetc(stdin)) != EOF && c != '\n')
@@ -51,6 +68,24 @@ std::optional<QString> readHiddenLine(const QString &prompt) {
   if (c == EOF && line.empty())
     return std::nullopt;
   return QString::fromUtf8(QByteArray::fromStdString(line));
+}
+
+} // namespace
+
+bool inputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+QStringList readHiddenLines(const QStringList &prompts) {
+  EchoOff quiet;
+  QStringList lines;
+  for (const QString &prompt : prompts) {
+    std::fputs(prompt.toUtf8().constData(), stderr);
+    std::fflush(stderr);
+    const std::optional<QString> line = readLine();
+    if (!line)
+      break;
+    lines.append(*line);
+  }
+  return lines;
 }
 
 } // namespace passwordinput

@@ -32,13 +32,12 @@ std::optional<QString> firstInputLine() {
 }
 
 QString askTwice() {
-  const std::optional<QString> first = passwordinput::readHiddenLine(u"Password: "_s);
-  if (!first || first->isEmpty())
+  const QStringList entries = passwordinput::readHiddenLines({u"Password: "_s, u"Password again: "_s});
+  if (entries.isEmpty() || entries.first().isEmpty())
     return {};
-  const std::optional<QString> second = passwordinput::readHiddenLine(u"Password again: "_s);
-  if (second != first)
+  if (entries.size() != 2 || entries[0] != entries[1])
     throw Exception(u"the two entries differ; nothing was stored"_s);
-  return *first;
+  return entries.first();
 }
 
 } // namespace
