@@ -108,3 +108,21 @@ TEST_F(Punches, LoginFailuresSayWhyAndWriteNothing) {
   EXPECT_EQ(none.exitCode, 1);
   EXPECT_TRUE(none.err.contains(u"no stored connection"_s));
 }
+
+TEST_F(Punches, AServerWithItsOwnCertificateIsTrustedThroughTheStoredCaFile) {
+  const QString certificates = QStringLiteral(VISTREL_TEST_CERTS);
+  sim.stop();
+  sim.start(bs2sim::TlsFiles{certificates + u"/server.pem"_s, certificates + u"/server.key"_s});
+  storeConnection(sim.apiUrl(), kPassword);
+  ASSERT_TRUE(sim.apiUrl().startsWith(u"https://"_s));
+
+  // The system's roots alone do not know the test's certificate authority.
+  const ToolRun untrusted = run({u"punches"_s});
+  EXPECT_EQ(untrusted.exitCode, 1);
+  EXPECT_TRUE(untrusted.err.contains(u"cannot log in to "_s + sim.apiUrl())) << untrusted.err.toStdString();
+
+  store().WriteString(u"bs2-api-ca-file"_s, certificates + u"/ca.pem"_s);
+  const ToolRun trusted = run({u"punches"_s, u"4865"_s});
+  EXPECT_EQ(trusted.exitCode, 0) << trusted.err.toStdString();
+  EXPECT_EQ(store().ReadString(u"event_type_punches"_s), u"'4865'"_s);
+}

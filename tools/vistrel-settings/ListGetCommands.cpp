@@ -10,7 +10,6 @@
 #include <vector>
 
 using namespace Qt::StringLiterals;
-using SettingsNames::Kind;
 
 namespace {
 
@@ -35,6 +34,7 @@ QString shownValue(const std::optional<StoredValue> &value) {
   return u"(a kind the program does not read)"_s;
 }
 
+// Without an entry (a name the program does not know) the value must be there.
 Row rowFor(const std::optional<StoredValue> &value, const QString &name, const SettingsNames::Entry *entry) {
   Row row{name, entry ? kindWord(entry->kind) : storedKindWord(value->type), shownValue(value), {}};
   if (!entry)
@@ -64,8 +64,11 @@ int runList(const QStringList &arguments) {
     }
   }
   for (const QString &name : stored) {
-    if (!SettingsNames::find(name))
-      rows.push_back(rowFor(readStored(store, name), name, nullptr));
+    if (SettingsNames::find(name))
+      continue;
+    // Gone since the names were listed (another writer): nothing to show.
+    if (const std::optional<StoredValue> value = readStored(store, name))
+      rows.push_back(rowFor(value, name, nullptr));
   }
 
   qsizetype nameWidth = 0, kindWidth = 0;
