@@ -56,6 +56,20 @@ TEST_F(SettingsTool, SetWritesTheTableKindAndGetPrintsItBack) {
   }
 }
 
+TEST_F(SettingsTool, SetWarnsWhenTheAcceptedCodesLackTheirQuotes) {
+  const struct {
+    QString text;
+    bool warned;
+  } cases[] = {{u"4865,4867"_s, true}, {u"'4865' '4867'"_s, false}, {QString(), false}, {u"'x'"_s, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    const ToolRun set = run({u"set"_s, u"event_type_punches"_s, c.text});
+    EXPECT_EQ(set.exitCode, 0);
+    EXPECT_EQ(set.err.contains(u"the viewer accepts no punch"_s), c.warned) << set.err.toStdString();
+    EXPECT_EQ(store().ReadString(u"event_type_punches"_s), c.text); // stored all the same
+  }
+}
+
 TEST_F(SettingsTool, SetRefusesWrongKindsAndUnknownNamesAndWritesNothing) {
   store().WriteString(u"language"_s, u"CAT"_s);
   const QByteArray before = storeBytes();

@@ -6,6 +6,8 @@
 
 #include "settings/AppIdentity.h"
 
+#include <QRegularExpression>
+
 using namespace Qt::StringLiterals;
 
 int runSet(const QStringList &arguments) {
@@ -16,6 +18,12 @@ int runSet(const QStringList &arguments) {
   const NewValue value = valueFromText(given[0], given[1]);
   TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
   writeValue(store, value);
+  // The viewer looks for each code in single quotes; without any, every punch is ignored.
+  static const QRegularExpression quotedCode(u"'[0-9]+'"_s);
+  if (value.name == SettingsNames::EventTypePunches && !value.text.isEmpty() &&
+      !value.text.contains(quotedCode))
+    console::err(u"vistrel-settings set: warning: no event type code in single quotes ('4865'), so the "
+                 u"viewer accepts no punch; \"vistrel-settings punches CODE...\" writes the form for you"_s);
   return 0;
 }
 
