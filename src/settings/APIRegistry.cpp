@@ -87,6 +87,34 @@ bool TAPIRegistry::ValueExists(const QString &Name) {
   return read.value;
 }
 
+QStringList TAPIRegistry::GetValueNames() {
+  TSettingsRead<std::vector<std::u16string>> read = open(QString(), false).valueNames();
+  if (read.status != TSettingsStatus::Ok)
+    throw Exception(withDetail(u"Failed to list the values"_s, read.detail));
+  QStringList names;
+  names.reserve(static_cast<qsizetype>(read.value.size()));
+  for (const std::u16string &name : read.value)
+    names.append(fromU16(name));
+  return names;
+}
+
+TRegDataType TAPIRegistry::GetDataType(const QString &Name) {
+  TSettingsBackend &backend = open(Name, false);
+  const TSettingsOutcome text = backend.readString(toU16(Name));
+  if (text.status == TSettingsStatus::Ok)
+    return TRegDataType::rdString;
+  if (text.status == TSettingsStatus::Absent)
+    return TRegDataType::rdUnknown;
+  if (text.status != TSettingsStatus::OtherKind)
+    raiseRead(Name, text);
+  const TSettingsOutcome number = backend.readInteger(toU16(Name));
+  if (number.status == TSettingsStatus::Ok)
+    return TRegDataType::rdInteger;
+  if (number.status == TSettingsStatus::Failed)
+    raiseRead(Name, number);
+  return TRegDataType::rdUnknown;
+}
+
 void TAPIRegistry::CloseKey() { m_backend.reset(); }
 
 QString TAPIRegistry::GetString(const QString &carpeta, const QString &Name) {

@@ -4,8 +4,14 @@
 #include "settings/SettingsBackend.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+
+// The kind a value is stored with; rdUnknown for an absent value or one of a kind the program never
+// writes (a registry value other than text or a 32-bit integer, a JSON value other than a string or a
+// 32-bit integer).
+enum class TRegDataType { rdUnknown, rdString, rdInteger };
 
 // The program's settings folder, HKEY_CURRENT_USER\SYSTEM\CurrentControlSet\Services\<folder> on
 // Windows and a per-user file elsewhere. An instance holds the folder open for one use; the class
@@ -28,6 +34,8 @@ public:
   void WriteBool(const QString &Name, bool Value);
   bool DeleteValue(const QString &Name); // false when there was nothing to delete
   bool ValueExists(const QString &Name);
+  QStringList GetValueNames(); // every value of the folder, in the store's order
+  TRegDataType GetDataType(const QString &Name);
   void CloseKey(); // further operations raise
 
   static QString GetString(const QString &carpeta, const QString &Name);

@@ -75,11 +75,14 @@ QString TCrypt::EncodePWDEx(QString Data, QString SecurityString, int MinV, int 
     filler.remove(c);
 
   const qsizetype spellable = 16 * SecurityString.size();
-  for (QChar c : std::as_const(Data)) {
-    if (c.unicode() >= spellable)
-      throw Exception(QStringLiteral("The password cannot be stored: it holds a character outside the "
-                                     "codes 0 to %1 that the encoding can spell.")
-                          .arg(spellable - 1));
+  for (qsizetype i = 0; i < Data.size(); ++i) {
+    if (Data[i].unicode() < spellable)
+      continue;
+    // Named as the user typed it: both halves of a character outside the basic plane.
+    const bool pair = Data[i].isHighSurrogate() && i + 1 < Data.size() && Data[i + 1].isLowSurrogate();
+    throw Exception(
+        u"This password cannot be stored: it holds a character the stored encoding cannot spell ("_s +
+        Data.mid(i, pair ? 2 : 1) + u')');
   }
 
   QString key = SecurityString;

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <vector>
@@ -249,6 +250,20 @@ TSettingsRead<bool> TFileSettingsBackend::valueExists(const std::u16string &name
     return failedRead<bool>(found);
   TSettingsRead<bool> r;
   r.value = found.value.has_value();
+  return r;
+}
+
+TSettingsRead<std::vector<std::u16string>> TFileSettingsBackend::valueNames() {
+  TSettingsOutcome fresh = refresh();
+  if (fresh.status != TSettingsStatus::Ok)
+    return failedRead<std::vector<std::u16string>>(fresh);
+  // A hand-edited file may repeat a name; only its first member is ever read, so it counts once.
+  TSettingsRead<std::vector<std::u16string>> r;
+  for (const json::Member &m : m_root->members()) {
+    std::u16string name = toU16(m.name());
+    if (std::find(r.value.begin(), r.value.end(), name) == r.value.end())
+      r.value.push_back(std::move(name));
+  }
   return r;
 }
 

@@ -25,6 +25,7 @@ public:
   TSettingsOutcome writeInteger(const std::u16string &name, std::int32_t value) override;
   TSettingsRead<bool> deleteValue(const std::u16string &name) override;
   TSettingsRead<bool> valueExists(const std::u16string &name) override;
+  TSettingsRead<std::vector<std::u16string>> valueNames() override;
 
 private:
   explicit TFileSettingsBackend(QString path) : m_path(std::move(path)) {}

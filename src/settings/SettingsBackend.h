@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 enum class TSettingsStatus : std::uint8_t {
   Ok,
@@ -35,6 +36,8 @@ public:
   // value = whether a value was there to delete.
   virtual TSettingsRead<bool> deleteValue(const std::u16string &name) = 0;
   virtual TSettingsRead<bool> valueExists(const std::u16string &name) = 0;
+  // The names of every value in the folder, in the store's own order, each once.
+  virtual TSettingsRead<std::vector<std::u16string>> valueNames() = 0;
 };
 
 struct TSettingsOpenResult {

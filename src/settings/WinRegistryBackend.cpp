@@ -164,6 +164,38 @@ TSettingsRead<bool> TWinRegistryBackend::valueExists(const std::u16string &name)
   return r;
 }
 
+TSettingsRead<std::vector<std::u16string>> TWinRegistryBackend::valueNames() {
+  // Another writer may add values meanwhile; start again when the key grows under the walk.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    DWORD count = 0;
+    DWORD longest = 0; // in characters, without the terminator
+    LONG rc = RegQueryInfoKeyW(keyOf(m_key), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
+                               &longest, nullptr, nullptr, nullptr);
+    if (rc != ERROR_SUCCESS)
+      return readOutcome<std::vector<std::u16string>>(TSettingsStatus::Failed, describe(rc));
+    TSettingsRead<std::vector<std::u16string>> r;
+    std::vector<wchar_t> buffer(longest + 1, L'\0');
+    bool grew = false;
+    for (DWORD index = 0;; ++index) {
+      DWORD length = static_cast<DWORD>(buffer.size());
+      rc = RegEnumValueW(keyOf(m_key), index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr);
+      if (rc == ERROR_NO_MORE_ITEMS)
+        break;
+      if (rc == ERROR_MORE_DATA) {
+        grew = true;
+        break;
+      }
+      if (rc != ERROR_SUCCESS)
+        return readOutcome<std::vector<std::u16string>>(TSettingsStatus::Failed, describe(rc));
+      r.value.emplace_back(reinterpret_cast<const char16_t *>(buffer.data()), length);
+    }
+    if (!grew)
+      return r;
+  }
+  return readOutcome<std::vector<std::u16string>>(TSettingsStatus::Failed,
+                                                  u"the key kept changing while its values were listed");
+}
+
 TSettingsOpenResult OpenSettingsBackend(TRegistryRoot root, const std::u16string &folder, bool canCreate) {
   return TWinRegistryBackend::open(root, folder, canCreate);
 }

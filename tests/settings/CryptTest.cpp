@@ -186,15 +186,23 @@ TEST(TCrypt, EmptyPasswordIsALeadInAlone) {
 }
 
 TEST(TCrypt, CodesTheKeyCannotSpellAreRefused) {
-  const QString refused[] = {u"abc\u0100"_s, u"price \u20ac"_s, u"\U0001F600"_s};
-  for (const QString &password : refused) {
+  // The reason names the first character that cannot be spelled, whole even outside the basic plane.
+  const struct {
+    QString password;
+    QString named;
+  } refused[] = {{u"abc\u0100"_s, u"\u0100"_s},
+                 {u"pa\u20acss"_s, u"\u20ac"_s},
+                 {u"\u0142\u00e9\u03a9"_s, u"\u0142"_s},
+                 {u"x\U0001F600"_s, u"\U0001F600"_s},
+                 {u"\u00ff\u0161"_s, u"\u0161"_s}};
+  for (const auto &[password, named] : refused) {
     try {
       TCrypt::EncodePWDEx(password, kKey, 0, 5);
       ADD_FAILURE() << "accepted " << password.toStdString();
     } catch (const Exception &e) {
       EXPECT_EQ(e.message(),
-                u"The password cannot be stored: it holds a character outside the codes 0 to 255 "
-                u"that the encoding can spell."_s);
+                u"This password cannot be stored: it holds a character the stored encoding cannot spell ("_s +
+                    named + u')');
     }
   }
   // A 17-character key spells up to 271.

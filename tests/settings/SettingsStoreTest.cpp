@@ -329,6 +329,28 @@ TEST_F(SettingsStore, HandEditedFileIsReadFirstMemberFirst) {
   EXPECT_EQ(TAPIRegistry::GetInteger(kTestFolder, u"x"_s), 1);
 }
 
+TEST_F(SettingsStore, ValueNamesComeInFileOrderOnceAndKindsAsStored) {
+  TAPIRegistry reg(kTestFolder, true);
+  EXPECT_TRUE(reg.GetValueNames().isEmpty());
+  // Hand-edited: a repeated name, a fraction, a Boolean and an array, which the program never writes.
+  writeAllBytes(settingsFilePath(), "{\"version\":\"V.1\",\"Left\":-4,\"version\":\"V.2\",\"f\":1.5,"
+                                    "\"b\":true,\"a\":[1]}");
+  EXPECT_EQ(reg.GetValueNames(), (QStringList{u"version"_s, u"Left"_s, u"f"_s, u"b"_s, u"a"_s}));
+  EXPECT_EQ(reg.GetDataType(u"version"_s), TRegDataType::rdString);
+  EXPECT_EQ(reg.GetDataType(u"Left"_s), TRegDataType::rdInteger);
+  for (const QString &name : {u"f"_s, u"b"_s, u"a"_s, u"absent"_s})
+    EXPECT_EQ(reg.GetDataType(name), TRegDataType::rdUnknown) << name.toStdString();
+
+  // A write by another instance shows at once, at the end.
+  TAPIRegistry::SetBool(kTestFolder, u"device_7"_s, true);
+  EXPECT_EQ(reg.GetValueNames().last(), u"device_7"_s);
+  EXPECT_EQ(reg.GetDataType(u"device_7"_s), TRegDataType::rdInteger);
+
+  // A file spoiled meanwhile is a failure, not an empty list.
+  writeAllBytes(settingsFilePath(), "{\"version\":");
+  EXPECT_TRUE(messageOf([&] { reg.GetValueNames(); }).startsWith(u"Failed to list the values ("_s));
+}
+
 TEST_F(SettingsStore, TextThatUtf8CannotCarryIsRefusedAndNothingChanges) {
   TAPIRegistry::SetString(kTestFolder, u"bs2-userid"_s, u"admin"_s);
   const QByteArray before = readAllBytes(settingsFilePath());

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -212,4 +213,26 @@ TEST_F(RegistryBackend, DeletesValuesAndToleratesAbsentOnes) {
   EXPECT_FALSE(again.value);
   // Only the named value goes.
   EXPECT_EQ(store->readInteger(u"Height").value, 586);
+}
+
+TEST_F(RegistryBackend, NamesEveryValueOnceWhateverItsKind) {
+  auto store = open();
+  ASSERT_NE(store, nullptr);
+  const auto empty = store->valueNames();
+  EXPECT_EQ(empty.status, TSettingsStatus::Ok);
+  EXPECT_TRUE(empty.value.empty());
+
+  ASSERT_EQ(store->writeString(u"bs2-api-ip", u"192.0.2.14").status, TSettingsStatus::Ok);
+  ASSERT_EQ(store->writeInteger(u"Left", -4).status, TSettingsStatus::Ok);
+  const BYTE binary[] = {1, 2, 3};
+  rawSet(u"written-by-someone-else", REG_BINARY, binary, sizeof(binary));
+  // A name longer than any before it, so that the walk needs the key's longest-name size.
+  const std::u16string longName = u"device_" + std::u16string(200, u'9');
+  ASSERT_EQ(store->writeInteger(longName, 1).status, TSettingsStatus::Ok);
+
+  auto names = store->valueNames();
+  ASSERT_EQ(names.status, TSettingsStatus::Ok);
+  std::sort(names.value.begin(), names.value.end()); // the registry's order is its own
+  const std::vector<std::u16string> expected = {u"Left", u"bs2-api-ip", longName, u"written-by-someone-else"};
+  EXPECT_EQ(names.value, expected);
 }

@@ -1,0 +1,55 @@
+#include "ToolFixture.h"
+
+#include "settings/AppIdentity.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// Wide: many test processes share the machine.
+constexpr int kProcessWait = 60000;
+} // namespace
+
+void SettingsTool::SetUp() {
+  QFile::remove(storePath());
+  QFile::remove(storePath() + u".lock"_s);
+}
+
+ToolRun SettingsTool::run(const QStringList &arguments, const QByteArray &input) {
+  QProcess process;
+  process.start(QStringLiteral(VISTREL_SETTINGS_TOOL), arguments);
+  ToolRun result;
+  if (!process.waitForStarted(kProcessWait)) {
+    ADD_FAILURE() << "the tool did not start: " << process.errorString().toStdString();
+    return result;
+  }
+  process.write(input);
+  process.closeWriteChannel();
+  if (!process.waitForFinished(kProcessWait)) {
+    process.kill();
+    process.waitForFinished(kProcessWait);
+    ADD_FAILURE() << "the tool did not finish: " << arguments.join(u' ').toStdString();
+    return result;
+  }
+  result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  result.out = QString::fromUtf8(process.readAllStandardOutput());
+  result.err = QString::fromUtf8(process.readAllStandardError());
+  return result;
+}
+
+QString SettingsTool::folder() { return AppIdentity().AppSettingsFolder; }
+
+QString SettingsTool::storePath() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' + folder() +
+         u".json"_s;
+}
+
+QByteArray SettingsTool::storeBytes() {
+  QFile file(storePath());
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TAPIRegistry SettingsTool::store() { return TAPIRegistry(folder(), true); }

@@ -1,0 +1,114 @@
+// list and get: what the store holds, the password only as set or unset.
+#include "vistrel-settings/CommandLine.h"
+#include "vistrel-settings/Commands.h"
+#include "vistrel-settings/Console.h"
+#include "vistrel-settings/SettingValue.h"
+
+#include "settings/AppIdentity.h"
+#include "json/JsonValue.h"
+
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Row {
+  QString name, kind, value, note;
+};
+
+// How list shows a value: strings quoted so that an empty one and blanks show.
+QString shownValue(const std::optional<StoredValue> &value) {
+  if (!value)
+    return u"unset"_s;
+  if (value->name == SettingsNames::Password)
+    return u"set"_s;
+  switch (value->type) {
+  case TRegDataType::rdString:
+    return u'"' + json::escape(value->text) + u'"';
+  case TRegDataType::rdInteger:
+    return QString::number(value->number);
+  case TRegDataType::rdUnknown:
+    break;
+  }
+  return u"(a kind the program does not read)"_s;
+}
+
+// Without an entry (a name the program does not know) the value must be there.
+Row rowFor(const std::optional<StoredValue> &value, const QString &name, const SettingsNames::Entry *entry) {
+  Row row{name, entry ? kindWord(entry->kind) : storedKindWord(value->type), shownValue(value), {}};
+  if (!entry)
+    row.note = u"not a value the program knows"_s;
+  else if (value && !storedAs(*value, entry->kind))
+    row.note = u"stored as "_s + storedKindWord(value->type) + u": the program cannot read it"_s;
+  return row;
+}
+
+} // namespace
+
+int runList(const QStringList &arguments) {
+  if (!positionalArguments(arguments).isEmpty())
+    throw UsageError(u"takes no arguments"_s);
+  TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
+  const QStringList stored = store.GetValueNames();
+
+  std::vector<Row> rows;
+  for (const SettingsNames::Entry &entry : SettingsNames::all()) {
+    if (entry.isPrefix) {
+      for (const QString &name : stored) {
+        if (SettingsNames::find(name) == &entry)
+          rows.push_back(rowFor(readStored(store, name), name, &entry));
+      }
+    } else {
+      rows.push_back(rowFor(readStored(store, entry.name), entry.name, &entry));
+    }
+  }
+  for (const QString &name : stored) {
+    if (SettingsNames::find(name))
+      continue;
+    // Gone since the names were listed (another writer): nothing to show.
+    if (const std::optional<StoredValue> value = readStored(store, name))
+      rows.push_back(rowFor(value, name, nullptr));
+  }
+
+  qsizetype nameWidth = 0, kindWidth = 0;
+  for (const Row &row : rows) {
+    nameWidth = std::max(nameWidth, row.name.size());
+    kindWidth = std::max(kindWidth, row.kind.size());
+  }
+  for (const Row &row : rows) {
+    QString line = row.name.leftJustified(nameWidth + 2) + row.kind.leftJustified(kindWidth + 2) + row.value;
+    if (!row.note.isEmpty())
+      line += u"  ("_s + row.note + u')';
+    console::out(line);
+  }
+  return 0;
+}
+
+int runGet(const QStringList &arguments) {
+  const QStringList names = positionalArguments(arguments);
+  if (names.size() != 1)
+    throw UsageError(u"takes one NAME"_s);
+  const QString &name = names.first();
+  TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
+  const std::optional<StoredValue> value = readStored(store, name);
+  if (name == SettingsNames::Password) {
+    console::out(value ? u"set"_s : u"unset"_s);
+    return value ? 0 : kExitFailed;
+  }
+  if (!value) {
+    console::err(u"vistrel-settings get: \""_s + name + u"\" is not set"_s);
+    return kExitFailed;
+  }
+  switch (value->type) {
+  case TRegDataType::rdString:
+    console::out(value->text);
+    return 0;
+  case TRegDataType::rdInteger:
+    console::out(QString::number(value->number));
+    return 0;
+  case TRegDataType::rdUnknown:
+    break;
+  }
+  throw Exception(u'"' + name + u"\" is stored with a kind the program does not read"_s);
+}

@@ -1,0 +1,167 @@
+// punches: the server's event types, and the ones whose punches the viewer accepts
+// ("event_type_punches", each code in single quotes).
+#include "vistrel-settings/CommandLine.h"
+#include "vistrel-settings/Commands.h"
+#include "vistrel-settings/Console.h"
+
+#include "bs2api/BS2BodyValues.h"
+#include "bs2api/BS2_API_Socket_D12.h"
+#include "settings/APIRegistry.h"
+#include "settings/AppIdentity.h"
+#include "settings/Crypt.h"
+#include "settings/SettingsNames.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct StoredConnection {
+  QString url, loginId, password, caFile;
+};
+
+StoredConnection storedConnection(TAPIRegistry &store) {
+  StoredConnection connection{
+      store.ReadString(SettingsNames::ApiUrl), store.ReadString(SettingsNames::UserId),
+      TCrypt::DecodePWDEx(store.ReadString(SettingsNames::Password), TCrypt::ProgramSecurityString()),
+      store.ReadString(SettingsNames::ApiCaFile)};
+  if (connection.url.isEmpty() || connection.loginId.isEmpty())
+    throw Exception(u"no stored connection: run the program's login test first, or set "_s +
+                    SettingsNames::ApiUrl + u" and "_s + SettingsNames::UserId + u" and run set-password"_s);
+  return connection;
+}
+
+void logIn(TDM_BS2API &api, const StoredConnection &connection) {
+  if (!connection.caFile.isEmpty())
+    api.setTrustedCaFile(connection.caFile);
+  TResponse response;
+  try {
+    api.Login(response, connection.url, connection.loginId, connection.password, QString());
+  } catch (const Exception &e) {
+    // The password is never part of what is shown.
+    if (!response.code.isEmpty() && !response.ok)
+      throw Exception(u"the server at "_s + connection.url + u" refused the login of \""_s +
+                      connection.loginId + u"\": "_s + response.message + u" (code "_s + response.code +
+                      u')');
+    throw Exception(u"cannot log in to "_s + connection.url + u": "_s + e.message());
+  }
+}
+
+// Every event type of the server, or with filters those whose name holds one of them.
+std::vector<TEventType> eventTypes(TDM_BS2API &api, const QStringList &filters) {
+  TResponse response;
+  TEventTypes found;
+  if (!filters.isEmpty()) {
+    api.getEventTypesList(response, found, filters);
+  } else {
+    const json::Value reply = api.getEventTypes(response);
+    if (response.ok) {
+      bs2api::forEachRow(reply, "EventTypeCollection", [&](const json::Value &row) {
+        found.eventTypes.emplace_back();
+        found.eventTypes.back().Load(row);
+      });
+    }
+  }
+  if (!response.ok)
+    throw Exception(u"the server refused the list of event types: "_s + response.message + u" (code "_s +
+                    response.code + u')');
+  return std::move(found.eventTypes);
+}
+
+// Codes as numbers, or in the stored form ('4865','4867'), one or several to an argument.
+QStringList parseCodes(const QStringList &arguments) {
+  static const QRegularExpression separators(u"[\\s,;]+"_s);
+  QStringList codes;
+  for (const QString &argument : arguments) {
+    for (QString code : argument.split(separators, Qt::SkipEmptyParts)) {
+      if (code.size() >= 2 && code.startsWith(u'\'') && code.endsWith(u'\''))
+        code = code.mid(1, code.size() - 2);
+      bool number = !code.isEmpty();
+      for (QChar c : std::as_const(code))
+        number = number && c >= u'0' && c <= u'9';
+      if (!number)
+        throw UsageError(u'"' + code + u"\" is not an event type code"_s);
+      if (!codes.contains(code))
+        codes.append(code);
+    }
+  }
+  if (codes.isEmpty())
+    throw UsageError(u"no event type code was given"_s);
+  return codes;
+}
+
+void logOut(TDM_BS2API &api) {
+  try {
+    TResponse response;
+    api.Logout(response);
+  } catch (const Exception &) {
+    // The session ends on the server's side after its idle time anyway.
+  }
+}
+
+} // namespace
+
+int runPunches(const QStringList &arguments) {
+  QList<QPair<QString, QString>> options;
+  const QStringList given = positionalArguments(arguments, {u"--match"_s}, &options);
+  QStringList filters;
+  for (const auto &[option, value] : std::as_const(options))
+    filters.append(value);
+  if (!given.isEmpty() && !filters.isEmpty())
+    throw UsageError(u"--match only narrows the list; give codes without it"_s);
+  const QStringList codes = given.isEmpty() ? QStringList() : parseCodes(given);
+
+  TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
+  const StoredConnection connection = storedConnection(store);
+  const QString accepted = store.ReadString(SettingsNames::EventTypePunches);
+  store.CloseKey(); // not held open while the server answers
+
+  TDM_BS2API api(nullptr);
+  logIn(api, connection);
+  std::vector<TEventType> types;
+  try {
+    types = eventTypes(api, filters);
+  } catch (const Exception &) {
+    logOut(api);
+    throw;
+  }
+  logOut(api);
+
+  if (codes.isEmpty()) {
+    qsizetype width = 0;
+    for (const TEventType &type : types)
+      width = std::max(width, QString::number(type.Code).size());
+    for (const TEventType &type : types) {
+      const QString code = QString::number(type.Code);
+      const bool isAccepted = accepted.contains(u'\'' + code + u'\'');
+      console::out((isAccepted ? u"* "_s : u"  "_s) + code.leftJustified(width + 2) + type.Name);
+    }
+    if (types.empty())
+      console::err(u"vistrel-settings punches: the server lists no such event type"_s);
+    return 0;
+  }
+
+  QStringList unknown;
+  QStringList quoted;
+  for (const QString &code : codes) {
+    const bool known = std::any_of(types.begin(), types.end(), [&](const TEventType &type) {
+      return QString::number(type.Code) == code;
+    });
+    if (!known)
+      unknown.append(code);
+    quoted.append(u'\'' + code + u'\'');
+  }
+  if (!unknown.isEmpty())
+    throw Exception(u"not an event type of this server: "_s + unknown.join(u", "_s) +
+                    u"; nothing was written (\"vistrel-settings punches\" lists them)"_s);
+  TAPIRegistry(AppIdentity().AppSettingsFolder, true)
+      .WriteString(SettingsNames::EventTypePunches, quoted.join(u','));
+  for (const TEventType &type : types) {
+    if (codes.contains(QString::number(type.Code)))
+      console::out(u"* "_s + QString::number(type.Code) + u"  "_s + type.Name);
+  }
+  return 0;
+}

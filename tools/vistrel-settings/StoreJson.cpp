@@ -1,0 +1,88 @@
+#include "vistrel-settings/StoreJson.h"
+
+#include "core/Exception.h"
+
+#include <QSet>
+
+using namespace Qt::StringLiterals;
+using SettingsNames::Kind;
+
+namespace storejson {
+
+namespace {
+
+QString quoted(const QString &text) { return u'"' + json::escape(text) + u'"'; }
+
+} // namespace
+
+QByteArray exportStore(TAPIRegistry &store, QStringList &skipped) {
+  QStringList members;
+  for (const QString &name : store.GetValueNames()) {
+    const std::optional<StoredValue> value = readStored(store, name);
+    if (!value)
+      continue; // removed by another writer meanwhile
+    const SettingsNames::Entry *entry = SettingsNames::find(name);
+    if (!entry) {
+      skipped.append(u'"' + name + u"\": not a value the program knows"_s);
+      continue;
+    }
+    if (!storedAs(*value, entry->kind)) {
+      skipped.append(u'"' + name + u"\": stored as "_s + storedKindWord(value->type) + u", read as "_s +
+                     kindWord(entry->kind));
+      continue;
+    }
+    QString json;
+    switch (entry->kind) {
+    case Kind::String:
+      json = quoted(value->text);
+      break;
+    case Kind::Integer:
+      json = QString::number(value->number);
+      break;
+    case Kind::Boolean:
+      json = value->number != 0 ? u"true"_s : u"false"_s;
+      break;
+    }
+    members.append(u"  "_s + quoted(name) + u": "_s + json);
+  }
+  if (members.isEmpty())
+    return QByteArrayLiteral("{}\n");
+  return (u"{\n"_s + members.join(u",\n"_s) + u"\n}\n"_s).toUtf8();
+}
+
+std::vector<NewValue> parseImport(const QByteArray &bytes, QStringList &faults) {
+  QByteArrayView text(bytes);
+  if (text.startsWith("\xEF\xBB\xBF")) // a byte-order mark some editors add
+    text = text.sliced(3);
+  std::optional<json::Value> root;
+  try {
+    root = json::Value::parse(text);
+  } catch (const json::ParseError &e) {
+    faults.append(u"not JSON: "_s + e.message());
+    return {};
+  }
+  if (!root->isObject()) {
+    faults.append(u"not a JSON object of value names"_s);
+    return {};
+  }
+  std::vector<NewValue> values;
+  QSet<QString> seen;
+  for (const json::Member &member : root->members()) {
+    const QString name = member.name();
+    if (seen.contains(name)) {
+      faults.append(u'"' + name + u"\" is given more than once"_s);
+      continue;
+    }
+    seen.insert(name);
+    try {
+      values.push_back(valueFromJson(name, member.value()));
+    } catch (const Exception &e) {
+      faults.append(e.message());
+    }
+  }
+  if (!faults.isEmpty())
+    values.clear();
+  return values;
+}
+
+} // namespace storejson

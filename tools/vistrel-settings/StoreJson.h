@@ -1,0 +1,22 @@
+#pragma once
+
+#include "vistrel-settings/SettingValue.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <vector>
+
+// The whole store as one JSON object, one member per value in the store's order: strings as JSON
+// strings, integers as numbers, Booleans as true or false, the password as its encoded text.
+namespace storejson {
+
+// Values the program does not know, or stored with another kind than it reads, are left out and
+// named in `skipped` with the reason.
+QByteArray exportStore(TAPIRegistry &store, QStringList &skipped);
+
+// Every member checked, none written; a fault in any of them is added to `faults` (one line each,
+// naming the member) and the result is then empty.
+std::vector<NewValue> parseImport(const QByteArray &bytes, QStringList &faults);
+
+} // namespace storejson
