@@ -1,6 +1,6 @@
 #include "BenchSupport.h"
 
-#include "app/VistrelIdentity.h"
+#include "app/common/VistrelIdentity.h"
 #include "settings/APIRegistry.h"
 #include "settings/Crypt.h"
 

@@ -1,7 +1,7 @@
 // Device page rebuild with 2,000 devices: the list query, the rows and their layout (goal < 0.5 s).
 #include "BenchSupport.h"
 
-#include "app/Main.h"
+#include "app/main/Main.h"
 
 #include <QCoreApplication>
 #include <QFrame>

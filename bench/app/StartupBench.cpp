@@ -3,8 +3,8 @@
 // --child, which builds the real window and reports once it is on screen.
 #include "BenchSupport.h"
 
-#include "app/Main.h"
-#include "app/VistrelIdentity.h"
+#include "app/main/Main.h"
+#include "app/common/VistrelIdentity.h"
 #include "settings/APIRegistry.h"
 
 #include <QApplication>

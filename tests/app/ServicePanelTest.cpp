@@ -1,8 +1,8 @@
-#include "app/ServicePanel.h"
+#include "app/servicepanel/ServicePanel.h"
 #include "FakeServiceControl.h"
-#include "app/ServicePanelWidgets.h"
-#include "app/ServicePanelWorker.h"
-#include "app/VistrelIdentity.h"
+#include "app/servicepanel/ServicePanelWidgets.h"
+#include "app/servicepanel/ServicePanelWorker.h"
+#include "app/common/VistrelIdentity.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 // texts and its two answers, against the simulator's update service.
 #include "AppFixture.h"
 
-#include "app/NewVersion.h"
-#include "app/ServicePanelWidgets.h"
+#include "app/upgrade/NewVersion.h"
+#include "app/servicepanel/ServicePanelWidgets.h"
 #include "update/apiPelmarKeepAlive.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // vistrel-provision: writes values into the program's settings store, the way an administrator
 // provisions the values the program only reads ("event_type_punches", "help", ...). The store is
 // the current user's, so a demo points XDG_CONFIG_HOME at a folder of its own first.
-#include "app/VistrelIdentity.h"
+#include "app/common/VistrelIdentity.h"
 #include "core/Exception.h"
 #include "settings/APIRegistry.h"
 #include "settings/Crypt.h"
