@@ -3,6 +3,7 @@
 #include "app/common/AppIcons.h"
 #include "app/common/ClickableImage.h"
 #include "settings/APIRegistry.h"
+#include "settings/SettingsNames.h"
 #include "json/JsonValue.h"
 
 #include <QComboBox>
@@ -113,7 +114,7 @@ void TFAppBottomPanel::Inicialitzar(QTabWidget *_tc, QWidget *_ti_config, QWidge
     imgHelp->show();
     QString language;
     try {
-      language = TAPIRegistry::GetString(AppIdentity().AppSettingsFolder, u"language"_s);
+      language = TAPIRegistry::GetString(AppIdentity().AppSettingsFolder, SettingsNames::Language);
     } catch (const Exception &) {
       // an unreadable store selects the default, like an absent value
     }
@@ -132,7 +133,7 @@ void TFAppBottomPanel::Inicialitzar(QTabWidget *_tc, QWidget *_ti_config, QWidge
 void TFAppBottomPanel::BuildHelpMenu() {
   std::optional<json::Value> help;
   try {
-    const QString text = TAPIRegistry::GetString(AppIdentity().AppSettingsFolder, u"help"_s);
+    const QString text = TAPIRegistry::GetString(AppIdentity().AppSettingsFolder, SettingsNames::Help);
     help = json::Value::parse(text);
   } catch (const Exception &) {
     // absent, empty or not JSON: no help
@@ -195,7 +196,8 @@ void TFAppBottomPanel::TCChange(int current) {
 
 void TFAppBottomPanel::CB_LanguageChange() {
   try {
-    TAPIRegistry::SetString(AppIdentity().AppSettingsFolder, u"language"_s, CB_Language->currentText());
+    TAPIRegistry::SetString(AppIdentity().AppSettingsFolder, SettingsNames::Language,
+                            CB_Language->currentText());
   } catch (const Exception &) {
     // the choice then lasts for this run only
   }

@@ -1,12 +1,14 @@
 #include "app/config/AppConfig.h"
 
-#include "app/viewercore/AddressFromUrl.h"
 #include "app/common/AppIcons.h"
 #include "app/servicepanel/ServicePanel.h"
 #include "app/servicepanel/ServicePanelWidgets.h"
+#include "app/viewercore/ConnectionSettings.h"
 #include "bs2api/BS2_API_Socket_D12.h"
 #include "settings/APIRegistry.h"
 #include "settings/Crypt.h"
+#include "settings/SettingsNames.h"
+#include "settings/TryRead.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -221,18 +223,12 @@ bool TFAppConfig::Inicialitzar(QWidget *cform, bool activar_control_acces, QPush
 
 void TFAppConfig::restoreGeometry(QWidget *cform, int def_width, int def_height) {
   TAPIRegistry store(folder(), true);
-  auto read = [&store](const QString &name) -> std::optional<int> {
-    try {
-      return store.ReadInteger(name);
-    } catch (const Exception &) {
-      return std::nullopt;
-    }
-  };
-  int left = read(u"Left"_s).value_or(0);
-  int top = read(u"Top"_s).value_or(0);
-  const int width = read(u"Width"_s).value_or(def_width);
-  const int height = read(u"Height"_s).value_or(def_height);
-  const int state = read(u"WindowState"_s).value_or(0);
+  auto read = [&store](const QString &name) { return TryReadInteger(store, name); };
+  int left = read(SettingsNames::Left).value_or(0);
+  int top = read(SettingsNames::Top).value_or(0);
+  const int width = read(SettingsNames::Width).value_or(def_width);
+  const int height = read(SettingsNames::Height).value_or(def_height);
+  const int state = read(SettingsNames::WindowState).value_or(0);
 
   // Keep the window on the virtual desktop; the right and bottom tests use its width and height.
   const QScreen *screen = QGuiApplication::primaryScreen();
@@ -251,42 +247,28 @@ void TFAppConfig::restoreGeometry(QWidget *cform, int def_width, int def_height)
 
 void TFAppConfig::loadConnection() {
   TAPIRegistry store(folder(), true);
-  const bool http = store.ReadString(u"bs2-api-protocol"_s) == u"http"_s;
-  (http ? RB_http : RB_https)->setChecked(true);
-
-  QString address = store.ReadString(u"bs2-api-ip"_s);
-  if (address.isEmpty()) {
-    const QString apiUrl = store.ReadString(u"bs2-api-url"_s);
-    if (!apiUrl.isEmpty()) {
-      const TAddressAndPort derived = AddressFromApiUrl(apiUrl);
-      address = derived.address;
-      if (!derived.port.isEmpty())
-        store.WriteString(u"bs2-api-port"_s, derived.port);
-    }
-  }
-  E_bs2_api_ip->setText(address.isEmpty() ? AdrecaIPLocal() : address);
-
-  const QString port = store.ReadString(u"bs2-api-port"_s);
-  E_bs2_api_port->setText(!port.isEmpty() ? port : http ? u"80"_s : u"443"_s);
+  const ConnectionSettings stored = ConnectionSettings::read(store);
+  const ConnectionFields fields = connectionFields(stored);
+  (fields.http ? RB_http : RB_https)->setChecked(true);
+  if (fields.derivedPort)
+    store.WriteString(SettingsNames::ApiPort, *fields.derivedPort);
+  E_bs2_api_ip->setText(fields.address.isEmpty() ? AdrecaIPLocal() : fields.address);
+  E_bs2_api_port->setText(fields.port);
 
   E_bs2_api_ta_port->hide();
   L_bs2_api_ta_port->hide();
   L_bs2_api_port_slash->hide();
-  const QString taPort = store.ReadString(u"bs2-api-ta-port"_s);
-  E_bs2_api_ta_port->setText(!taPort.isEmpty() ? taPort : http ? u"3000"_s : u"3002"_s);
+  E_bs2_api_ta_port->setText(fields.taPort);
 
-  const QString loginId = store.ReadString(u"bs2-userid"_s);
-  if (!loginId.isEmpty())
-    E_bs2_userid->setText(loginId);
-  const QString password = store.ReadString(u"bs2-password"_s);
-  if (!password.isEmpty())
-    E_bs2_password->setText(TCrypt::DecodePWDEx(password, TCrypt::ProgramSecurityString()));
+  if (!stored.loginId.isEmpty())
+    E_bs2_userid->setText(stored.loginId);
+  if (!stored.password.isEmpty())
+    E_bs2_password->setText(stored.password);
 
   // Extra trusted certificates for a server with its own certificate; absent: system roots only.
-  const QString caFile = store.ReadString(u"bs2-api-ca-file"_s);
-  if (!caFile.isEmpty()) {
+  if (!stored.caFile.isEmpty()) {
     try {
-      gAPI->setTrustedCaFile(caFile);
+      gAPI->setTrustedCaFile(stored.caFile);
     } catch (const Exception &e) {
       m_seams.showMessage(window(), e.message());
     }
@@ -324,7 +306,7 @@ void TFAppConfig::ProvarLoginAPI() {
                   E_bs2_userid->text(), E_bs2_password->text(), E_bs2_api_ta_port->text());
   try {
     if (const std::optional<json::Value> version = reply.path("version.dbBiostarVersion"))
-      TAPIRegistry::SetString(folder(), u"info_biostar_version"_s, version->text());
+      TAPIRegistry::SetString(folder(), SettingsNames::BiostarVersion, version->text());
   } catch (const Exception &) {
     // the version is for information only
   }
@@ -338,14 +320,14 @@ void TFAppConfig::GravarConfiguracio() {
   const QString port = E_bs2_api_port->text();
   const QString taPort = E_bs2_api_ta_port->text();
   TAPIRegistry store(folder(), true);
-  store.WriteString(u"bs2-api-protocol"_s, protocol);
-  store.WriteString(u"bs2-api-ip"_s, address);
-  store.WriteString(u"bs2-api-port"_s, port);
-  store.WriteString(u"bs2-api-url"_s, protocol + u"://"_s + address + u":"_s + port + u"/api/"_s);
-  store.WriteString(u"bs2-api-ta-port"_s, taPort);
-  store.WriteString(u"bs2-api-ta-url"_s, protocol + u"://"_s + address + u":"_s + taPort + u"/tna/"_s);
-  store.WriteString(u"bs2-userid"_s, E_bs2_userid->text());
-  store.WriteString(u"bs2-password"_s, encoded);
+  store.WriteString(SettingsNames::ApiProtocol, protocol);
+  store.WriteString(SettingsNames::ApiIp, address);
+  store.WriteString(SettingsNames::ApiPort, port);
+  store.WriteString(SettingsNames::ApiUrl, protocol + u"://"_s + address + u":"_s + port + u"/api/"_s);
+  store.WriteString(SettingsNames::ApiTaPort, taPort);
+  store.WriteString(SettingsNames::ApiTaUrl, protocol + u"://"_s + address + u":"_s + taPort + u"/tna/"_s);
+  store.WriteString(SettingsNames::UserId, E_bs2_userid->text());
+  store.WriteString(SettingsNames::Password, encoded);
 }
 
 void TFAppConfig::VisualitzarItems(bool connection_visible, bool others_visible) {
@@ -388,11 +370,11 @@ void TFAppConfig::Btn_password_showClick(QObject *Sender) {
 
 void TFAppConfig::GravarMidaFinestra(QWidget *cform) {
   TAPIRegistry store(folder(), true);
-  store.WriteInteger(u"WindowState"_s, windowStateCode(cform->windowState()));
-  store.WriteInteger(u"Left"_s, cform->x());
-  store.WriteInteger(u"Top"_s, cform->y());
-  store.WriteInteger(u"Width"_s, cform->width());
-  store.WriteInteger(u"Height"_s, cform->height());
+  store.WriteInteger(SettingsNames::WindowState, windowStateCode(cform->windowState()));
+  store.WriteInteger(SettingsNames::Left, cform->x());
+  store.WriteInteger(SettingsNames::Top, cform->y());
+  store.WriteInteger(SettingsNames::Width, cform->width());
+  store.WriteInteger(SettingsNames::Height, cform->height());
 }
 
 void TFAppConfig::Tancar(QWidget *cform, bool _gravar_mida_finestra) {

@@ -6,6 +6,8 @@
 #include "bs2api/BS2_API_Socket_D12.h"
 #include "bs2records/BS2_API_CustomTypes.h"
 #include "settings/APIRegistry.h"
+#include "settings/SettingsNames.h"
+#include "settings/TryRead.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -57,9 +59,10 @@ void TFMain::btnRefreshClick() {
       ++inBlock;
       bool selected = false;
       try {
-        selected = store.ReadBool(u"device_"_s + device.Id);
+        selected =
+            TryReadBool(store, SettingsNames::device(device.Id)).value_or(false); // never stored: unchecked
       } catch (const Exception &) {
-        // never stored: unchecked
+        // unreadable: unchecked
       }
       block->addWidget(CrearFilaDispositiu(device.Id, device.Name, device.Status == 1, selected, 25));
     }
@@ -80,7 +83,7 @@ void TFMain::btnRefreshClick() {
 QFrame *TFMain::CrearFilaDispositiu(const QString &id, const QString &name, bool enabled, bool selected,
                                     int height) {
   auto *row = new QFrame;
-  row->setObjectName(u"device_"_s + id);
+  row->setObjectName(SettingsNames::device(id));
   row->setFixedHeight(height);
   auto *cells = new QHBoxLayout(row);
   cells->setContentsMargins(10, 2, 0, 2);

@@ -1,13 +1,14 @@
 #include "app/main/Main.h"
 
 #include "app/bottombar/AppBottomPanel.h"
-#include "app/config/AppConfig.h"
 #include "app/common/AppIcons.h"
 #include "app/common/ClickableImage.h"
-#include "app/viewer/PhotoView.h"
 #include "app/common/VistrelIdentity.h"
+#include "app/config/AppConfig.h"
+#include "app/viewer/PhotoView.h"
 #include "bs2api/BS2_API_Socket_D12.h"
 #include "settings/APIRegistry.h"
+#include "settings/SettingsNames.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -25,8 +26,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString kDevicesHeightName = u"SB_Devices.Height"_s;
 
 QLabel *viewerLabel(const QString &name, const QString &text, int height, QWidget *parent) {
   auto *label = new QLabel(text, parent);
@@ -166,8 +165,8 @@ void TFMain::FormCreate() {
 
   try {
     // Like the design, the list keeps filling its page; the stored height is what it last had.
-    SB_Devices->resize(SB_Devices->width(),
-                       TAPIRegistry::GetInteger(AppIdentity().AppSettingsFolder, kDevicesHeightName));
+    SB_Devices->resize(SB_Devices->width(), TAPIRegistry::GetInteger(AppIdentity().AppSettingsFolder,
+                                                                     SettingsNames::DevicesHeight));
   } catch (const Exception &) {
     // absent or unreadable: the layout height stays
   }
@@ -196,7 +195,7 @@ void TFMain::FormClose() {
     }
   }
   try {
-    TAPIRegistry::SetInteger(AppIdentity().AppSettingsFolder, kDevicesHeightName,
+    TAPIRegistry::SetInteger(AppIdentity().AppSettingsFolder, SettingsNames::DevicesHeight,
                              static_cast<int>(std::lround(SB_Devices->height())));
     FAppConfig->Tancar(this, true);
   } catch (const Exception &e) {

@@ -19,9 +19,14 @@ class TClickableImage;
 class TFAppBottomPanel;
 class TFAppConfig;
 class TPhotoView;
+struct ViewerDisplay;
 
 // The program's one window, always on top: the configuration page, the device selection page and
 // the access-event viewer, switched by the program (the tab headers are hidden), over the bottom bar.
+// Its sections live in their feature folders:
+//   app/main/Main.cpp           window, pages, start-up and close
+//   app/viewer/MainViewer.cpp   the viewer (decisions in app/viewercore)
+//   app/devices/MainDevices.cpp the device selection list
 class TFMain : public QWidget {
   Q_OBJECT
 public:
@@ -71,6 +76,7 @@ private:
   void FormClose();
   void bindBottomBar();
   void showForEvent();
+  void showDisplay(const ViewerDisplay &display);
   void CheckBoxDeviceChange(QObject *Sender, bool checked);
   QString displayTime() const;
 

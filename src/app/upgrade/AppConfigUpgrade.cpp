@@ -5,6 +5,7 @@
 #include "app/upgrade/NewVersion.h"
 #include "core/Exception.h"
 #include "settings/APIRegistry.h"
+#include "settings/SettingsNames.h"
 #include "update/VersionNumber.h"
 
 #include <cstdlib>
@@ -23,7 +24,7 @@ void TFAppConfig::TryUpgradeVersion(QObject *Sender) {
   // Only the double-click (a sender) shows the dialog for a version that is not newer.
   if (running >= update::VersionNumber(newest) && Sender == nullptr)
     return;
-  const QString language = TAPIRegistry::GetString(AppIdentity().AppSettingsFolder, u"language"_s);
+  const QString language = TAPIRegistry::GetString(AppIdentity().AppSettingsFolder, SettingsNames::Language);
   const auto noStop = [](TActivityIndicator *, QPushButton *) { return false; };
   if (TFNewVersion::Execute(this, newest, releaseText, noStop, language, m_seams))
     m_seams.endProcess(EXIT_SUCCESS);

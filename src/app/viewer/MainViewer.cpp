@@ -3,12 +3,16 @@
 #include "app/main/Main.h"
 
 #include "app/config/AppConfig.h"
-#include "app/viewercore/Base64.h"
 #include "app/viewer/PhotoView.h"
+#include "app/viewercore/Base64.h"
+#include "app/viewercore/ConnectionSettings.h"
+#include "app/viewercore/PunchFilter.h"
+#include "app/viewercore/ViewerDisplay.h"
 #include "bs2api/BS2_API_Socket_D12.h"
 #include "bs2records/BS2_API_CustomTypes.h"
 #include "settings/APIRegistry.h"
-#include "settings/Crypt.h"
+#include "settings/SettingsNames.h"
+#include "settings/TryRead.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -22,13 +26,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QString folder() { return AppIdentity().AppSettingsFolder; }
-
-// The member's text, or nullopt when it is absent.
-std::optional<QString> textAt(const json::Value &event, std::string_view dotted) {
-  if (const std::optional<json::Value> value = event.path(dotted))
-    return value->text();
-  return std::nullopt;
-}
 
 } // namespace
 
@@ -44,18 +41,12 @@ void TFMain::AccesViewer() {
       TResponse loggedOut;
       api->Logout(loggedOut);
     }
-    const QString apiUrl = store.ReadString(u"bs2-api-url"_s);
-    const QString loginId = store.ReadString(u"bs2-userid"_s);
-    const QString password =
-        TCrypt::DecodePWDEx(store.ReadString(u"bs2-password"_s), TCrypt::ProgramSecurityString());
+    const ConnectionSettings connection = ConnectionSettings::read(store);
     TResponse response;
-    api->Login(response, apiUrl, loginId, password, QString());
+    api->Login(response, connection.url, connection.loginId, connection.password, QString());
     if (!response.ok)
       throw Exception(u"Error Login"_s);
-    const bool isHTTPS = store.ReadString(u"bs2-api-protocol"_s) == u"https"_s;
-    const QString address = store.ReadString(u"bs2-api-ip"_s);
-    const QString port = store.ReadString(u"bs2-api-port"_s);
-    api->EventsActivate(isHTTPS, address, port,
+    api->EventsActivate(connection.channelIsHttps(), connection.address, connection.port,
                         [this](const std::optional<json::Value> &jv) { ViewerSocketEvent(jv); });
     ViewerEventsActive = true;
   } catch (const Exception &e) {
@@ -70,19 +61,19 @@ void TFMain::ViewerSocketEvent(const std::optional<json::Value> &jv) {
     event = jv->member("Event");
   if (!event)
     return;
-  const std::optional<QString> code = textAt(*event, "event_type_id.code");
-  const std::optional<QString> deviceId = textAt(*event, "device_id.id");
-  if (!code || !deviceId)
+  const std::optional<PunchOrigin> origin = punchOrigin(*event);
+  if (!origin)
     return;
 
   try {
     TAPIRegistry store(folder(), true);
     // Filters and display; a failure here ends this message silently.
     try {
-      const QString quotedCode = u"'"_s + *code + u"'"_s;
-      if (!store.ReadString(u"event_type_punches"_s).contains(quotedCode))
-        return;
-      if (!store.ReadBool(u"device_"_s + *deviceId)) // an absent value raises: not selected
+      const QString acceptedCodes = store.ReadString(SettingsNames::EventTypePunches);
+      const DeviceSelection selected = [&store](const QString &deviceId) {
+        return TryReadBool(store, SettingsNames::device(deviceId));
+      };
+      if (!isAcceptedPunch(*origin, acceptedCodes, selected))
         return;
     } catch (const Exception &) {
       return;
@@ -91,25 +82,13 @@ void TFMain::ViewerSocketEvent(const std::optional<json::Value> &jv) {
     if (!api)
       return;
 
-    if (const std::optional<QString> userId = textAt(*event, "user_id.user_id")) {
+    if (const std::optional<QString> userId = punchUserId(*event)) {
       try {
         showForEvent();
         TUser user;
         TResponse response;
         api->getUser(response, user, *userId);
-        L_viewer_name->setText(user.Name() + u" (Id. "_s + user.UserId + u")"_s);
-        L_viewer_group_and_event_time->setText(user.UserGroup.Name + u" / "_s + displayTime());
-        L_viewer_device_name->setText(textAt(*event, "device_id.name").value_or(QString()));
-        if (user.PhotoExist != u"false"_s) {
-          try {
-            Base64ToImage(user.Photo, Img_Photo);
-          } catch (const Exception &) {
-            // Never leave the previous person's face under this person's name.
-            Img_Photo->clear();
-          }
-        } else {
-          Img_Photo->clear();
-        }
+        showDisplay(personDisplay(*event, user, displayTime()));
         // Every person's punch restarts the period: the reset comes after the latest one.
         ImageView->start(m_seams.displayResetPeriod);
       } catch (const Exception &) {
@@ -117,25 +96,33 @@ void TFMain::ViewerSocketEvent(const std::optional<json::Value> &jv) {
       }
     } else {
       showForEvent();
-      L_viewer_name->setText(textAt(*event, "event_type_id.name").value_or(u"UNKNOWN EVENT"_s));
-      const std::optional<QString> description = textAt(*event, "event_type_id.description");
-      L_viewer_group_and_event_time->setText(description ? *description + u" / "_s + displayTime()
-                                                         : QString());
-      L_viewer_device_name->setText(textAt(*event, "device_id.name").value_or(u"UNKNOWN DEVICE"_s));
-      Img_Photo->clear();
+      showDisplay(eventDisplay(*event, displayTime()));
     }
   } catch (const Exception &e) {
     m_seams.showMessage(this, u"WebSocketEvent ERROR: "_s + e.message());
   }
 }
 
+void TFMain::showDisplay(const ViewerDisplay &display) {
+  L_viewer_name->setText(display.nameLine);
+  L_viewer_group_and_event_time->setText(display.groupAndTimeLine);
+  L_viewer_device_name->setText(display.deviceLine);
+  if (!display.photo) {
+    Img_Photo->clear();
+    return;
+  }
+  try {
+    Base64ToImage(*display.photo, Img_Photo);
+  } catch (const Exception &) {
+    // Never leave the previous person's face under this person's name.
+    Img_Photo->clear();
+  }
+}
+
 void TFMain::ImageViewTimer() {
   ImageView->stop();
   showForEvent();
-  L_viewer_name->setText(u"---"_s);
-  L_viewer_group_and_event_time->clear();
-  L_viewer_device_name->clear();
-  Img_Photo->clear();
+  showDisplay(resetDisplay());
 }
 
 void TFMain::Base64ToImage(const QString &data, TPhotoView *image) {
@@ -156,4 +143,4 @@ void TFMain::showForEvent() {
   raise();
 }
 
-QString TFMain::displayTime() const { return m_seams.now().toString(u"yyyy-MM-dd HH:mm:ss"_s); }
+QString TFMain::displayTime() const { return displayTimeText(m_seams.now()); }
