@@ -1,3 +1,4 @@
+// TFAppConfig: the connection section, its login test and storage, the window geometry.
 #include "app/config/AppConfig.h"
 
 #include "app/common/AppIcons.h"

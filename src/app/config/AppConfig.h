@@ -24,6 +24,11 @@ using TFAppConfig_AccesAplicacio = std::function<void(QObject *Sender)>;
 
 // The configuration page: the server connection (protocol, address, ports, administrator login),
 // its login test and storage, and the main window's geometry. It owns the program's API client.
+// Its sections live in their feature folders:
+//   app/config/AppConfig.cpp                 connection, login test, geometry, close
+//   app/upgrade/AppConfigUpgrade.cpp         the update check (TryUpgradeVersion)
+//   app/sections/AppConfigBuilder.cpp        settings sections: fields, timers, authentication
+//   app/sections/AppConfigBuilderMulti.cpp   settings sections: multi-account tabs
 class TFAppConfig : public QFrame {
   Q_OBJECT
 public:

@@ -1,4 +1,4 @@
-// The device selection list: one row per server device, its check box stored at once as
+// TFMain, device section: one row per server device, its check box stored at once as
 // "device_" + id.
 #include "app/main/Main.h"
 

@@ -1,3 +1,4 @@
+// TFMain: the window, its pages and bottom bar, start-up and close.
 #include "app/main/Main.h"
 
 #include "app/bottombar/AppBottomPanel.h"

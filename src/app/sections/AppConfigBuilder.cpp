@@ -1,5 +1,5 @@
-// The single-field, timer and authentication sections a host program can add to the configuration
-// page. The multi-account sections are in AppConfigBuilderMulti.cpp.
+// TFAppConfig, settings sections: the single-field, timer and authentication sections a host
+// program can add to the configuration page. The multi-account ones are in AppConfigBuilderMulti.cpp.
 #include "app/config/AppConfig.h"
 
 #include "app/sections/AppConfigBuilderSection.h"

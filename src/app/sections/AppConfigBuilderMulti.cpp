@@ -1,5 +1,5 @@
-// The multi-account sections of the configuration page: basic-authentication accounts, API keys and
-// devices, one numbered tab each, with "+" and "-" tabs that add and remove the last one.
+// TFAppConfig, settings sections: the multi-account ones (basic-authentication accounts, API keys
+// and devices), one numbered tab each, with "+" and "-" tabs that add and remove the last one.
 #include "app/config/AppConfig.h"
 
 #include "app/sections/AppConfigBuilderSection.h"

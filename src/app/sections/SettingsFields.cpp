@@ -1,7 +1,7 @@
 #include "app/sections/SettingsFields.h"
 
-#include "app/config/AppConfig.h"
 #include "app/common/AppIcons.h"
+#include "app/config/AppConfig.h"
 #include "app/sections/TEditNumeric.h"
 #include "core/Exception.h"
 #include "settings/APIRegistry.h"

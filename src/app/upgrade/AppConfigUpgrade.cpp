@@ -1,5 +1,5 @@
-// The configuration frame's update check (TryUpgradeVersion): the newest version against the
-// running one, then the upgrade dialog.
+// TFAppConfig, update check (TryUpgradeVersion): the newest version against the running one, then
+// the upgrade dialog.
 #include "app/config/AppConfig.h"
 
 #include "app/upgrade/NewVersion.h"

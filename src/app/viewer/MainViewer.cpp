@@ -1,5 +1,5 @@
-// The access-event viewer: the channel's (re)opening, the two filters, the person and no-person
-// displays and their reset.
+// TFMain, viewer section: the event channel's (re)opening, and rendering what app/viewercore
+// decides for each punch and for the reset.
 #include "app/main/Main.h"
 
 #include "app/config/AppConfig.h"
