@@ -1,5 +1,6 @@
 // The viewer reads two Booleans per incoming event ("device_" + id among them); each read opens the
 // store, reads and releases it. Goal: under 50 microseconds per read.
+#include "app/common/VistrelIdentity.h"
 #include "settings/APIRegistry.h"
 #include "settings/SettingsNames.h"
 
@@ -57,7 +58,7 @@ int main(int argc, char **argv) {
   if (!config.isValid())
     return 2;
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-  SetAppIdentity(u"Vistrel"_s, u"Vistrel - Biostar2"_s, u"V.1.2.2"_s, u">> Vistrel Configuration >>"_s, true);
+  SetVistrelIdentity();
   fillRealisticStore();
 
   benchmark::Initialize(&argc, argv);

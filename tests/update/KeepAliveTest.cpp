@@ -2,6 +2,7 @@
 #include "update/apiPelmarKeepAlive.h"
 
 #include "QStringPrinter.h"
+#include "app/common/VistrelIdentity.h"
 #include "bs2-sim/Simulator.h"
 #include "core/Exception.h"
 #include "settings/APIRegistry.h"
@@ -38,8 +39,7 @@ protected:
     ASSERT_TRUE(m_dir.isValid());
     m_oldConfigHome = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path()));
-    SetAppIdentity(u"Vistrel"_s, u"Vistrel - Biostar2"_s, u"V.1.2.2"_s, u">> Vistrel Configuration >>"_s,
-                   true);
+    SetVistrelIdentity();
   }
   void TearDown() override {
     m_sim.reset();
