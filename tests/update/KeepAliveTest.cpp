@@ -7,6 +7,7 @@
 #include "core/Exception.h"
 #include "settings/APIRegistry.h"
 #include "settings/AppIdentity.h"
+#include "support/Raised.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -22,15 +23,6 @@ namespace {
 
 const QString kPassword = u"3f5e0c7a9b1d2e4f6a8b0c1d3e5f7a9b1c3d5e7f9a0b2c4d6e8f0a1b3c5d7e9f"_s;
 const QString kWrapped = u"ERROR POST-> apiPelmarKeepAlive.ultima_versio:"_s;
-
-QString raised(const std::function<void()> &call) {
-  try {
-    call();
-  } catch (const Exception &e) {
-    return e.message();
-  }
-  return {};
-}
 
 // A private settings store and a simulator whose update service answers as `service` says.
 class KeepAlive : public testing::Test {
