@@ -5,10 +5,10 @@
 #include "settings/Crypt.h"
 #include "settings/SettingsNames.h"
 
-#include <gtest/gtest.h>
-
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 

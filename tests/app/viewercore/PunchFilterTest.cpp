@@ -1,9 +1,9 @@
 // The punch filter without a window: the quoted code substring and the device selection.
 #include "app/viewercore/PunchFilter.h"
 
-#include <gtest/gtest.h>
-
 #include <QHash>
+
+#include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 
