@@ -10,6 +10,7 @@
 #include "bs2api/BS2_API_Socket_D12.h"
 #include "settings/APIRegistry.h"
 #include "settings/SettingsNames.h"
+#include "settings/TryRead.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -166,10 +167,11 @@ void TFMain::FormCreate() {
 
   try {
     // Like the design, the list keeps filling its page; the stored height is what it last had.
-    SB_Devices->resize(SB_Devices->width(), TAPIRegistry::GetInteger(AppIdentity().AppSettingsFolder,
-                                                                     SettingsNames::DevicesHeight));
+    TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
+    if (const std::optional<int> height = TryReadInteger(store, SettingsNames::DevicesHeight))
+      SB_Devices->resize(SB_Devices->width(), *height);
   } catch (const Exception &) {
-    // absent or unreadable: the layout height stays
+    // an unreadable store: the layout height stays
   }
 
   if (ready)

@@ -6,6 +6,7 @@
 #include "core/Exception.h"
 #include "settings/APIRegistry.h"
 #include "settings/Crypt.h"
+#include "settings/TryRead.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -164,13 +165,10 @@ QCheckBox *TSettingsFields::CrearCampBool(TAPIRegistry &Reg, QWidget *parent, co
   box->setObjectName(u"CHK_"_s + key);
   box->setGeometry(x, y, w, 22);
   tag(box, key, 0);
-  bool checked = def;
-  try {
-    checked = Reg.ReadBool(key);
-  } catch (const Exception &) {
+  const std::optional<bool> stored = TryReadBool(Reg, key);
+  if (!stored)
     Reg.WriteBool(key, def); // absent or of another kind
-  }
-  box->setChecked(checked);
+  box->setChecked(stored.value_or(def));
   QObject::connect(box, &QCheckBox::toggled, box,
                    [box, seams] { guarded(box, seams, [box] { CampBoolChange(box); }); });
   return box;
@@ -185,12 +183,7 @@ QTimeEdit *TSettingsFields::CrearCampHora(TAPIRegistry &Reg, QWidget *parent, co
   edit->setGeometry(x, y + 18, w, 22);
   edit->setDisplayFormat(QLocale().timeFormat(QLocale::ShortFormat));
   tag(edit, key, minutesOf(minimum));
-  std::optional<int> stored;
-  try {
-    stored = Reg.ReadInteger(key);
-  } catch (const Exception &) {
-    // absent or of another kind: the default
-  }
+  const std::optional<int> stored = TryReadInteger(Reg, key); // absent or of another kind: the default
   if (stored && *stored >= 0 && *stored < kMinutesPerDay) {
     edit->setTime(QTime(*stored / 60, *stored % 60));
   } else {
