@@ -4,6 +4,7 @@
 #include "settings/APIRegistry.h"
 #include "settings/Crypt.h"
 #include "settings/SettingsNames.h"
+#include "settings/TryRead.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -64,6 +65,27 @@ TEST_F(ConnectionStore, AnEmptyStoreReadsEmpty) {
   EXPECT_TRUE(s.password.isEmpty());
   EXPECT_FALSE(s.channelIsHttps()); // the channel opens plain
   EXPECT_FALSE(s.pageUsesHttp());   // the page checks HTTPS
+}
+
+TEST_F(ConnectionStore, TryReadTellsAbsentAndOtherKindsFromValues) {
+  TAPIRegistry store(kFolder, true);
+  store.WriteInteger(SettingsNames::Left, -40);
+  store.WriteBool(SettingsNames::device(u"101"), true);
+  store.WriteBool(SettingsNames::device(u"102"), false);
+  store.WriteString(SettingsNames::Width, u"wide"_s); // an administrator's typo: a text, not an integer
+  EXPECT_EQ(TryReadInteger(store, SettingsNames::Left), -40);
+  EXPECT_EQ(TryReadInteger(store, SettingsNames::Top), std::nullopt);
+  EXPECT_EQ(TryReadInteger(store, SettingsNames::Width), std::nullopt);
+  EXPECT_EQ(TryReadBool(store, SettingsNames::device(u"101")), true);
+  EXPECT_EQ(TryReadBool(store, SettingsNames::device(u"102")), false);
+  EXPECT_EQ(TryReadBool(store, SettingsNames::device(u"103")), std::nullopt);
+  EXPECT_EQ(TryReadBool(store, SettingsNames::Width), std::nullopt);
+}
+
+TEST_F(ConnectionStore, TryReadStillRaisesForAClosedStore) {
+  TAPIRegistry store(kFolder, true);
+  store.CloseKey();
+  EXPECT_THROW(TryReadInteger(store, SettingsNames::Left), Exception);
 }
 
 struct ProtocolCase {
