@@ -89,8 +89,6 @@ void TFMain::ViewerSocketEvent(const std::optional<json::Value> &jv) {
         TResponse response;
         api->getUser(response, user, *userId);
         showDisplay(personDisplay(*event, user, displayTime()));
-        // Every person's punch restarts the period: the reset comes after the latest one.
-        ImageView->start(m_seams.displayResetPeriod);
       } catch (const Exception &) {
         // user not fetched: what was set so far stays
       }
@@ -107,16 +105,19 @@ void TFMain::showDisplay(const ViewerDisplay &display) {
   L_viewer_name->setText(display.nameLine);
   L_viewer_group_and_event_time->setText(display.groupAndTimeLine);
   L_viewer_device_name->setText(display.deviceLine);
-  if (!display.photo) {
+  if (display.photo) {
+    try {
+      Base64ToImage(*display.photo, Img_Photo);
+    } catch (const Exception &) {
+      // Never leave the previous person's face under this person's name.
+      Img_Photo->clear();
+    }
+  } else {
     Img_Photo->clear();
-    return;
   }
-  try {
-    Base64ToImage(*display.photo, Img_Photo);
-  } catch (const Exception &) {
-    // Never leave the previous person's face under this person's name.
-    Img_Photo->clear();
-  }
+  // Every person's punch restarts the period: the reset comes after the latest one.
+  if (display.startsReset)
+    ImageView->start(m_seams.displayResetPeriod);
 }
 
 void TFMain::ImageViewTimer() {
