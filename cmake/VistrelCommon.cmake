@@ -22,11 +22,27 @@ if(VISTREL_SANITIZE)
   target_link_options(vistrel_common INTERFACE -fsanitize=address,undefined)
 endif()
 
-# vistrel_add_gtest(name SOURCES ... LIBS ...): one test executable registered with CTest.
+# vistrel_add_gtest(name [QT_MAIN core|widgets] SOURCES ... LIBS ...): one test executable registered
+# with CTest. QT_MAIN gives it the shared entry of tests/support with a QCoreApplication or a
+# QApplication; without it GoogleTest's own main runs. Every test links tests/support's helpers.
 function(vistrel_add_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE Vistrel::common GTest::gtest GTest::gtest_main ${ARG_LIBS})
+  cmake_parse_arguments(ARG "" "QT_MAIN" "SOURCES;LIBS" ${ARGN})
+  set(support ${PROJECT_SOURCE_DIR}/tests/support)
+  if(ARG_QT_MAIN STREQUAL "core")
+    set(entry ${support}/QtCoreTestMain.cpp)
+    set(entry_libs Qt6::Core)
+  elseif(ARG_QT_MAIN STREQUAL "widgets")
+    set(entry ${support}/QtWidgetsTestMain.cpp)
+    set(entry_libs Qt6::Widgets)
+  elseif(NOT ARG_QT_MAIN)
+    set(entry)
+    set(entry_libs GTest::gtest_main)
+  else()
+    message(FATAL_ERROR "vistrel_add_gtest(${name}): QT_MAIN is core or widgets, not ${ARG_QT_MAIN}")
+  endif()
+  add_executable(${name} ${ARG_SOURCES} ${entry})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${VISTREL_SOURCE_ROOT})
+  target_link_libraries(${name} PRIVATE Vistrel::common GTest::gtest ${entry_libs} ${ARG_LIBS})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -1,8 +1,9 @@
 #include "BenchSupport.h"
 
-#include "app/VistrelIdentity.h"
+#include "app/common/VistrelIdentity.h"
 #include "settings/APIRegistry.h"
 #include "settings/Crypt.h"
+#include "settings/SettingsNames.h"
 
 #include <QFile>
 
@@ -24,14 +25,14 @@ BenchServer::BenchServer(const QByteArray &fixtureJson) : m_oldConfigHome(qgeten
 
   SetVistrelIdentity();
   TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
-  store.WriteString(u"bs2-api-protocol"_s, u"http"_s);
-  store.WriteString(u"bs2-api-ip"_s, u"127.0.0.1"_s);
-  store.WriteString(u"bs2-api-port"_s, QString::number(m_sim->port()));
-  store.WriteString(u"bs2-api-url"_s, m_sim->apiUrl());
-  store.WriteString(u"bs2-userid"_s, m_sim->adminLogin());
-  store.WriteString(u"bs2-password"_s,
+  store.WriteString(SettingsNames::ApiProtocol, u"http"_s);
+  store.WriteString(SettingsNames::ApiIp, u"127.0.0.1"_s);
+  store.WriteString(SettingsNames::ApiPort, QString::number(m_sim->port()));
+  store.WriteString(SettingsNames::ApiUrl, m_sim->apiUrl());
+  store.WriteString(SettingsNames::UserId, m_sim->adminLogin());
+  store.WriteString(SettingsNames::Password,
                     TCrypt::EncodePWDEx(m_sim->adminPassword(), TCrypt::ProgramSecurityString(), 0, 5));
-  store.WriteString(u"event_type_punches"_s, u"'4865','4867'"_s);
+  store.WriteString(SettingsNames::EventTypePunches, u"'4865','4867'"_s);
 }
 
 BenchServer::~BenchServer() {
@@ -40,7 +41,7 @@ BenchServer::~BenchServer() {
 }
 
 void BenchServer::selectDevice(const QString &id) {
-  TAPIRegistry::SetBool(AppIdentity().AppSettingsFolder, u"device_"_s + id, true);
+  TAPIRegistry::SetBool(AppIdentity().AppSettingsFolder, SettingsNames::DevicePrefix + id, true);
 }
 
 TAppSeams BenchServer::quietSeams() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppSeams.h"
+#include "app/common/AppSeams.h"
 #include "bs2-sim/Simulator.h"
 
 #include <QByteArray>

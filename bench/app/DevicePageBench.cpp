@@ -1,7 +1,8 @@
 // Device page rebuild with 2,000 devices: the list query, the rows and their layout (goal < 0.5 s).
 #include "BenchSupport.h"
 
-#include "app/Main.h"
+#include "app/main/Main.h"
+#include "settings/SettingsNames.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -42,7 +43,7 @@ void BM_DevicePageRebuild(benchmark::State &state) {
   }
   qsizetype rows = 0;
   for (const QFrame *row : window.SB_Devices->widget()->findChildren<QFrame *>())
-    rows += row->objectName().startsWith(u"device_"_s);
+    rows += row->objectName().startsWith(SettingsNames::DevicePrefix);
   state.counters["rows"] = static_cast<double>(rows);
   window.close();
 }

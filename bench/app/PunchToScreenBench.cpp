@@ -3,8 +3,8 @@
 // photos; median and 99th percentile of each, and their ratios (goal: at most 1.3).
 #include "BenchSupport.h"
 
-#include "app/Main.h"
-#include "app/PhotoView.h"
+#include "app/main/Main.h"
+#include "app/viewer/PhotoView.h"
 #include "bs2api/BS2_API_Socket_D12.h"
 #include "bs2records/BS2_API_CustomTypes.h"
 

@@ -3,9 +3,10 @@
 // --child, which builds the real window and reports once it is on screen.
 #include "BenchSupport.h"
 
-#include "app/Main.h"
-#include "app/VistrelIdentity.h"
+#include "app/common/VistrelIdentity.h"
+#include "app/main/Main.h"
 #include "settings/APIRegistry.h"
+#include "settings/SettingsNames.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -72,13 +73,13 @@ void BM_StartupToWindowShown(benchmark::State &state) {
   SetVistrelIdentity();
   {
     TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
-    store.WriteString(u"bs2-api-protocol"_s, u"http"_s);
-    store.WriteString(u"bs2-api-ip"_s, u"127.0.0.1"_s);
-    store.WriteString(u"bs2-api-port"_s, QString::number(port));
-    store.WriteString(u"bs2-userid"_s, u"admin"_s);
-    store.WriteString(u"event_type_punches"_s, u"'4867'"_s);
-    store.WriteInteger(u"Width"_s, 472);
-    store.WriteInteger(u"Height"_s, 586);
+    store.WriteString(SettingsNames::ApiProtocol, u"http"_s);
+    store.WriteString(SettingsNames::ApiIp, u"127.0.0.1"_s);
+    store.WriteString(SettingsNames::ApiPort, QString::number(port));
+    store.WriteString(SettingsNames::UserId, u"admin"_s);
+    store.WriteString(SettingsNames::EventTypePunches, u"'4867'"_s);
+    store.WriteInteger(SettingsNames::Width, 472);
+    store.WriteInteger(SettingsNames::Height, 586);
   }
   long rss = 0;
   for (auto _ : state) {

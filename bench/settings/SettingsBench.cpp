@@ -1,6 +1,8 @@
 // The viewer reads two Booleans per incoming event ("device_" + id among them); each read opens the
 // store, reads and releases it. Goal: under 50 microseconds per read.
+#include "app/common/VistrelIdentity.h"
 #include "settings/APIRegistry.h"
+#include "settings/SettingsNames.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,32 +18,34 @@ const QString kFolder = u"BS2_Vistrel"_s;
 // A store as the program leaves it: connection settings, geometry and 36 devices.
 void fillRealisticStore() {
   const QString strings[][2] = {
-      {u"bs2-api-protocol"_s, u"https"_s},
-      {u"bs2-api-ip"_s, u"192.0.2.14"_s},
-      {u"bs2-api-port"_s, u"443"_s},
-      {u"bs2-api-url"_s, u"https://192.0.2.14:443/api/"_s},
-      {u"bs2-api-ta-port"_s, u"3002"_s},
-      {u"bs2-api-ta-url"_s, u"https://192.0.2.14:3002/tna/"_s},
-      {u"bs2-userid"_s, u"admin"_s},
-      {u"bs2-password"_s, u"kQ3sd7/Zp+RuV1m9xYcW2bNf8gH4tL6e"_s},
-      {u"info_biostar_version"_s, u"2.8.14.79"_s},
-      {u"event_type_punches"_s, u"'4096','4097','4098','4865','4867','4871'"_s},
-      {u"language"_s, u"ENG"_s},
-      {u"help"_s, u"[{\"caption\":\"Manual\",\"url\":\"https://example.invalid/manual.pdf\"}]"_s},
-      {u"version"_s, u"V.1.2.2"_s},
+      {SettingsNames::ApiProtocol, u"https"_s},
+      {SettingsNames::ApiIp, u"192.0.2.14"_s},
+      {SettingsNames::ApiPort, u"443"_s},
+      {SettingsNames::ApiUrl, u"https://192.0.2.14:443/api/"_s},
+      {SettingsNames::ApiTaPort, u"3002"_s},
+      {SettingsNames::ApiTaUrl, u"https://192.0.2.14:3002/tna/"_s},
+      {SettingsNames::UserId, u"admin"_s},
+      {SettingsNames::Password, u"kQ3sd7/Zp+RuV1m9xYcW2bNf8gH4tL6e"_s},
+      {SettingsNames::BiostarVersion, u"2.8.14.79"_s},
+      {SettingsNames::EventTypePunches, u"'4096','4097','4098','4865','4867','4871'"_s},
+      {SettingsNames::Language, u"ENG"_s},
+      {SettingsNames::Help, u"[{\"caption\":\"Manual\",\"url\":\"https://example.invalid/manual.pdf\"}]"_s},
+      {SettingsNames::Version, u"V.1.2.2"_s},
   };
   TAPIRegistry store(kFolder, true);
   for (const auto &s : strings)
     store.WriteString(s[0], s[1]);
   for (const QString &name :
-       {u"Left"_s, u"Top"_s, u"Width"_s, u"Height"_s, u"WindowState"_s, u"SB_Devices.Height"_s})
+       {SettingsNames::Left, SettingsNames::Top, SettingsNames::Width, SettingsNames::Height,
+        SettingsNames::WindowState, SettingsNames::DevicesHeight})
     store.WriteInteger(name, 400);
   for (int i = 0; i < 31; ++i)
-    store.WriteBool(u"device_"_s + QString::number(540000000 + i * 1117), i % 3 != 0);
+    store.WriteBool(SettingsNames::DevicePrefix + QString::number(540000000 + i * 1117), i % 3 != 0);
 }
 
 void BM_GetBool(benchmark::State &state) {
-  const QString name = u"device_"_s + QString::number(540000000 + 17 * 1117); // in the middle of the file
+  const QString name =
+      SettingsNames::DevicePrefix + QString::number(540000000 + 17 * 1117); // in the middle of the file
   for (auto _ : state)
     benchmark::DoNotOptimize(TAPIRegistry::GetBool(kFolder, name));
 }
@@ -54,7 +58,7 @@ int main(int argc, char **argv) {
   if (!config.isValid())
     return 2;
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-  SetAppIdentity(u"Vistrel"_s, u"Vistrel - Biostar2"_s, u"V.1.2.2"_s, u">> Vistrel Configuration >>"_s, true);
+  SetVistrelIdentity();
   fillRealisticStore();
 
   benchmark::Initialize(&argc, argv);

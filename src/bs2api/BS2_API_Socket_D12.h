@@ -37,6 +37,14 @@ using TBS2SocketClientConnectionStatus = std::function<void(int statusCode, cons
 enum TRESTRequestMethod { rmPOST, rmPUT, rmGET, rmDELETE, rmPATCH };
 
 // The BioStar 2 API client: the REST session, its calls and the event WebSocket.
+// Its sections, one file each in bs2api/:
+//   BS2Session.cpp         construction, trust, login and logout, the request convention
+//   BS2EventChannel.cpp    the real-time event channel
+//   BS2UsersDevices.cpp    one user with photo, devices
+//   BS2UserAdmin.cpp       user search, custom fields, user creation, change and removal
+//   BS2CardsGroups.cpp     user groups and cards
+//   BS2EventLog.cpp        event log search and export
+//   BS2DoorsCatalogues.cpp doors, event types, Wiegand formats
 // Every call is synchronous and runs in the calling (UI) thread; calls never overlap. Every failure
 // is an Exception whose message is passed on unchanged. Returned JSON values are independent copies.
 class TDM_BS2API : public QObject {

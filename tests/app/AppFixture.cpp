@@ -1,6 +1,6 @@
 #include "AppFixture.h"
 
-#include "app/VistrelIdentity.h"
+#include "app/common/VistrelIdentity.h"
 #include "settings/APIRegistry.h"
 #include "settings/Crypt.h"
 
@@ -12,24 +12,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// One QApplication for the whole test program.
-class QtEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "test_app";
-    static char *argv[] = {name, nullptr};
-    m_app = std::make_unique<QApplication>(argc, argv);
-  }
-  void TearDown() override { m_app.reset(); }
-
-private:
-  std::unique_ptr<QApplication> m_app;
-};
-
-[[maybe_unused]] const ::testing::Environment *const kQt =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 const char kFixture[] = R"json({
   "admin": {"login_id": "admin", "password": "s3cr\"t\\pw"},

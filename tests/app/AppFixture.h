@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/AppBottomPanel.h"
-#include "app/AppConfig.h"
-#include "app/AppSeams.h"
-#include "app/ClickableImage.h"
-#include "app/Main.h"
-#include "app/PhotoView.h"
+#include "app/bottombar/AppBottomPanel.h"
+#include "app/config/AppConfig.h"
+#include "app/common/AppSeams.h"
+#include "app/common/ClickableImage.h"
+#include "app/main/Main.h"
+#include "app/viewer/PhotoView.h"
 #include "bs2-sim/Simulator.h"
 #include "settings/APIRegistry.h"
 

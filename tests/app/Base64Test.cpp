@@ -1,6 +1,6 @@
 // The photo's base64 reader: every length round-trips against Qt's encoder, and malformed text is
 // refused rather than decoded to something else.
-#include "app/Base64.h"
+#include "app/viewercore/Base64.h"
 
 #include <QRandomGenerator>
 #include <QString>

@@ -1,8 +1,8 @@
 // The bottom bar: which controls each page shows, and the help menu read from the settings.
 #include "AppFixture.h"
 
-#include "app/AppBottomPanel.h"
-#include "app/ClickableImage.h"
+#include "app/bottombar/AppBottomPanel.h"
+#include "app/common/ClickableImage.h"
 
 #include <QAction>
 #include <QMenu>

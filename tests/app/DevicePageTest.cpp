@@ -1,7 +1,7 @@
 // The device selection page: rows in server order, greyed inactive devices, check boxes stored at once.
 #include "AppFixture.h"
 
-#include "app/AppBottomPanel.h"
+#include "app/bottombar/AppBottomPanel.h"
 #include "settings/APIRegistry.h"
 
 #include <QCheckBox>

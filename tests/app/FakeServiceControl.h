@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ServicePanelControl.h"
+#include "app/servicepanel/ServicePanelControl.h"
 #include "core/Exception.h"
 
 #include <QSemaphore>

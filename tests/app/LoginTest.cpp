@@ -1,8 +1,8 @@
 // The configuration page's login test and what a good one stores.
 #include "AppFixture.h"
 
-#include "app/AppBottomPanel.h"
-#include "app/AppConfig.h"
+#include "app/bottombar/AppBottomPanel.h"
+#include "app/config/AppConfig.h"
 #include "settings/APIRegistry.h"
 #include "settings/Crypt.h"
 

@@ -1,8 +1,8 @@
-#include "app/ServicePanel.h"
+#include "app/servicepanel/ServicePanel.h"
 #include "FakeServiceControl.h"
-#include "app/ServicePanelWidgets.h"
-#include "app/ServicePanelWorker.h"
-#include "app/VistrelIdentity.h"
+#include "app/common/VistrelIdentity.h"
+#include "app/servicepanel/ServicePanelWidgets.h"
+#include "app/servicepanel/ServicePanelWorker.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,23 +22,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
+// The program's identity for every test (the shared entry makes the QApplication).
+class IdentityEnvironment : public ::testing::Environment {
 public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "test_service_panel";
-    static char *argv[] = {name, nullptr};
-    m_app = std::make_unique<QApplication>(argc, argv);
-    SetVistrelIdentity();
-  }
-  void TearDown() override { m_app.reset(); }
-
-private:
-  std::unique_ptr<QApplication> m_app;
+  void SetUp() override { SetVistrelIdentity(); }
 };
 
-[[maybe_unused]] const ::testing::Environment *const kQt =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] const ::testing::Environment *const kIdentity =
+    ::testing::AddGlobalTestEnvironment(new IdentityEnvironment);
 
 // The configuration frame's bottom panel with two settings items, on a fake service manager.
 class ServicePanel : public ::testing::Test {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "AppFixture.h"
-#include "app/AppConfig.h"
-#include "app/SettingsFields.h"
+#include "app/config/AppConfig.h"
+#include "app/sections/SettingsFields.h"
 
 #include <QStringList>
 #include <QTabWidget>

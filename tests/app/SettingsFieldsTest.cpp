@@ -2,7 +2,7 @@
 // what each change writes.
 #include "SettingsBuilderFixture.h"
 
-#include "app/TEditNumeric.h"
+#include "app/sections/TEditNumeric.h"
 #include "settings/APIRegistry.h"
 #include "settings/Crypt.h"
 

@@ -2,7 +2,7 @@
 // "-" tabs, the older single-account keys and the account lists.
 #include "SettingsBuilderFixture.h"
 
-#include "app/TTabControl_amb_Variables.h"
+#include "app/sections/TTabControl_amb_Variables.h"
 #include "settings/Crypt.h"
 
 #include <QComboBox>

@@ -2,10 +2,10 @@
 // administrator message.
 #include "AppFixture.h"
 
-#include "app/AddressFromUrl.h"
-#include "app/AppBottomPanel.h"
-#include "app/AppConfig.h"
-#include "app/PhotoView.h"
+#include "app/viewercore/AddressFromUrl.h"
+#include "app/bottombar/AppBottomPanel.h"
+#include "app/config/AppConfig.h"
+#include "app/viewer/PhotoView.h"
 
 #include <QFile>
 #include <QLabel>

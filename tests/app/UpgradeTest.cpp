@@ -2,8 +2,9 @@
 // texts and its two answers, against the simulator's update service.
 #include "AppFixture.h"
 
-#include "app/NewVersion.h"
-#include "app/ServicePanelWidgets.h"
+#include "app/servicepanel/ServicePanelWidgets.h"
+#include "app/upgrade/NewVersion.h"
+#include "support/Raised.h"
 #include "update/apiPelmarKeepAlive.h"
 
 #include <QFile>
@@ -29,15 +30,6 @@ const QString kRelease = u"[CAT]Nova versi\u00f3 %s\n"
                          u"[ESP]Nueva versi\u00f3n %s de %s\n"
                          u"Baixada: [https://downloads.example/vistrel?v=1.2.3]\n"
                          u"[ENG]New version %s"_s;
-
-QString raised(const std::function<void()> &call) {
-  try {
-    call();
-  } catch (const Exception &e) {
-    return e.message();
-  }
-  return {};
-}
 
 // What the upgrade dialog showed when it came up.
 struct Shown {

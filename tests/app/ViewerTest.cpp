@@ -2,9 +2,9 @@
 // reset and the channel's reopening.
 #include "AppFixture.h"
 
-#include "app/AppBottomPanel.h"
-#include "app/ClickableImage.h"
-#include "app/PhotoView.h"
+#include "app/bottombar/AppBottomPanel.h"
+#include "app/common/ClickableImage.h"
+#include "app/viewer/PhotoView.h"
 #include "bs2-sim/Simulator.h"
 
 #include <QElapsedTimer>

@@ -10,7 +10,6 @@ protected:
     SimTest::SetUp();
     login();
   }
-  bs2sim::RecordedRequest last() const { return sim.requests().value(sim.requests().size() - 1); }
   QStringList cardQueries() const {
     QStringList queries;
     for (const bs2sim::RecordedRequest &r : requestsTo(u"/api/cards"_s))

@@ -9,7 +9,6 @@ protected:
     SimTest::SetUp();
     login();
   }
-  bs2sim::RecordedRequest last() const { return sim.requests().value(sim.requests().size() - 1); }
   TResponse response;
 };
 

@@ -3,6 +3,7 @@
 #include "bs2-sim/Simulator.h"
 #include "bs2api/BS2_API_Socket_D12.h"
 #include "core/Exception.h"
+#include "support/Raised.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,16 +25,6 @@ inline QString testCertificate(const char *name) {
 
 inline bs2sim::TlsFiles testServerTls() {
   return {testCertificate("server.pem"), testCertificate("server.key")};
-}
-
-// The message of the Exception that `call` raises; empty when it raises none.
-inline QString raised(const std::function<void()> &call) {
-  try {
-    call();
-  } catch (const Exception &e) {
-    return e.message();
-  }
-  return {};
 }
 
 // Runs the thread's events for a while, so that anything that would arrive has arrived.
@@ -72,6 +63,10 @@ protected:
     }
     return found;
   }
+
+  // The request the simulator received last, and its body as text.
+  bs2sim::RecordedRequest last() const { return sim.requests().value(sim.requests().size() - 1); }
+  QString lastBody() const { return QString::fromUtf8(last().body); }
 
   bs2sim::Simulator sim;
   quint16 port = 0;

@@ -42,8 +42,6 @@ protected:
     SimTest::SetUp();
     login();
   }
-  bs2sim::RecordedRequest last() const { return sim.requests().value(sim.requests().size() - 1); }
-  QString lastBody() const { return QString::fromUtf8(last().body); }
   TResponse response;
 };
 

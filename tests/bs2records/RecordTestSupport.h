@@ -3,6 +3,7 @@
 // Small helpers shared by the record tests: JSON from text, readable QString output, the message
 // of the error an action raises, and a fixed local time zone.
 #include "core/Exception.h"
+#include "support/Raised.h"
 #include "json/JsonValue.h"
 
 #include <QByteArray>
@@ -21,16 +22,6 @@ inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << tex
 
 inline json::Value jsonOf(std::string_view text) {
   return json::Value::parse(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
-}
-
-// The message of the Exception the action raises; nullopt when it raises none.
-inline std::optional<QString> errorOf(const std::function<void()> &action) {
-  try {
-    action();
-  } catch (const Exception &e) {
-    return e.message();
-  }
-  return std::nullopt;
 }
 
 // Runs each test with TZ set to a POSIX zone text and the C locale, restoring both afterwards.

@@ -17,26 +17,6 @@
 namespace bs2sim::test {
 namespace {
 
-// The tests need a Qt application for their own sockets' event loop.
-class QtEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    if (!QCoreApplication::instance())
-      m_app = std::make_unique<QCoreApplication>(m_argc, m_argv);
-  }
-  // Inside the test run: at process exit Qt's own globals may already be gone.
-  void TearDown() override { m_app.reset(); }
-
-private:
-  int m_argc = 1;
-  char m_name[16] = "test_bs2sim";
-  char *m_argv[2] = {m_name, nullptr};
-  std::unique_ptr<QCoreApplication> m_app;
-};
-
-[[maybe_unused]] ::testing::Environment *const kQtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 QSslConfiguration trusting(const std::optional<QSslCertificate> &trusted) {
   QSslConfiguration config = QSslConfiguration::defaultConfiguration();
   if (trusted)

@@ -1,4 +1,5 @@
 #include "settings/AppIdentity.h"
+#include "app/common/VistrelIdentity.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ TEST(AppIdentity, SetAssignsTheArgumentsAndDerivesTheRest) {
     EXPECT_EQ(id.AppRootKey, TRegistryRoot::CurrentUser);
     EXPECT_FALSE(id.AppHasService);
   }
-  SetAppIdentity(u"Vistrel"_s, u"Vistrel - Biostar2"_s, u"V.1.2.2"_s, u">> Vistrel Configuration >>"_s, true);
+  SetVistrelIdentity();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "SettingsTestSupport.h"
+#include "app/common/VistrelIdentity.h"
 #include "settings/APIRegistry.h"
 #include "settings/FileSettingsBackend.h"
 
@@ -46,8 +47,7 @@ int runWriter(const QString &prefix, int count) {
 
 int main(int argc, char **argv) {
   g_executable = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
-  SetAppIdentity(QStringLiteral("Vistrel"), QStringLiteral("Vistrel - Biostar2"), QStringLiteral("V.1.2.2"),
-                 QStringLiteral(">> Vistrel Configuration >>"), true);
+  SetVistrelIdentity();
   if (argc == 4 && std::strcmp(argv[1], "--writer") == 0) // started by the concurrency test
     return runWriter(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]).toInt());
 

@@ -2,10 +2,12 @@
 #include "update/apiPelmarKeepAlive.h"
 
 #include "QStringPrinter.h"
+#include "app/common/VistrelIdentity.h"
 #include "bs2-sim/Simulator.h"
 #include "core/Exception.h"
 #include "settings/APIRegistry.h"
 #include "settings/AppIdentity.h"
+#include "support/Raised.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -22,15 +24,6 @@ namespace {
 const QString kPassword = u"3f5e0c7a9b1d2e4f6a8b0c1d3e5f7a9b1c3d5e7f9a0b2c4d6e8f0a1b3c5d7e9f"_s;
 const QString kWrapped = u"ERROR POST-> apiPelmarKeepAlive.ultima_versio:"_s;
 
-QString raised(const std::function<void()> &call) {
-  try {
-    call();
-  } catch (const Exception &e) {
-    return e.message();
-  }
-  return {};
-}
-
 // A private settings store and a simulator whose update service answers as `service` says.
 class KeepAlive : public testing::Test {
 protected:
@@ -38,8 +31,7 @@ protected:
     ASSERT_TRUE(m_dir.isValid());
     m_oldConfigHome = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path()));
-    SetAppIdentity(u"Vistrel"_s, u"Vistrel - Biostar2"_s, u"V.1.2.2"_s, u">> Vistrel Configuration >>"_s,
-                   true);
+    SetVistrelIdentity();
   }
   void TearDown() override {
     m_sim.reset();

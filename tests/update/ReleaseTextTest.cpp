@@ -3,6 +3,7 @@
 
 #include "QStringPrinter.h"
 #include "core/Exception.h"
+#include "support/Raised.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString raised(const std::function<void()> &call) {
-  try {
-    call();
-  } catch (const Exception &e) {
-    return e.message();
-  }
-  return {};
-}
 
 TEST(URLDecode, DecodesFormText) {
   struct Case {

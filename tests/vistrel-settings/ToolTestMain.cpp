@@ -1,6 +1,6 @@
 // A private settings store for the whole run, set before anything reads the environment; the tool's
 // processes inherit it.
-#include "app/VistrelIdentity.h"
+#include "app/common/VistrelIdentity.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // vistrel-settings: the administrator's tool for the program's settings store. It reads and writes
 // the same store as the program (with its locking and atomic writes), so a desk can be provisioned,
 // checked and copied without editing the store by hand.
-#include "app/VistrelIdentity.h"
+#include "app/common/VistrelIdentity.h"
 #include "settings/AppIdentity.h"
 #include "vistrel-settings/CommandLine.h"
 

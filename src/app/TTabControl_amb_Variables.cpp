@@ -1,9 +1,0 @@
-#include "app/TTabControl_amb_Variables.h"
-
-#include <QMouseEvent>
-
-void TTabControl_amb_Variables::mouseReleaseEvent(QMouseEvent *event) {
-  QTabWidget::mouseReleaseEvent(event);
-  if (HitTest && OnClick && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-    OnClick(this);
-}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/common/UpgradeSeams.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+
+class QWidget;
+
+// What the windows ask of the desktop and the process. The program uses system(); tests hand in
+// their own answers so that no dialog blocks, no browser opens and the process keeps running.
+struct TAppSeams {
+  // A modal message box with one OK button.
+  std::function<void(QWidget *parent, const QString &text)> showMessage;
+  // The shell's open action for a help link; the outcome is not checked.
+  std::function<void(const QUrl &link)> openUrl;
+  // Ends the process at once, without the normal close. A test's version returns.
+  std::function<void(int exitCode)> endProcess;
+  // The local time shown next to a person's group.
+  std::function<QDateTime()> now;
+  // The computer's first local IP address, the address field's last default.
+  std::function<QString()> localAddress;
+  // The update service and the upgrade dialog (UpgradeSeams.h).
+  TUpgradeSeams upgrade;
+  // Whether the program has a companion service; empty: AppIdentity().AppHasService.
+  std::function<bool()> hasService;
+  // The file-open dialog with its filter ("name|pattern" pairs), starting folder and file name: the
+  // chosen file, or empty when cancelled.
+  std::function<QString(QWidget *parent, const QString &filter, const QString &folder,
+                        const QString &fileName)>
+      openFile;
+  // The folder selection with its title and starting folder: the chosen folder, or empty when cancelled.
+  std::function<QString(QWidget *parent, const QString &title, const QString &start)> selectDirectory;
+  // How long a person stays on the viewer after the latest punch.
+  std::chrono::milliseconds displayResetPeriod{10000};
+
+  static TAppSeams system();
+};

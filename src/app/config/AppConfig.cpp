@@ -1,0 +1,387 @@
+// TFAppConfig: the connection section, its login test and storage, the window geometry.
+#include "app/config/AppConfig.h"
+
+#include "app/common/AppIcons.h"
+#include "app/servicepanel/ServicePanel.h"
+#include "app/servicepanel/ServicePanelWidgets.h"
+#include "app/viewercore/ConnectionSettings.h"
+#include "bs2api/BS2_API_Socket_D12.h"
+#include "settings/APIRegistry.h"
+#include "settings/Crypt.h"
+#include "settings/SettingsNames.h"
+#include "settings/TryRead.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr QRgb kHeaderGreen = 0xFF008000;
+constexpr QRgb kHeaderRed = 0xFFFF0000;
+const QString kHeaderText = u"BIOSTAR2 API COMMUNICATION"_s;
+
+QString folder() { return AppIdentity().AppSettingsFolder; }
+
+QLabel *label(const QString &name, const QString &text, int x, int y, QWidget *parent) {
+  auto *l = new QLabel(text, parent);
+  l->setObjectName(name);
+  l->adjustSize();
+  l->move(x, y);
+  return l;
+}
+
+QLineEdit *edit(const QString &name, const QRect &geometry, QWidget *parent) {
+  auto *e = new QLineEdit(parent);
+  e->setObjectName(name);
+  e->setGeometry(geometry);
+  return e;
+}
+
+int windowStateCode(Qt::WindowStates state) {
+  if (state & Qt::WindowMinimized)
+    return 1;
+  if (state & Qt::WindowMaximized)
+    return 2;
+  return 0;
+}
+
+} // namespace
+
+TFAppConfig::TFAppConfig(TAppSeams seams, QWidget *parent) : QFrame(parent), m_seams(std::move(seams)) {
+  setObjectName(u"FAppConfig"_s);
+  auto *frame = new QVBoxLayout(this);
+  frame->setContentsMargins(0, 0, 0, 0);
+  frame->setSpacing(0);
+
+  LB_components = new QWidget(this);
+  LB_components->setObjectName(u"LB_components"_s);
+  auto *items = new QVBoxLayout(LB_components);
+  items->setContentsMargins(0, 0, 0, 0);
+  items->setSpacing(0);
+  LBI_bs2_api = new QFrame(LB_components);
+  LBI_bs2_api->setObjectName(u"LBI_bs2_api"_s);
+  LBI_bs2_api->setFixedHeight(121);
+  items->addWidget(LBI_bs2_api);
+  items->addStretch(1);
+  buildConnectionSection();
+  frame->addWidget(LB_components, 1);
+
+  // The companion-service panel; this program has no service, so it stays hidden.
+  P_service = new QFrame(this);
+  P_service->setObjectName(u"P_service"_s);
+  P_service->setFixedHeight(48);
+  P_service->hide();
+  frame->addWidget(P_service);
+  m_servicePanel = new TServicePanel(P_service, SystemServiceControl(), [this] { return lbiSettings; });
+  // The double-click on the service image forces the update check; its errors are shown.
+  m_servicePanel->setUpgradeCheck([this] {
+    try {
+      TryUpgradeVersion(m_servicePanel->img_service);
+    } catch (const Exception &e) {
+      m_seams.showMessage(window(), e.message());
+    }
+  });
+}
+
+TFAppConfig::~TFAppConfig() = default;
+
+void TFAppConfig::buildConnectionSection() {
+  QWidget *item = LBI_bs2_api;
+  L_bs2_api_header = new QLabel(kHeaderText, item);
+  L_bs2_api_header->setObjectName(u"L_bs2_api_header"_s);
+  L_bs2_api_header->setGeometry(16, 0, 480, 25);
+  L_bs2_api_header->setAutoFillBackground(false);
+  setHeader(kHeaderText, kHeaderRed);
+
+  label(u"Label3"_s, u"Protocol"_s, 18, 22, item);
+  auto *protocol = new QFrame(item);
+  protocol->setObjectName(u"R_http_https"_s);
+  protocol->setGeometry(16, 40, 121, 22);
+  protocol->setStyleSheet(u"#R_http_https { border: 1px solid grey; background: transparent; }"_s);
+  auto *radios = new QHBoxLayout(protocol);
+  radios->setContentsMargins(2, 0, 0, 0);
+  radios->setSpacing(0);
+  RB_http = new QRadioButton(u"HTTP"_s, protocol);
+  RB_http->setObjectName(u"RB_http"_s);
+  RB_http->setFixedWidth(57);
+  RB_https = new QRadioButton(u"HTTPS"_s, protocol);
+  RB_https->setObjectName(u"RB_https"_s);
+  radios->addWidget(RB_http);
+  radios->addWidget(RB_https, 1);
+
+  label(u"L_bs2_api_url"_s, u"IP"_s, 152, 22, item);
+  E_bs2_api_ip = edit(u"E_bs2_api_ip"_s, {152, 40, 105, 22}, item);
+  E_bs2_api_ip->setText(u"127.0.0.1"_s);
+  QLabel *colon = label(u"Label1"_s, u":"_s, 257, 42, item);
+  colon->setFixedWidth(8);
+  colon->setAlignment(Qt::AlignCenter);
+  label(u"Label2"_s, u"Port"_s, 264, 22, item);
+  E_bs2_api_port = edit(u"E_bs2_api_port"_s, {265, 40, 40, 22}, item);
+  E_bs2_api_port->setText(u"443"_s);
+  L_bs2_api_port_slash = label(u"L_bs2_api_port_slash"_s, u"/"_s, 305, 42, item);
+  L_bs2_api_port_slash->setFixedWidth(8);
+  L_bs2_api_port_slash->setAlignment(Qt::AlignCenter);
+  L_bs2_api_port_slash->hide();
+  L_bs2_api_ta_port = label(u"L_bs2_api_ta_port"_s, u"T&&A Port"_s, 313, 22, item);
+  L_bs2_api_ta_port->hide();
+  E_bs2_api_ta_port = edit(u"E_bs2_api_ta_port"_s, {313, 40, 40, 22}, item);
+  E_bs2_api_ta_port->setText(u"3002"_s);
+  E_bs2_api_ta_port->hide();
+  L_bs2_api_ta_port->setBuddy(E_bs2_api_ta_port); // shows the doubled ampersand as one
+
+  label(u"L_bs2_userid"_s, u"User Id.:"_s, 16, 66, item);
+  E_bs2_userid = edit(u"E_bs2_userid"_s, {16, 84, 97, 22}, item);
+  E_bs2_userid->setPlaceholderText(u"<Admin. 'Login Id'>"_s);
+  label(u"L_bs2_password"_s, u"Password:"_s, 121, 66, item);
+  E_bs2_password = edit(u"E_bs2_password"_s, {121, 84, 167, 22}, item);
+  E_bs2_password->setEchoMode(QLineEdit::Password);
+  E_bs2_password->setPlaceholderText(u"<Admin. - 'Password'>"_s);
+  E_bs2_password->setTextMargins(0, 0, 42, 0);
+  connect(E_bs2_password, &QLineEdit::returnPressed, this, &TFAppConfig::E_bs2_password_return);
+
+  Btn_bs2_password = new QToolButton(E_bs2_password);
+  Btn_bs2_password->setObjectName(u"Btn_bs2_password"_s);
+  Btn_bs2_password->setAutoRaise(true);
+  Btn_bs2_password->setIcon(QIcon(appIcon(TAppIcon::Eye, 16)));
+  Btn_bs2_password->setGeometry(167 - 40 - 2, 0, 40, 22);
+  Btn_bs2_password->setCursor(Qt::ArrowCursor);
+  connect(Btn_bs2_password, &QToolButton::clicked, this,
+          [this] { Btn_password_showClick(Btn_bs2_password); });
+
+  btn_try_api_login = new QPushButton(u"Try Biostar2 local API Login "_s, item);
+  btn_try_api_login->setObjectName(u"btn_try_api_login"_s);
+  btn_try_api_login->setGeometry(296, 84, 168, 22);
+  connect(btn_try_api_login, &QPushButton::clicked, this, &TFAppConfig::btn_try_api_loginClick);
+
+  auto *line = new QFrame(item);
+  line->setObjectName(u"Line1"_s);
+  line->setGeometry(0, 120, 2000, 1);
+  line->setStyleSheet(u"background: rgba(0, 0, 139, 102);"_s); // dark blue at opacity 0.4
+}
+
+void TFAppConfig::setHeader(const QString &text, QRgb colour) {
+  L_bs2_api_header->setText(text);
+  QPalette palette = L_bs2_api_header->palette();
+  palette.setColor(QPalette::WindowText, QColor::fromRgba(colour));
+  L_bs2_api_header->setPalette(palette);
+}
+
+bool TFAppConfig::Inicialitzar(QWidget *cform, bool activar_control_acces, QPushButton *_btn_acces_aplicacio,
+                               int def_width, int def_height, TFAppConfig_AccesAplicacio _AccesAplicacio) {
+  AccesAplicacio = std::move(_AccesAplicacio);
+  cform->setWindowTitle(AppIdentity().AppTitle + u" ("_s + AppIdentity().AppVersion + u")"_s);
+  Btn_AccesAplicacio = _btn_acces_aplicacio;
+  Btn_AccesAplicacio->setText(AppIdentity().AppConfigCaption);
+  gAPI = std::make_unique<TDM_BS2API>(nullptr);
+
+  try {
+    restoreGeometry(cform, def_width, def_height);
+
+    // A build without an update service skips the check silently.
+    if (AppIdentity().AppCheckNewVersion && m_seams.upgrade.ultimaVersio) {
+      try {
+        TryUpgradeVersion(nullptr);
+      } catch (const Exception &e) {
+        m_seams.showMessage(cform, e.message());
+      }
+    }
+
+    if (activar_control_acces) {
+      loadConnection();
+      btn_try_api_loginClick();
+      // The decoded password never outlives the start-up test in the field.
+      E_bs2_password->clear();
+    } else {
+      m_ready = 1;
+      LBI_bs2_api->hide();
+      if (hasService())
+        m_servicePanel->Btn_ServiceClick(nullptr);
+    }
+  } catch (const std::exception &e) {
+    const auto *failure = dynamic_cast<const Exception *>(&e);
+    const QString reason = failure ? failure->message() : QString::fromUtf8(e.what());
+    m_seams.showMessage(cform, u"\""_s + AppIdentity().AppTitle +
+                                   u"\" must be executed as Administrator !\n"_s + reason);
+    m_startAborted = true;
+    m_seams.endProcess(EXIT_FAILURE);
+    return false;
+  }
+
+  const bool ready = m_ready == 1;
+  if (!ready)
+    VisualitzarSettings(activar_control_acces, false);
+  return ready;
+}
+
+void TFAppConfig::restoreGeometry(QWidget *cform, int def_width, int def_height) {
+  TAPIRegistry store(folder(), true);
+  auto read = [&store](const QString &name) { return TryReadInteger(store, name); };
+  int left = read(SettingsNames::Left).value_or(0);
+  int top = read(SettingsNames::Top).value_or(0);
+  const int width = read(SettingsNames::Width).value_or(def_width);
+  const int height = read(SettingsNames::Height).value_or(def_height);
+  const int state = read(SettingsNames::WindowState).value_or(0);
+
+  // Keep the window on the virtual desktop; the right and bottom tests use its width and height.
+  const QScreen *screen = QGuiApplication::primaryScreen();
+  const QRect desktop = screen ? screen->virtualGeometry() : QRect();
+  if (left + width > desktop.width() || desktop.left() > left)
+    left = 0;
+  if (top + height > desktop.height() || desktop.top() > top)
+    top = 0;
+
+  cform->resize(width, height);
+  cform->move(left, top);
+  cform->setWindowState(state == 1   ? Qt::WindowMinimized
+                        : state == 2 ? Qt::WindowMaximized
+                                     : Qt::WindowNoState);
+}
+
+void TFAppConfig::loadConnection() {
+  TAPIRegistry store(folder(), true);
+  const ConnectionSettings stored = ConnectionSettings::read(store);
+  const ConnectionFields fields = connectionFields(stored);
+  (fields.http ? RB_http : RB_https)->setChecked(true);
+  if (fields.derivedPort)
+    store.WriteString(SettingsNames::ApiPort, *fields.derivedPort);
+  E_bs2_api_ip->setText(fields.address.isEmpty() ? AdrecaIPLocal() : fields.address);
+  E_bs2_api_port->setText(fields.port);
+
+  E_bs2_api_ta_port->hide();
+  L_bs2_api_ta_port->hide();
+  L_bs2_api_port_slash->hide();
+  E_bs2_api_ta_port->setText(fields.taPort);
+
+  if (!stored.loginId.isEmpty())
+    E_bs2_userid->setText(stored.loginId);
+  if (!stored.password.isEmpty())
+    E_bs2_password->setText(stored.password);
+
+  // Extra trusted certificates for a server with its own certificate; absent: system roots only.
+  if (!stored.caFile.isEmpty()) {
+    try {
+      gAPI->setTrustedCaFile(stored.caFile);
+    } catch (const Exception &e) {
+      m_seams.showMessage(window(), e.message());
+    }
+  }
+}
+
+void TFAppConfig::btn_try_api_loginClick() {
+  if (!gAPI)
+    return;
+  try {
+    ProvarLoginAPI();
+    GravarConfiguracio();
+    setHeader(kHeaderText, kHeaderGreen);
+    m_ready = 1;
+    VisualitzarItems(!LBI_bs2_api->isHidden(), true);
+    P_service->setVisible(hasService());
+    showBottomBar(true);
+    if (hasService())
+      m_servicePanel->Btn_ServiceClick(nullptr);
+  } catch (const Exception &) {
+    setHeader(kHeaderText + u" - UNAVAILABLE"_s, kHeaderRed);
+    m_ready = 0;
+    VisualitzarItems(!LBI_bs2_api->isHidden(), false);
+    P_service->hide();
+    showBottomBar(false);
+  }
+  if (Btn_AccesAplicacio)
+    Btn_AccesAplicacio->setEnabled(m_ready == 1);
+}
+
+void TFAppConfig::ProvarLoginAPI() {
+  TResponse response;
+  const json::Value reply =
+      gAPI->Login(response, RB_https->isChecked(), E_bs2_api_ip->text(), E_bs2_api_port->text(),
+                  E_bs2_userid->text(), E_bs2_password->text(), E_bs2_api_ta_port->text());
+  try {
+    if (const std::optional<json::Value> version = reply.path("version.dbBiostarVersion"))
+      TAPIRegistry::SetString(folder(), SettingsNames::BiostarVersion, version->text());
+  } catch (const Exception &) {
+    // the version is for information only
+  }
+}
+
+void TFAppConfig::GravarConfiguracio() {
+  // Encoded first: a password that cannot be encoded leaves the whole stored connection as it was.
+  const QString encoded = TCrypt::EncodePWDEx(E_bs2_password->text(), TCrypt::ProgramSecurityString(), 0, 5);
+  const QString protocol = RB_http->isChecked() ? u"http"_s : u"https"_s;
+  const QString address = E_bs2_api_ip->text();
+  const QString port = E_bs2_api_port->text();
+  const QString taPort = E_bs2_api_ta_port->text();
+  TAPIRegistry store(folder(), true);
+  store.WriteString(SettingsNames::ApiProtocol, protocol);
+  store.WriteString(SettingsNames::ApiIp, address);
+  store.WriteString(SettingsNames::ApiPort, port);
+  store.WriteString(SettingsNames::ApiUrl, protocol + u"://"_s + address + u":"_s + port + u"/api/"_s);
+  store.WriteString(SettingsNames::ApiTaPort, taPort);
+  store.WriteString(SettingsNames::ApiTaUrl, protocol + u"://"_s + address + u":"_s + taPort + u"/tna/"_s);
+  store.WriteString(SettingsNames::UserId, E_bs2_userid->text());
+  store.WriteString(SettingsNames::Password, encoded);
+}
+
+void TFAppConfig::VisualitzarItems(bool connection_visible, bool others_visible) {
+  LBI_bs2_api->setVisible(connection_visible);
+  for (QWidget *item : lbiSettings)
+    item->setVisible(others_visible);
+}
+
+void TFAppConfig::showBottomBar(bool visible) {
+  if (Btn_AccesAplicacio && Btn_AccesAplicacio->parentWidget())
+    Btn_AccesAplicacio->parentWidget()->setVisible(visible);
+}
+
+void TFAppConfig::VisualitzarSettings(bool activar_control_acces, bool show_components) {
+  if (activar_control_acces) {
+    showBottomBar(false);
+    P_service->hide();
+    VisualitzarItems(true, false);
+  } else {
+    showBottomBar(true);
+    P_service->setVisible(hasService());
+    VisualitzarItems(false, hasService() || show_components);
+  }
+}
+
+bool TFAppConfig::hasService() const {
+  return m_seams.hasService ? m_seams.hasService() : AppIdentity().AppHasService;
+}
+
+QString TFAppConfig::AdrecaIPLocal() const { return m_seams.localAddress(); }
+
+void TFAppConfig::E_bs2_password_return() { btn_try_api_loginClick(); }
+
+void TFAppConfig::Btn_password_showClick(QObject *Sender) {
+  auto *field = Sender ? qobject_cast<QLineEdit *>(Sender->parent()) : nullptr;
+  if (!field)
+    return;
+  field->setEchoMode(field->echoMode() == QLineEdit::Password ? QLineEdit::Normal : QLineEdit::Password);
+}
+
+void TFAppConfig::GravarMidaFinestra(QWidget *cform) {
+  TAPIRegistry store(folder(), true);
+  store.WriteInteger(SettingsNames::WindowState, windowStateCode(cform->windowState()));
+  store.WriteInteger(SettingsNames::Left, cform->x());
+  store.WriteInteger(SettingsNames::Top, cform->y());
+  store.WriteInteger(SettingsNames::Width, cform->width());
+  store.WriteInteger(SettingsNames::Height, cform->height());
+}
+
+void TFAppConfig::Tancar(QWidget *cform, bool _gravar_mida_finestra) {
+  // The client goes even when the geometry cannot be stored.
+  std::unique_ptr<TDM_BS2API> client = std::move(gAPI);
+  lbiSettings.clear();
+  if (_gravar_mida_finestra)
+    GravarMidaFinestra(cform);
+}

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "app/common/AppSeams.h"
+#include "app/sections/TOpenDialog_File_or_Directory.h"
+#include "app/sections/TTabControl_amb_Variables.h"
+
+#include <QFrame>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+class TAPIRegistry;
+class TDM_BS2API;
+class TServicePanel;
+
+using TFAppConfig_AccesAplicacio = std::function<void(QObject *Sender)>;
+
+// The configuration page: the server connection (protocol, address, ports, administrator login),
+// its login test and storage, and the main window's geometry. It owns the program's API client.
+// Its sections live in their feature folders:
+//   app/config/AppConfig.cpp                 connection, login test, geometry, close
+//   app/upgrade/AppConfigUpgrade.cpp         the update check (TryUpgradeVersion)
+//   app/sections/AppConfigBuilder.cpp        settings sections: fields, timers, authentication
+//   app/sections/AppConfigBuilderMulti.cpp   settings sections: multi-account tabs
+class TFAppConfig : public QFrame {
+  Q_OBJECT
+public:
+  TFAppConfig(TAppSeams seams, QWidget *parent);
+  ~TFAppConfig() override;
+
+  // Restores cform's geometry, runs the update check, loads and tests the stored connection.
+  // True when the login test succeeded. A store that cannot be opened shows the administrator
+  // message and ends the process; startAborted() tells a caller whose process end returned.
+  bool Inicialitzar(QWidget *cform, bool activar_control_acces, QPushButton *_btn_acces_aplicacio,
+                    int def_width, int def_height, TFAppConfig_AccesAplicacio _AccesAplicacio);
+  bool startAborted() const { return m_startAborted; }
+
+  void GravarMidaFinestra(QWidget *cform);
+  void Tancar(QWidget *cform, bool _gravar_mida_finestra);
+  void VisualitzarSettings(bool activar_control_acces, bool show_components);
+
+  void btn_try_api_loginClick();
+  QString AdrecaIPLocal() const;
+
+  // The API client, from Inicialitzar to Tancar; null outside that span.
+  TDM_BS2API *api() const { return gAPI.get(); }
+  // The connection section's ready mark: 1 after a good login test, 0 otherwise.
+  int connectionReadyMark() const { return m_ready; }
+
+  QWidget *LB_components;
+  QFrame *LBI_bs2_api;
+  QLabel *L_bs2_api_header;
+  QRadioButton *RB_http;
+  QRadioButton *RB_https;
+  QLineEdit *E_bs2_api_ip;
+  QLineEdit *E_bs2_api_port;
+  QLabel *L_bs2_api_port_slash;
+  QLabel *L_bs2_api_ta_port;
+  QLineEdit *E_bs2_api_ta_port;
+  QLineEdit *E_bs2_userid;
+  QLineEdit *E_bs2_password;
+  QToolButton *Btn_bs2_password;
+  QPushButton *btn_try_api_login;
+  QFrame *P_service;
+
+  // --- Update check (AppConfigUpgrade.cpp) and companion-service panel ---
+  // Asks the update service for the newest version and shows the upgrade dialog when it is newer
+  // than this program, or always when Sender is given (the service image's double-click). "Yes"
+  // ends the program. Errors leave as Exception.
+  void TryUpgradeVersion(QObject *Sender);
+  // The panel in P_service; shown only for a program with a companion service.
+  TServicePanel *servicePanel() const { return m_servicePanel; }
+  // --- end of update check and service panel ---
+
+  // Toggles the masking of the edit that holds the clicked button.
+  static void Btn_password_showClick(QObject *Sender);
+
+  // --- Settings sections for a host program (AppConfigBuilder*.cpp) ---
+  // Each appends one hidden item to LB_components (shown with the other items, VisualitzarItems)
+  // whose controls load their values from the store and write every change at once. Errors leave as
+  // Exception with their message.
+  QWidget *API_Panel(const QString &descripcio, double h);
+  void API_Field(const QString &nom, const QString &descripcio, const QString &def, bool password);
+  void API_FieldNumeric(const QString &nom, const QString &descripcio, const QString &def, int max_length);
+  void API_FieldBool(const QString &nom, const QString &descripcio, const QString &caption, bool def);
+  void API_OpenDialogField(const QString &nom, const QString &descripcio, const QString &def,
+                           TOpenDialog_File_or_Directory open_dialog);
+  void API_FieldCombobox(const QString &nom, const QString &descripcio, const QString &def,
+                         const QString &tipus_seleccionable);
+  void TimerPeriodically_Afegir(const QString &nom, const QString &descripcio, int def_repeat_each_hour,
+                                int def_repeat_each_minute, bool enable_option, const QString &enable_name,
+                                bool def_check, int def_start_time_hour, int def_start_time_minute);
+  void TimerRepeatedly_Afegir(const QString &nom, const QString &descripcio, int def_repeat_freq_hour,
+                              int def_repeat_freq_minute);
+  void API_BasicAuthenticator(const QString &nom, const QString &descripcio, const QString &tipus,
+                              int doc_height, const QString &doc_text, const QString &_url_key,
+                              const QString &_url_desc, const QString &_username_key,
+                              const QString &_username_desc, const QString &_password_key,
+                              const QString &_password_desc);
+  void API_OAuth2(const QString &nom, const QString &descripcio, const QString &_url,
+                  const QString &_grant_type);
+
+  // Multi-account sections: one numbered tab per stored account (device), plus "+" and "-" tabs that
+  // add one after the last and remove the last.
+  void API_Multi_BasicAutheticator(const QString &nom, const QString &descripcio, const QString &_url,
+                                   bool _multi_account);
+  void API_Multi_BasicAutheticator_GetList(const QString &_nom, QComboBox *cbx);
+  QWidget *API_Multi_BasicAuthenticator_AddTTabItem(TAPIRegistry &Reg, QTabWidget *tc, int i,
+                                                    const QString &_url);
+  void API_Multi_BasicAutheticator_TabControlChange(QObject *Sender);
+  void API_Multi_APIKey(const QString &nom, const QString &descripcio, const QString &_url, bool isMulti,
+                        const QString &_url_header, const QString &_apikey_header,
+                        TEventExecute procedure_verify_access);
+  void API_Multi_APIKey_GetList(const QString &_nom, QComboBox *cbx);
+  QWidget *API_Multi_APIKey_AddTTabItem(TAPIRegistry &Reg, QTabWidget *tc, int i);
+  void API_Multi_APIKey_TabControlChange(QObject *Sender);
+  void API_Multi_IPPort(const QString &nom, const QString &descripcio, const QString &tipus, bool es_1_main);
+  QWidget *API_Multi_IPPort_AddTTabItem(TAPIRegistry &Reg, QTabWidget *tc, const QString &tipus, int i,
+                                        bool es_main);
+  void API_Multi_IPPort_TabControlChange(QObject *Sender);
+
+private:
+  // The section item: a title and a bottom line, hidden and entered in lbiSettings.
+  QFrame *CrearPanell(QWidget *listBox, const QString &nom, const QString &descripcio, double h);
+  // Builds a section with fill and appends it to LB_components; a failing fill leaves no trace.
+  QFrame *addSection(const QString &nom, const QString &descripcio, double h,
+                     const std::function<void(TAPIRegistry &Reg, QFrame *item)> &fill);
+  // The "+" and "-" tabs of the multi sections.
+  void multiTabChange(QObject *Sender, const QString &removedKey,
+                      const std::function<QWidget *(TAPIRegistry &, QTabWidget *, int)> &addTab);
+  // --- end of the settings sections ---
+
+  void buildConnectionSection();
+  void restoreGeometry(QWidget *cform, int def_width, int def_height);
+  void loadConnection();
+  void ProvarLoginAPI();
+  void GravarConfiguracio();
+  void VisualitzarItems(bool connection_visible, bool others_visible);
+  void showBottomBar(bool visible);
+  void setHeader(const QString &text, QRgb colour);
+  void E_bs2_password_return();
+
+  TAppSeams m_seams;
+  QPushButton *Btn_AccesAplicacio = nullptr;
+  TFAppConfig_AccesAplicacio AccesAplicacio;
+  std::unique_ptr<TDM_BS2API> gAPI;
+  std::vector<QWidget *> lbiSettings; // sections added by a settings builder; none in this program
+  int m_ready = 0;
+  TServicePanel *m_servicePanel = nullptr;
+  bool hasService() const;
+  bool m_startAborted = false;
+};

@@ -1,0 +1,224 @@
+// TFMain: the window, its pages and bottom bar, start-up and close.
+#include "app/main/Main.h"
+
+#include "app/bottombar/AppBottomPanel.h"
+#include "app/common/AppIcons.h"
+#include "app/common/ClickableImage.h"
+#include "app/common/VistrelIdentity.h"
+#include "app/config/AppConfig.h"
+#include "app/viewer/PhotoView.h"
+#include "bs2api/BS2_API_Socket_D12.h"
+#include "settings/APIRegistry.h"
+#include "settings/SettingsNames.h"
+#include "settings/TryRead.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QLabel *viewerLabel(const QString &name, const QString &text, int height, QWidget *parent) {
+  auto *label = new QLabel(text, parent);
+  label->setObjectName(name);
+  label->setFixedHeight(height);
+  label->setAlignment(Qt::AlignCenter);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, QColor(0, 0, 0x8b)); // dark blue
+  label->setPalette(palette);
+  return label;
+}
+
+} // namespace
+
+TFMain::TFMain(TAppSeams seams, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_seams(std::move(seams)) {
+  setObjectName(u"FMain"_s);
+  resize(1216, 586);
+
+  auto *client = new QVBoxLayout(this);
+  client->setContentsMargins(0, 0, 0, 0);
+  client->setSpacing(0);
+
+  TC = new QTabWidget(this);
+  TC->setObjectName(u"TC"_s);
+  TC->setDocumentMode(true);
+  TI_config = new QWidget;
+  TI_config->setObjectName(u"TI_config"_s);
+  TI_aplicacio = new QWidget;
+  TI_aplicacio->setObjectName(u"TI_aplicacio"_s);
+  TI_Viewer = new QWidget;
+  TI_Viewer->setObjectName(u"TI_Viewer"_s);
+  TC->addTab(TI_config, u"Config"_s);
+  TC->addTab(TI_aplicacio, u"Devices"_s);
+  TC->addTab(TI_Viewer, u"Viewer"_s);
+  client->addWidget(TC, 1);
+
+  FAppConfig = new TFAppConfig(m_seams, TI_config);
+  auto *configPage = new QVBoxLayout(TI_config);
+  configPage->setContentsMargins(0, 0, 0, 0);
+  configPage->addWidget(FAppConfig);
+  buildDevicePage();
+  buildViewerPage();
+
+  FAppBottomPanel = new TFAppBottomPanel(m_seams.openUrl, this);
+  client->addWidget(FAppBottomPanel);
+  bindBottomBar();
+
+  ImageView = new QTimer(this);
+  ImageView->setObjectName(u"ImageView"_s);
+  ImageView->setSingleShot(true);
+  ImageView->setInterval(m_seams.displayResetPeriod);
+  connect(ImageView, &QTimer::timeout, this, &TFMain::ImageViewTimer);
+
+  FormCreate();
+}
+
+TFMain::~TFMain() = default;
+
+void TFMain::buildDevicePage() {
+  auto *page = new QVBoxLayout(TI_aplicacio);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->setSpacing(0);
+  L_Devices = new QLabel(u"Devices"_s, TI_aplicacio);
+  L_Devices->setObjectName(u"L_Devices"_s);
+  L_Devices->setContentsMargins(5, 0, 0, 0);
+  page->addWidget(L_Devices);
+
+  SB_Devices = new QScrollArea(TI_aplicacio);
+  SB_Devices->setObjectName(u"SB_Devices"_s);
+  SB_Devices->setWidgetResizable(true);
+  SB_Devices->setFrameShape(QFrame::NoFrame);
+  auto *rows = new QWidget;
+  rows->setObjectName(u"SB_Devices_content"_s);
+  SB_Devices->setWidget(rows); // the rows arrive with the first rebuild
+
+  auto *listMargins = new QVBoxLayout;
+  listMargins->setContentsMargins(5, 2, 0, 2);
+  listMargins->addWidget(SB_Devices);
+  page->addLayout(listMargins, 1);
+}
+
+void TFMain::buildViewerPage() {
+  auto *page = new QVBoxLayout(TI_Viewer);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->setSpacing(0);
+  L_viewer_name = viewerLabel(u"L_viewer_name"_s, u"-name-"_s, 24, TI_Viewer);
+  QFont nameFont = L_viewer_name->font();
+  nameFont.setPointSize(16);
+  L_viewer_name->setFont(nameFont);
+  L_viewer_group_and_event_time =
+      viewerLabel(u"L_viewer_group_and_event_time"_s, u"-group-"_s, 25, TI_Viewer);
+  L_viewer_device_name = viewerLabel(u"L_viewer_device_name"_s, u"-datetime-"_s, 25, TI_Viewer);
+  page->addWidget(L_viewer_name);
+  page->addWidget(L_viewer_group_and_event_time);
+  page->addWidget(L_viewer_device_name);
+
+  imgHide = new TClickableImage(appIcon(TAppIcon::Hide, 18), L_viewer_name);
+  imgHide->setObjectName(u"imgHide"_s);
+  imgHide->move(3, 3);
+  connect(imgHide, &TClickableImage::clicked, this, &TFMain::imgHideClick);
+
+  Img_Photo = new TPhotoView(TI_Viewer);
+  Img_Photo->setObjectName(u"Img_Photo"_s);
+  auto *photoMargins = new QVBoxLayout;
+  photoMargins->setContentsMargins(10, 5, 10, 5);
+  photoMargins->addWidget(Img_Photo);
+  page->addLayout(photoMargins, 1);
+
+  Memo1 = new QPlainTextEdit(TI_Viewer);
+  Memo1->setObjectName(u"Memo1"_s);
+  Memo1->setFixedHeight(209);
+  page->addWidget(Memo1);
+}
+
+void TFMain::bindBottomBar() {
+  connect(FAppBottomPanel->Btn_AccesAplicacio, &QPushButton::clicked, this, &TFMain::VisualitzaAplicacio);
+  connect(FAppBottomPanel->imgSettings, &TClickableImage::clicked, this, &TFMain::VisualitzaAplicacio);
+  connect(FAppBottomPanel->imgConfig, &TClickableImage::clicked, this, &TFMain::imgConfigClick);
+  connect(FAppBottomPanel->imgAplicacio, &TClickableImage::clicked, this, &TFMain::VisualitzaViewer);
+  connect(FAppBottomPanel->btnRefresh_A, &QToolButton::clicked, this, &TFMain::btnRefreshClick);
+}
+
+void TFMain::FormCreate() {
+  ImageView->stop();
+  imgHide->hide();
+  SetVistrelIdentity();
+  TC->tabBar()->hide();
+  TC->setCurrentWidget(TI_config);
+
+  const bool ready = FAppConfig->Inicialitzar(this, true, FAppBottomPanel->Btn_AccesAplicacio, 472, 586, {});
+  if (FAppConfig->startAborted())
+    return;
+
+  FAppBottomPanel->Inicialitzar(TC, TI_config, TI_aplicacio, nullptr, nullptr, TI_Viewer, TFHelp::helpSingle);
+  FAppBottomPanel->AddRefresh(FAppBottomPanel->btnRefresh_A, TI_aplicacio, u"Refresh"_s);
+
+  try {
+    // Like the design, the list keeps filling its page; the stored height is what it last had.
+    TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
+    if (const std::optional<int> height = TryReadInteger(store, SettingsNames::DevicesHeight))
+      SB_Devices->resize(SB_Devices->width(), *height);
+  } catch (const Exception &) {
+    // an unreadable store: the layout height stays
+  }
+
+  if (ready)
+    VisualitzaViewer();
+  else
+    TC->setCurrentWidget(TI_config);
+}
+
+void TFMain::closeEvent(QCloseEvent *event) {
+  FormClose();
+  QWidget::closeEvent(event);
+}
+
+void TFMain::FormClose() {
+  if (m_closed)
+    return;
+  m_closed = true;
+  ImageView->stop();
+  if (TDM_BS2API *api = FAppConfig->api()) {
+    try {
+      api->ipeWebSocketClientDisconnected(nullptr, 0, {});
+    } catch (const std::exception &) {
+      // the settings are stored all the same
+    }
+  }
+  try {
+    TAPIRegistry::SetInteger(AppIdentity().AppSettingsFolder, SettingsNames::DevicesHeight,
+                             static_cast<int>(std::lround(SB_Devices->height())));
+    FAppConfig->Tancar(this, true);
+  } catch (const Exception &e) {
+    m_seams.showMessage(this, e.message());
+  }
+}
+
+void TFMain::imgConfigClick() {
+  TC->setCurrentWidget(TI_config);
+  FAppConfig->VisualitzarSettings(true, false);
+}
+
+void TFMain::VisualitzaAplicacio() {
+  btnRefreshClick();
+  TC->setCurrentWidget(TI_aplicacio);
+}
+
+void TFMain::VisualitzaViewer() {
+  TC->setCurrentWidget(TI_Viewer);
+  AccesViewer();
+}
+
+void TFMain::imgHideClick() { hide(); }

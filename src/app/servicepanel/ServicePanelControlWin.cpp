@@ -1,0 +1,63 @@
+#include "Generics/ServiceManager.h"
+#include "app/servicepanel/ServicePanelControl.h"
+#include "core/Exception.h"
+
+#include <QCoreApplication>
+
+#include <atomic>
+
+namespace {
+
+// The program as the service library's wait for "sc.exe" needs it. Created on the main thread,
+// which is where the library then processes messages.
+class TQtServiceApplication final : public TServiceApplication {
+public:
+  TQtServiceApplication() {
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+      QObject::connect(app, &QCoreApplication::aboutToQuit, app, [this] { m_quitting = true; });
+    }
+  }
+  void ProcessMessages() override { QCoreApplication::processEvents(); }
+  bool Terminated() const override { return m_quitting || QCoreApplication::closingDown(); }
+
+private:
+  std::atomic<bool> m_quitting{false};
+};
+
+std::wstring wide(const QString &text) { return text.toStdWString(); }
+
+// Runs `action` on a new active manager and passes its failure on as the generic error.
+template <typename Action> auto withManager(Action action) {
+  try {
+    TServiceManager manager;
+    manager.SetActive(true);
+    return action(manager);
+  } catch (const TServiceError &error) {
+    throw Exception(QString::fromStdWString(error.message()));
+  }
+}
+
+class TWinServiceControl final : public TServiceControl {
+public:
+  TServiceState State(const QString &serviceName) override {
+    return withManager([&](TServiceManager &m) { return m.GetServiceByName(wide(serviceName)).State(); });
+  }
+  void Start(const QString &serviceName) override {
+    withManager([&](TServiceManager &m) { m.GetServiceByName(wide(serviceName)).ServiceStart(true); });
+  }
+  void Stop(const QString &serviceName) override {
+    withManager([&](TServiceManager &m) { m.GetServiceByName(wide(serviceName)).ServiceStop(true); });
+  }
+  void Create(const QString &serviceName, const QString &displayName, const QString &programPath) override {
+    withManager([&](TServiceManager &m) {
+      m.CreateService(m_application, wide(serviceName), wide(displayName), wide(programPath));
+    });
+  }
+
+private:
+  TQtServiceApplication m_application;
+};
+
+} // namespace
+
+std::shared_ptr<TServiceControl> SystemServiceControl() { return std::make_shared<TWinServiceControl>(); }

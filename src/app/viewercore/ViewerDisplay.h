@@ -1,0 +1,32 @@
+#pragma once
+
+#include "json/JsonValue.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+class TUser;
+
+// What the viewer page shows; the widget only renders it.
+struct ViewerDisplay {
+  QString nameLine;
+  QString groupAndTimeLine;
+  QString deviceLine;
+  std::optional<QString> photo; // base64 image data; nullopt clears the image
+  bool startsReset = false;     // a person's punch: the display resets after the period
+};
+
+// The person of a punch ("user_id.user_id"); nullopt for an event without a person.
+std::optional<QString> punchUserId(const json::Value &event);
+
+// A person's punch with the fetched user; time is the moment of display as shown.
+ViewerDisplay personDisplay(const json::Value &event, const TUser &user, const QString &time);
+// An accepted event without a person: the event type's name and description.
+ViewerDisplay eventDisplay(const json::Value &event, const QString &time);
+// After the period: placeholders.
+ViewerDisplay resetDisplay();
+
+// The moment of display as the page writes it: "yyyy-MM-dd HH:mm:ss".
+QString displayTimeText(const QDateTime &now);

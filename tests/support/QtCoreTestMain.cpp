@@ -1,0 +1,10 @@
+// GoogleTest entry with a QCoreApplication, which sockets and event loops need.
+#include "support/QtTestEnvironment.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char **argv) {
+  testing::InitGoogleTest(&argc, argv);
+  testing::AddGlobalTestEnvironment(new QtTestEnvironment<QCoreApplication>(argv[0]));
+  return RUN_ALL_TESTS();
+}

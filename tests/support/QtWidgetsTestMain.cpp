@@ -1,0 +1,10 @@
+// GoogleTest entry with a QApplication, for the tests that build widgets.
+#include "support/QtTestEnvironment.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv) {
+  testing::InitGoogleTest(&argc, argv);
+  testing::AddGlobalTestEnvironment(new QtTestEnvironment<QApplication>(argv[0]));
+  return RUN_ALL_TESTS();
+}
