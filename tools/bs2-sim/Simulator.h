@@ -19,6 +19,9 @@ namespace bs2sim {
 
 class ServerCore;
 
+// How drawn photos are encoded: JPEG like the real server, or a small square PNG.
+enum class PhotoFormat { Jpeg, Png };
+
 struct TlsFiles {
   QString certificatePem; // file path
   QString privateKeyPem;  // file path
@@ -90,6 +93,8 @@ public:
   QString sessionId() const; // the last session handed out (empty before the first login)
   // The user's drawn photo padded to exactly this many bytes (the user must exist).
   void setUserPhotoBytes(const QString &userId, qsizetype bytes);
+  // Drawn photos from now on: a 480x640 JPEG portrait (the default) or a 160x160 PNG of the initials.
+  void setPhotoFormat(PhotoFormat format);
   QStringList userIds() const;   // fixture users, in fixture order
   QStringList deviceIds() const; // fixture devices, in fixture order
   // A punch event for a fixture user and device with their names filled in; unknown ids give
