@@ -105,6 +105,8 @@ QList<QJsonObject> defaultEvents(const Model &model) {
                                                  {QStringLiteral("negative"), QStringLiteral("0")}}},
         {QStringLiteral("is_dst"), QStringLiteral("0")},
         {QStringLiteral("tna_key"), QString::number(i % 2)},
+        {QStringLiteral("user_update_by_device"), QStringLiteral("false")},
+        {QStringLiteral("parameter"), QStringLiteral("0")},
     };
     if (i % 6 == 5 || model.users.isEmpty()) {
       event.insert(QStringLiteral("event_type_id"),
