@@ -110,7 +110,7 @@ protected:
 };
 
 // Members a real reply may carry that the built-in set has no reason to: the administrator's
-// birthday, a device's camera and occupancy settings, a door event's doors.
+// birthday and gender, the optional texts of users, a device's finer network settings.
 const QStringList kOptional{
     QStringLiteral(".User.birthday"),
     QStringLiteral(".User.permission.filter"),
@@ -128,8 +128,6 @@ const QStringList kOptional{
     QStringLiteral(".UserCollection.rows[0].gender"),
     QStringLiteral(".UserCollection.rows[0].email"),
     QStringLiteral(".UserGroupCollection.rows[0].inherited"),
-    QStringLiteral(".DeviceCollection.rows[0].rtsp"),
-    QStringLiteral(".DeviceCollection.rows[0].support_occupancy"),
     QStringLiteral(".DeviceCollection.rows[0].version.product_name"),
     QStringLiteral(".DeviceCollection.rows[0].lan.enable_dhcp"),
     QStringLiteral(".DeviceCollection.rows[0].lan.gateway"),

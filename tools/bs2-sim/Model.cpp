@@ -58,7 +58,7 @@ SimUser readUser(QJsonObject fields, const QString &origin, qsizetype index) {
 }
 
 // The members a real user object carries beyond what the built-in set writes out, all as text.
-void addServerMembers(QJsonObject &fields, qsizetype index) {
+void addUserMembers(QJsonObject &fields, qsizetype index) {
   const QJsonObject members{
       {QStringLiteral("pin_exists"), QStringLiteral("false")},
       {QStringLiteral("password_exists"), QStringLiteral("false")},
@@ -85,12 +85,25 @@ void addServerMembers(QJsonObject &fields, qsizetype index) {
       fields.insert(it.key(), it.value());
 }
 
+// Members a real device row carries that the program does not read.
+void addDeviceMembers(QJsonObject &device) {
+  if (!device.contains(QStringLiteral("rtsp")))
+    device.insert(QStringLiteral("rtsp"), QJsonObject{{QStringLiteral("id"), QString()},
+                                                      {QStringLiteral("resolution"), QStringLiteral("0")},
+                                                      {QStringLiteral("port"), QStringLiteral("554")},
+                                                      {QStringLiteral("enabled"), QStringLiteral("false")}});
+  if (!device.contains(QStringLiteral("support_occupancy")))
+    device.insert(QStringLiteral("support_occupancy"), QStringLiteral("false"));
+}
+
 } // namespace
 
 Model Model::defaults() {
   Model model = fromJson(defaultDataJson(), QStringLiteral("(built-in)"));
   for (qsizetype i = 0; i < model.users.size(); ++i)
-    addServerMembers(model.users[i].fields, i);
+    addUserMembers(model.users[i].fields, i);
+  for (QJsonObject &device : model.devices)
+    addDeviceMembers(device);
   model.admin = AdminData::defaults(model);
   return model;
 }

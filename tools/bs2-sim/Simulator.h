@@ -97,8 +97,8 @@ public:
   void setPhotoFormat(PhotoFormat format);
   QStringList userIds() const;   // fixture users, in fixture order
   QStringList deviceIds() const; // fixture devices, in fixture order
-  // A punch event for a fixture user and device with their names filled in; unknown ids give
-  // empty names.
+  // A punch event for a fixture user and device with their names, the user's group and photo flag
+  // and the event type's catalogue row filled in; unknown ids give empty names.
   QByteArray punchEventFor(const QString &userId, const QString &deviceId, int eventCode = 4867) const;
 
   // Administration data (groups, cards, the event log, doors)
@@ -112,8 +112,9 @@ private:
   std::unique_ptr<ServerCore> m_core;
 };
 
-// A ready-made event in the server's shape for a user id and device id. An empty userId gives an
-// event without "user_id" (a device event, not a person's).
+// A ready-made event in the server's shape for a user id and device id, its "event_type_id" filled
+// from the built-in event-type catalogue (punchEventFor uses the data set's own). An empty userId
+// gives an event without "user_id" (a device event, not a person's).
 QByteArray punchEvent(QString userId, QString deviceId, int eventCode = 4867, QString userName = {},
                       QString deviceName = {});
 
