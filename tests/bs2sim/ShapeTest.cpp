@@ -214,6 +214,38 @@ TEST_F(Shapes, EventSearchTakesBothColumnSpellings) {
     EXPECT_EQ(row[u"user_group_id"][u"id"].toString(), u"1002");
 }
 
+// The replies without a recorded counterpart still send every scalar as text.
+TEST_F(Shapes, EveryOtherReplySendsTextScalars) {
+  const struct {
+    QByteArray method;
+    QString path;
+    QByteArray body;
+  } requests[] = {
+      {"GET", QStringLiteral("users?limit=0&offset=0&group_id=1&order_by=name:false"), {}},
+      {"GET", QStringLiteral("devices/541530006/config"), {}},
+      {"GET", QStringLiteral("setting/custom_fields"), {}},
+      {"GET", QStringLiteral("user_groups"), {}},
+      {"GET", QStringLiteral("cards?offset=0&limit=10"), {}},
+      {"GET", QStringLiteral("cards/wiegand_formats"), {}},
+      {"POST", QStringLiteral("v2/doors/search"),
+       R"({"limit": 1000,"search_text": "","door_group_id": "1","order_by": "name:false"})"},
+      {"POST", QStringLiteral("events/export"),
+       R"({"Query": {"limit": 10, "conditions": [], "columns": ["datetime"], "headers": ["Date"]}})"},
+      {"POST", QStringLiteral("users"), R"({"User": {"user_id": "77", "name": "New One"}})"},
+      {"POST", QStringLiteral("user_groups"), R"({"UserGroup": {"parent_id": {"id": 1}, "name": "New"}})"},
+      {"POST", QStringLiteral("logout"), {}},
+  };
+  for (const auto &r : requests) {
+    SCOPED_TRACE(r.method.toStdString() + " " + r.path.toStdString());
+    const Reply reply = api(r.path, r.method, r.body);
+    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+    QStringList numbers, dates;
+    checkScalars(object(reply.body), QString(), numbers, dates);
+    EXPECT_TRUE(numbers.isEmpty()) << numbers.join(u'\n').toStdString();
+    EXPECT_TRUE(dates.isEmpty()) << dates.join(u'\n').toStdString();
+  }
+}
+
 TEST_F(Shapes, SessionErrorIsCode10) {
   const Reply refused =
       send(sim.apiUrl() + QStringLiteral("users/2"), "GET", {}, session(QStringLiteral("x")));
