@@ -118,7 +118,7 @@ TEST_F(RecordedReplies, WebSocketEventReachesTheCallbackWithItsTypeName) {
   sim.pushEvent(recordedReply("websocket_event").body);
   ASSERT_TRUE(sim.waitFor([&] { return !sink.events.empty(); }, kWait));
   ASSERT_TRUE(sink.events[0].has_value());
-  const json::Value &event = *sink.events[0]->path("Event");
+  const json::Value event = *sink.events[0]->path("Event");
   EXPECT_EQ(event.path("event_type_id.code")->text(), u"4867"_s);
   EXPECT_EQ(event.path("event_type_id.name")->text(), u"IDENTIFY_SUCCESS"_s);
   EXPECT_EQ(event.path("event_type_id.description")->text(), u"1:N authentication succeeded"_s);
