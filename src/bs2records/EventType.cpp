@@ -10,7 +10,7 @@ void TEventType::Load(const json::Value &JV) {
       Name = m.value().text();
     else if (m.nameIs("description"))
       Description = m.value().text();
-    else if (m.nameIs("alterable"))
+    else if (m.nameIs("alterable") || m.nameIs("alertable")) // the server spells it "alertable"
       Alterable = bs2::toBoolean(m.value());
     else if (m.nameIs("enable_alert"))
       EnableAlert = bs2::toBoolean(m.value());

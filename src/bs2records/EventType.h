@@ -11,7 +11,7 @@ struct TEventType {
   int Code = 0;
   QString Name;
   QString Description;
-  bool Alterable = false;
+  bool Alterable = false; // from "alterable" or the server's own spelling "alertable"
   bool EnableAlert = false;
   QString MessageKey; // for the caller; no load fills it
 

@@ -22,7 +22,10 @@ const char kFixture[] = R"json({
     {"user_id": "9", "name": "Marta Soler", "user_group_id": {"id": "1002", "name": "Staff"},
      "photo_exists": "false"},
     {"user_id": "10", "name": "Pere Roca", "user_group_id": {"id": "1004", "name": "Visitors"},
-     "photo": "this is not base64!"}
+     "photo": "this is not base64!"},
+    {"user_id": "11", "name": "Broken Png", "photo": "iVBORw0KGgoAAAANSUhEUmJyb2tlbiBjaHVuayBkYXRhLCBubyBpbWFnZSBoZXJl"},
+    {"user_id": "12", "name": "Broken Jpeg",
+     "photo": "/9j/4AAQSkZJRgABAQAAAQABAAD/22Jyb2tlbiB0YWJsZXMsIG5vIHNjYW4sIG5vIGVuZA=="}
   ],
   "devices": [
     {"id": "101", "name": "Main Entrance", "status": "1", "device_type_id": {"id": "10", "name": "BS2"}},

@@ -138,7 +138,7 @@ TEST_F(ViewerTest, MessagesWithoutAnEventChangeNothingButTheMemo) {
 
 TEST_F(ViewerTest, PersonWithoutPhotoClearsTheImageAndABrokenPhotoNeverShowsThePreviousFace) {
   auto window = viewerWindow();
-  for (const QString &userId : {u"9"_s, u"10"_s}) {
+  for (const QString &userId : {u"9"_s, u"10"_s, u"11"_s, u"12"_s}) { // none, not base64, broken PNG, JPEG
     SCOPED_TRACE(userId.toStdString());
     pushAndWait(*window, m_sim->punchEventFor(u"7"_s, fixture::kDeviceA));
     ASSERT_FALSE(window->Img_Photo->bitmap().isNull());

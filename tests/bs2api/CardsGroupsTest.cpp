@@ -165,7 +165,7 @@ TEST_F(CardsGroups, LookUpFillsTheCardFromTheMatchingRow) {
 TEST_F(CardsGroups, LookUpWithARefusedPageReturnsAnEmptyObject) {
   sim.failNext(
       200, R"({"CardCollection": {"total": "450", "rows": [{"card_id": "1"}]}, "Response": {"code": "0"}})");
-  sim.failNext(401, R"({"Response": {"code": "1003", "message": "Login required."}})");
+  sim.failNext(401, R"({"Response": {"code": "10", "message": "Login required."}})");
   TCard card;
   const std::optional<json::Value> row = api.getCard(response, card, u"2"_s);
   ASSERT_TRUE(row.has_value());

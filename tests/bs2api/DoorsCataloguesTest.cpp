@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"DoorCollection": {"total": 2, "rows": [{"id": "1", "name": "A"}, {"id": 2, "name": "B"}]}, "Response": {"code": "7"}})",
             {u"1"_s, u"2"_s},
             {}},
-        DoorReply{"Refusal", 401, R"({"Response": {"code": "1003", "message": "Login required."}})", {}, {}},
+        DoorReply{"Refusal", 401, R"({"Response": {"code": "10", "message": "Login required."}})", {}, {}},
         DoorReply{"TotalNotInteger",
                   200,
                   R"({"DoorCollection": {"total": "1.0", "rows": []}})",

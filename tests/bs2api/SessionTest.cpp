@@ -90,7 +90,7 @@ TEST_F(Session, SessionHeaderOnEveryCallAndEmptyAfterLogout) {
   sim.clearRequests();
   api.getDevices(response, {});
   EXPECT_FALSE(response.ok);
-  EXPECT_EQ(response.code, u"1003"_s);
+  EXPECT_EQ(response.code, u"10"_s);
   const bs2sim::RecordedRequest after = sim.requests().value(0);
   EXPECT_TRUE(after.hasHeader("bs-session-id"));
   EXPECT_TRUE(after.header("bs-session-id").isEmpty());

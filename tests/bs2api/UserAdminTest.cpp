@@ -232,7 +232,7 @@ TEST_F(UserAdmin, CustomFieldNamesJoinedBySemicolons) {
 }
 
 TEST_F(UserAdmin, CustomFieldErrorsCarryTheirPrefixes) {
-  const QByteArray refusal = R"({"Response": {"code": "1003", "message": "Login required."}})";
+  const QByteArray refusal = R"({"Response": {"code": "10", "message": "Login required."}})";
   const QString missing = u"Required member \"CustomFieldCollection.total\" is missing"_s;
   QString id;
   sim.failNext(401, refusal, 2);

@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
             u"Required member \"id\" is missing"_s, false},
         ListCase{"NoCollection", 200, R"({"Response": {"code": "0"}})", 1, {}, false},
         ListCase{
-            "Refused", 401, R"({"Response": {"code": "1003", "message": "Login required."}})", 1, {}, true},
+            "Refused", 401, R"({"Response": {"code": "10", "message": "Login required."}})", 1, {}, true},
         ListCase{"TotalMissing", 200, R"({"Response": {"code": "0"}, "DeviceCollection": {"rows": []}})", 1,
                  u"Required member \"DeviceCollection.total\" is missing"_s, false},
         ListCase{"TotalNotInteger", 200,

@@ -26,6 +26,31 @@ TEST(EventType, BooleanTextsAndRepeatedMembers) {
   EXPECT_TRUE(t.EnableAlert);
 }
 
+// The server spells the member "alertable"; the older spelling still loads, and whichever of the
+// two comes later in the object wins.
+TEST(EventType, AlertableAndAlterableBothSetAlterable) {
+  struct Case {
+    const char *json;
+    bool alterable;
+  } cases[] = {
+      {R"({"code":"4865","alertable":"true"})", true},
+      {R"({"code":"4865","alertable":"false"})", false},
+      {R"({"code":"4865","alertable":1})", true},
+      {R"({"code":"4865","alterable":"true"})", true},
+      {R"({"code":"4865","alterable":"true","alertable":"false"})", false},
+      {R"({"code":"4865","alertable":"false","alterable":"true"})", true},
+  };
+  for (const Case &c : cases) {
+    TEventType t;
+    t.Load(jsonOf(c.json));
+    EXPECT_EQ(t.Alterable, c.alterable) << c.json;
+    EXPECT_FALSE(t.EnableAlert) << c.json;
+  }
+  TEventType t;
+  EXPECT_EQ(errorOf([&] { t.Load(jsonOf(R"({"alertable":"sometimes"})")); }),
+            u"'sometimes' is not a valid boolean value"_s);
+}
+
 TEST(EventType, ConversionErrorsKeepEarlierMembers) {
   struct Case {
     const char *json;

@@ -43,7 +43,7 @@ protected:
   Headers s;
 };
 
-const std::pair<int, QString> kBadRequest{400, QStringLiteral("10")};
+const std::pair<int, QString> kBadRequest{400, QStringLiteral("101")};
 
 TEST_F(AdminRest, NewEndpointsNeedASession) {
   const struct {
@@ -247,10 +247,9 @@ TEST_F(AdminRest, ExportWritesTheSelectedEventsAsCsv) {
       "headers": ["Date", "Device, name", "User", "Event", "Door"],
       "orders": [{"column": "datetime", "descending": false}]}})");
   const QString uri = reply[u"File"][u"uri"].toString();
-  EXPECT_EQ(sim.exportedFile(uri),
-            QByteArray("Date,\"Device, name\",User,Event,Door\r\n"
-                       "2026-12-19T07:30:00.000Z,Main Entrance,Administrator,4867,\r\n"
-                       "2026-12-19T08:30:00.000Z,Main Entrance,Marta Soler,6400,\r\n"));
+  EXPECT_EQ(sim.exportedFile(uri), QByteArray("Date,\"Device, name\",User,Event,Door\r\n"
+                                              "2026-12-19T07:30:00.00Z,Main Entrance,Administrator,4867,\r\n"
+                                              "2026-12-19T08:30:00.00Z,Main Entrance,Marta Soler,6400,\r\n"));
   EXPECT_TRUE(sim.exportedFile(QStringLiteral("/download/none.csv")).isEmpty());
   EXPECT_EQ(refusal(QStringLiteral("events/export"), "POST",
                     R"({"Query": {"limit": 1, "columns": ["datetime"], "headers": []}})"),

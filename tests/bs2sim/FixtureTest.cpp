@@ -1,6 +1,7 @@
 // Data sets from fixture files, and the photos the simulator draws.
 #include "TestClient.h"
 #include "bs2-sim/Photo.h"
+#include "bs2-sim/Portrait.h"
 
 #include <gtest/gtest.h>
 
@@ -56,8 +57,8 @@ TEST(Fixture, FileGivesAdministratorUsersPhotosAndDevices) {
   const QByteArray big = QByteArray::fromBase64(user("7")[u"photo"].toString().toLatin1());
   EXPECT_EQ(big.size(), 102400);
   QImage image;
-  EXPECT_TRUE(image.loadFromData(big, "PNG"));
-  EXPECT_EQ(image.size(), QSize(160, 160));
+  EXPECT_TRUE(image.loadFromData(big, "JPEG"));
+  EXPECT_EQ(image.size(), QSize(480, 640));
   EXPECT_FALSE(user("7").contains(u"photo_bytes"));
   EXPECT_EQ(user("8")[u"photo"].toString().toLatin1(), given);
   EXPECT_EQ(user("9")[u"photo_exists"].toString(), u"false");
@@ -145,6 +146,40 @@ TEST(Photos, InitialsPictureIsAValidSquarePng) {
   }
   EXPECT_EQ(initialsPhotoPng(QStringLiteral("Anna Puig")), initialsPhotoPng(QStringLiteral("Anna Puig")));
   EXPECT_NE(initialsPhotoPng(QStringLiteral("Anna Puig")), initialsPhotoPng(QStringLiteral("Pere Roca")));
+}
+
+TEST(Photos, PortraitIsARealisticJpeg) {
+  for (const QString &name : {QStringLiteral("Anna Puig"), QStringLiteral("N\u00faria Ferrer"), QString()}) {
+    SCOPED_TRACE(name.toStdString());
+    const QByteArray jpeg = portraitPhotoJpeg(name);
+    EXPECT_TRUE(jpeg.toBase64().startsWith("/9j/"));
+    EXPECT_GE(jpeg.size(), 20 * 1024);
+    EXPECT_LE(jpeg.size(), 60 * 1024);
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(jpeg, "JPEG"));
+    EXPECT_EQ(image.size(), QSize(480, 640));
+  }
+  EXPECT_EQ(portraitPhotoJpeg(QStringLiteral("Anna Puig")), portraitPhotoJpeg(QStringLiteral("Anna Puig")));
+  EXPECT_NE(portraitPhotoJpeg(QStringLiteral("Anna Puig")), portraitPhotoJpeg(QStringLiteral("Pere Roca")));
+}
+
+TEST(Photos, JpegPaddingReachesTheExactSizeOrLeavesTheJpegAlone) {
+  const QByteArray jpeg = portraitPhotoJpeg(QStringLiteral("Pad Me"), 120, 160);
+  // One comment segment holds at most 65537 bytes with its header; around that size the last
+  // segment must still get room for its own header.
+  const qsizetype sizes[] = {
+      jpeg.size() + 4,         jpeg.size() + 5,         jpeg.size() + 65537, jpeg.size() + 65537 + 1,
+      jpeg.size() + 65537 + 3, jpeg.size() + 65537 + 4, 100 * 1024,          300 * 1024};
+  for (qsizetype size : sizes) {
+    const QByteArray padded = paddedJpeg(jpeg, size);
+    EXPECT_EQ(padded.size(), size);
+    QImage image;
+    EXPECT_TRUE(image.loadFromData(padded, "JPEG")) << size;
+    EXPECT_EQ(image.size(), QSize(120, 160)) << size;
+  }
+  EXPECT_EQ(paddedJpeg(jpeg, jpeg.size() + 3), jpeg);
+  EXPECT_EQ(paddedJpeg(jpeg, 0), jpeg);
+  EXPECT_EQ(paddedJpeg(initialsPhotoPng(QStringLiteral("P")), 100000), initialsPhotoPng(QStringLiteral("P")));
 }
 
 TEST(Photos, PaddingReachesTheExactSizeOrLeavesThePngAlone) {

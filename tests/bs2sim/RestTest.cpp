@@ -50,9 +50,9 @@ TEST_F(Rest, RefusedLoginsCarryAResponseObjectAndNoSession) {
       {"wrong password", loginBody(sim.adminLogin(), sim.adminPassword() + u'x'), 401, "20"},
       {"wrong login id", loginBody(QStringLiteral("root"), sim.adminPassword()), 401, "20"},
       {"password differs in case", loginBody(sim.adminLogin(), sim.adminPassword().toUpper()), 401, "20"},
-      {"not JSON", "{\"User\": {", 400, "10"},
-      {"no password", "{\"User\": {\"login_id\": \"admin\"}}", 400, "10"},
-      {"empty body", {}, 400, "10"},
+      {"not JSON", "{\"User\": {", 400, "101"},
+      {"no password", "{\"User\": {\"login_id\": \"admin\"}}", 400, "101"},
+      {"empty body", {}, 400, "101"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -89,7 +89,7 @@ TEST_F(Rest, EveryOtherEndpointNeedsAKnownSession) {
       SCOPED_TRACE(std::string(s.name) + " " + e.method.toStdString() + " " + e.path.toStdString());
       const Reply reply = api(e.path, e.method, "{}", s.headers);
       EXPECT_EQ(reply.status, 401);
-      EXPECT_EQ(object(reply.body)[u"Response"][u"code"].toString(), u"1003");
+      EXPECT_EQ(object(reply.body)[u"Response"][u"code"].toString(), u"10");
     }
   }
 }
@@ -110,15 +110,43 @@ TEST_F(Rest, UserComesWithAPhotoUnlessItHasNone) {
   EXPECT_EQ(user[u"name"].toString(), u"Anna Puig");
   EXPECT_EQ(user[u"user_group_id"][u"name"].toString(), u"Staff");
   EXPECT_EQ(user[u"photo_exists"].toString(), u"true");
+  // A JPEG portrait of a real photo's size, as the server stores them.
+  const QString base64 = user[u"photo"].toString();
+  EXPECT_TRUE(base64.startsWith(u"/9j/"));
+  const QByteArray jpeg = QByteArray::fromBase64(base64.toLatin1());
+  EXPECT_GE(jpeg.size(), 20 * 1024);
+  EXPECT_LE(jpeg.size(), 60 * 1024);
   QImage photo;
-  ASSERT_TRUE(photo.loadFromData(QByteArray::fromBase64(user[u"photo"].toString().toLatin1()), "PNG"));
-  EXPECT_EQ(photo.size(), QSize(160, 160));
+  ASSERT_TRUE(photo.loadFromData(jpeg, "JPEG"));
+  EXPECT_EQ(photo.size(), QSize(480, 640));
   // The same user gives the same picture.
   EXPECT_EQ(object(api(QStringLiteral("users/2"), "GET", {}, s).body)[u"User"][u"photo"], user[u"photo"]);
 
   const QJsonObject without = object(api(QStringLiteral("users/4"), "GET", {}, s).body)[u"User"].toObject();
   EXPECT_EQ(without[u"photo_exists"].toString(), u"false");
   EXPECT_FALSE(without.contains(u"photo"));
+}
+
+TEST_F(Rest, PhotosCanBeSquarePngsInstead) {
+  const Headers s = session(login(sim));
+  const auto photoOf = [&](const QString &id) {
+    return QByteArray::fromBase64(
+        object(api(QStringLiteral("users/") + id, "GET", {}, s).body)[u"User"][u"photo"]
+            .toString()
+            .toLatin1());
+  };
+  const QByteArray jpeg = photoOf(QStringLiteral("3"));
+  sim.setPhotoFormat(PhotoFormat::Png);
+  QImage photo;
+  ASSERT_TRUE(photo.loadFromData(photoOf(QStringLiteral("3")), "PNG"));
+  EXPECT_EQ(photo.size(), QSize(160, 160));
+
+  // And back through the control channel, the same portrait as before.
+  EXPECT_EQ(send(sim.apiUrl().chopped(4) + QStringLiteral("sim/photo-format?format=jpeg"), "POST").status,
+            200);
+  EXPECT_EQ(photoOf(QStringLiteral("3")), jpeg);
+  EXPECT_EQ(send(sim.apiUrl().chopped(4) + QStringLiteral("sim/photo-format?format=gif"), "POST").status,
+            400);
 }
 
 TEST_F(Rest, UnknownIdsAndPathsAre404WithAResponseObject) {
@@ -167,7 +195,7 @@ TEST_F(Rest, PutDeviceChangesWhatConfigShows) {
   for (const QByteArray &bad : {QByteArray("not json"), QByteArray("{\"Name\": 1}"), QByteArray("[1]")}) {
     const Reply reply = api(QStringLiteral("devices/541530002"), "PUT", bad, s);
     EXPECT_EQ(reply.status, 400) << bad.constData();
-    EXPECT_EQ(object(reply.body)[u"Response"][u"code"].toString(), u"10");
+    EXPECT_EQ(object(reply.body)[u"Response"][u"code"].toString(), u"101");
   }
 }
 

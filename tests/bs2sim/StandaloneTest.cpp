@@ -29,7 +29,7 @@ Finished runToEnd(const QStringList &arguments) {
 TEST(Standalone, HelpListsTheOptions) {
   const Finished run = runToEnd({QStringLiteral("--help")});
   EXPECT_EQ(run.exitCode, 0);
-  for (const char *option : {"--port", "--bind", "--cert", "--key", "--fixture", "--demo"})
+  for (const char *option : {"--port", "--bind", "--cert", "--key", "--fixture", "--demo", "--photo-format"})
     EXPECT_TRUE(run.output.contains(QLatin1String(option))) << option;
 }
 
@@ -43,6 +43,7 @@ TEST(Standalone, BadArgumentsAreRefusedWithAReason) {
       {{QStringLiteral("--port"), QStringLiteral("70000")}, 2, "--port needs a number"},
       {{QStringLiteral("--cert"), QStringLiteral("c.pem")}, 2, "--cert and --key go together"},
       {{QStringLiteral("--demo"), QStringLiteral("0")}, 2, "--demo needs a positive number"},
+      {{QStringLiteral("--photo-format"), QStringLiteral("gif")}, 2, "--photo-format is jpeg or png"},
       {{QStringLiteral("--fixture"), QStringLiteral("/nonexistent/f.json")},
        1,
        "Fixture /nonexistent/f.json"},

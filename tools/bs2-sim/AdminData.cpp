@@ -1,6 +1,7 @@
 #include "AdminData.h"
 
 #include "Model.h"
+#include "Shapes.h"
 #include "core/Exception.h"
 
 #include <QDateTime>
@@ -41,17 +42,19 @@ const QByteArray kDefaults = QByteArrayLiteral(R"json({
   ],
   "event_types": [
     {"code": "4865", "name": "Verify success (card)", "description": "1:1 authentication succeeded",
-     "alterable": "false", "enable_alert": "false"},
+     "enable_alert": "false", "alertable": "false", "alert_name": "", "alert_message": ""},
     {"code": "4867", "name": "Identify success (face)", "description": "1:N authentication succeeded",
-     "alterable": "false", "enable_alert": "false"},
+     "enable_alert": "false", "alertable": "false", "alert_name": "", "alert_message": ""},
     {"code": "6400", "name": "Access denied", "description": "Authentication failed",
-     "alterable": "true", "enable_alert": "true"},
+     "enable_alert": "true", "alertable": "true", "alert_name": "Access denied",
+     "alert_message": "Access was denied at the device"},
     {"code": "20480", "name": "Door opened", "description": "The door was opened",
-     "alterable": "true", "enable_alert": "false"},
+     "enable_alert": "false", "alertable": "true", "alert_name": "", "alert_message": ""},
     {"code": "20736", "name": "Door closed", "description": "The door was closed",
-     "alterable": "true", "enable_alert": "false"},
+     "enable_alert": "false", "alertable": "true", "alert_name": "", "alert_message": ""},
     {"code": "21504", "name": "Door forced open", "description": "Opened without a grant",
-     "alterable": "true", "enable_alert": "true"}
+     "enable_alert": "true", "alertable": "true", "alert_name": "Forced open",
+     "alert_message": "The door was forced open"}
   ],
   "wiegand_formats": [
     {"id": "0", "name": "26 bit standard", "description": "8-bit facility code, 16-bit card number", "length": "26"},
@@ -91,8 +94,8 @@ QList<QJsonObject> defaultEvents(const Model &model) {
     QJsonObject event{
         {QStringLiteral("id"), QString::number(i + 1)},
         {QStringLiteral("index"), QString::number(i + 1)},
-        {QStringLiteral("datetime"), at.toString(Qt::ISODateWithMs)},
-        {QStringLiteral("server_datetime"), at.addSecs(1).toString(Qt::ISODateWithMs)},
+        {QStringLiteral("datetime"), serverDateTime(at)},
+        {QStringLiteral("server_datetime"), serverDateTime(at.addSecs(1))},
         {QStringLiteral("hint"), QString::number(1766130000000LL + i)},
         {QStringLiteral("device_id"),
          QJsonObject{{QStringLiteral("id"), memberText(device, QStringLiteral("id"))},
@@ -102,6 +105,8 @@ QList<QJsonObject> defaultEvents(const Model &model) {
                                                  {QStringLiteral("negative"), QStringLiteral("0")}}},
         {QStringLiteral("is_dst"), QStringLiteral("0")},
         {QStringLiteral("tna_key"), QString::number(i % 2)},
+        {QStringLiteral("user_update_by_device"), QStringLiteral("false")},
+        {QStringLiteral("parameter"), QStringLiteral("0")},
     };
     if (i % 6 == 5 || model.users.isEmpty()) {
       event.insert(QStringLiteral("event_type_id"),
@@ -111,8 +116,8 @@ QList<QJsonObject> defaultEvents(const Model &model) {
       const QJsonObject group = user.fields.value(QStringLiteral("user_group_id")).toObject();
       event.insert(QStringLiteral("event_type_id"),
                    QJsonObject{{QStringLiteral("code"), QLatin1String(kCodes[i % 4])}});
-      event.insert(QStringLiteral("user_id"), QJsonObject{{QStringLiteral("user_id"), user.id()},
-                                                          {QStringLiteral("name"), user.name()}});
+      event.insert(QStringLiteral("user_id"),
+                   eventUser(user.id(), user.name(), user.photo.kind != PhotoSource::Kind::None));
       if (!group.isEmpty())
         event.insert(QStringLiteral("user_group_id"), group);
     }
@@ -133,6 +138,18 @@ AdminData AdminData::fromJson(const QJsonObject &root, const QString &origin) {
   data.eventTypes = objects(root, QStringLiteral("event_types"), origin);
   data.wiegandFormats = objects(root, QStringLiteral("wiegand_formats"), origin);
   return data;
+}
+
+QList<QJsonObject> AdminData::defaultEventTypes() {
+  return objects(QJsonDocument::fromJson(kDefaults).object(), QStringLiteral("event_types"),
+                 QStringLiteral("(built-in)"));
+}
+
+QJsonObject AdminData::findEventType(const QList<QJsonObject> &catalogue, int code) {
+  for (const QJsonObject &row : catalogue)
+    if (memberText(row, QStringLiteral("code")) == QString::number(code))
+      return row;
+  return {};
 }
 
 AdminData AdminData::defaults(const Model &model) {

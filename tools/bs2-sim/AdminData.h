@@ -19,12 +19,13 @@ namespace bs2sim {
 class Model;
 
 struct AdminData {
-  QList<QJsonObject> groups;         // {"id", "name", "depth", "parent_id": {"id", "name"}}; "1" is the root
-  QList<QJsonObject> customFields;   // {"id", "name"}
-  QList<QJsonObject> cards;          // {"id", "card_id", "display_card_id", "card_type", ...}
-  QList<QJsonObject> events;         // event rows, oldest first
-  QList<QJsonObject> doors;          // {"id", "name", "door_group_id": {"id", "name"}}
-  QList<QJsonObject> eventTypes;     // {"code", "name", "description", "alterable", "enable_alert"}
+  QList<QJsonObject> groups;       // {"id", "name", "depth", "parent_id": {"id", "name"}}; "1" is the root
+  QList<QJsonObject> customFields; // {"id", "name"}
+  QList<QJsonObject> cards;        // {"id", "card_id", "display_card_id", "card_type", ...}
+  QList<QJsonObject> events;       // event rows, oldest first
+  QList<QJsonObject> doors;        // {"id", "name", "door_group_id": {"id", "name"}}
+  // {"code", "name", "description", "enable_alert", "alertable", "alert_name", "alert_message"}
+  QList<QJsonObject> eventTypes;
   QList<QJsonObject> wiegandFormats; // {"id", "name", "description", "length"}
 
   QHash<QString, QByteArray> exports; // export URI -> CSV text
@@ -35,6 +36,11 @@ struct AdminData {
   static AdminData fromJson(const QJsonObject &root, const QString &origin);
   // The built-in set, its events made of the model's users and devices.
   static AdminData defaults(const Model &model);
+
+  // The built-in event-type catalogue.
+  static QList<QJsonObject> defaultEventTypes();
+  // The catalogue row of the code; empty when the catalogue has none.
+  static QJsonObject findEventType(const QList<QJsonObject> &catalogue, int code);
 
   const QJsonObject *findGroup(const QString &id) const;
   QJsonObject *findCard(const QString &id);

@@ -2,6 +2,7 @@
 #include "AdminData.h"
 #include "ApiCodes.h"
 #include "Endpoints.h"
+#include "Shapes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -130,7 +131,13 @@ void addCardGroupRoutes(Router &router, ApiContext context) {
                const QJsonDocument doc = QJsonDocument::fromJson(request.received.body, &error);
                if (error.error != QJsonParseError::NoError || !doc.isObject())
                  return api::badRequest(QStringLiteral("the body is not a JSON object"));
-               return collectionReply(QStringLiteral("UserGroupCollection"), data.groups);
+               // The one reply of the server whose ids and counts are JSON numbers.
+               QJsonArray rows;
+               for (const QJsonObject &group : data.groups)
+                 rows.append(groupRowWithNumbers(group));
+               return successReply({{QStringLiteral("UserGroupCollection"),
+                                     QJsonObject{{QStringLiteral("total"), static_cast<double>(rows.size())},
+                                                 {QStringLiteral("rows"), rows}}}});
              });
   router.add("GET", QStringLiteral("/api/user_groups"), Router::Access::Session,
              [&data](const HttpRequest &, const Router::Params &) {

@@ -116,6 +116,13 @@ void addControlRoutes(Router &router, Server &server) {
     s.feed().setOutgoingFrameSize(static_cast<quint64>(*bytes));
     return done();
   });
+  add("POST", QStringLiteral("/sim/photo-format"), [](Server &s, const HttpRequest &r) {
+    const QString format = r.query.queryItemValue(QStringLiteral("format")).toLower();
+    if (format != u"jpeg" && format != u"png")
+      return bad(QStringLiteral("?format=jpeg or ?format=png is required"));
+    s.model().setPhotoFormat(format == u"png" ? PhotoFormat::Png : PhotoFormat::Jpeg);
+    return done();
+  });
   add("GET", QStringLiteral("/sim/requests"), [](Server &s, const HttpRequest &) {
     QJsonArray all;
     for (const RecordedRequest &r : s.requests())

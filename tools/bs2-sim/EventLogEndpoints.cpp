@@ -18,6 +18,15 @@ QDateTime moment(const QString &iso) { return QDateTime::fromString(iso, Qt::ISO
 
 using Test = std::function<bool(const QJsonObject &event)>;
 
+// The server documents the dotted columns ("device_id.id"); the plain member names ("device_id")
+// are accepted as well and compare the same sub-member.
+QString plainColumn(const QString &column) {
+  static const QStringList kDotted{QStringLiteral("device_id.id"), QStringLiteral("user_id.user_id"),
+                                   QStringLiteral("event_type_id.code"), QStringLiteral("user_group_id.id"),
+                                   QStringLiteral("door_id.id")};
+  return kDotted.contains(column) ? column.section(u'.', 0, 0) : column;
+}
+
 // The value a column compares: "device_id" and "user_id" by their ids, "event_type_id" by its code.
 QString columnValue(const QJsonObject &event, const QString &column) {
   const QJsonObject member = event.value(column).toObject();
@@ -32,7 +41,7 @@ QString columnValue(const QJsonObject &event, const QString &column) {
 
 // One condition as a test of an event; an error text when the server would refuse it.
 std::variant<Test, QString> condition(const QJsonObject &given) {
-  const QString column = given.value(QStringLiteral("column")).toString();
+  const QString column = plainColumn(given.value(QStringLiteral("column")).toString());
   const int op = given.value(QStringLiteral("operator")).toInt(-1);
   const QJsonValue valuesValue = given.value(QStringLiteral("values"));
   if (!valuesValue.isArray())
@@ -43,7 +52,7 @@ std::variant<Test, QString> condition(const QJsonObject &given) {
       return QStringLiteral("condition values must be numbers or strings");
     values.append(scalarText(v));
   }
-  if (column == u"datetime") {
+  if (column == u"datetime" || column == u"server_datetime") {
     QList<QDateTime> moments;
     for (const QString &v : values) {
       moments.append(moment(v));
@@ -51,15 +60,14 @@ std::variant<Test, QString> condition(const QJsonObject &given) {
         return QStringLiteral("not an ISO 8601 date-time: ") + v;
     }
     if (op == 5 && moments.size() == 1)
-      return Test([at = moments[0]](const QJsonObject &e) {
-        return moment(memberText(e, QStringLiteral("datetime"))) > at;
-      });
+      return Test(
+          [column, at = moments[0]](const QJsonObject &e) { return moment(memberText(e, column)) > at; });
     if (op == 3 && moments.size() == 2)
-      return Test([from = moments[0], to = moments[1]](const QJsonObject &e) {
-        const QDateTime m = moment(memberText(e, QStringLiteral("datetime")));
+      return Test([column, from = moments[0], to = moments[1]](const QJsonObject &e) {
+        const QDateTime m = moment(memberText(e, column));
         return m >= from && m <= to;
       });
-    return QStringLiteral("datetime takes operator 5 with one value or 3 with two");
+    return column + QStringLiteral(" takes operator 5 with one value or 3 with two");
   }
   static const QStringList kColumns{QStringLiteral("device_id"), QStringLiteral("user_id"),
                                     QStringLiteral("event_type_id"), QStringLiteral("user_group_id"),

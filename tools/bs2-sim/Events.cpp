@@ -1,14 +1,17 @@
+#include "Events.h"
+
+#include "AdminData.h"
+#include "Shapes.h"
 #include "Simulator.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
-#include <QJsonObject>
 #include <QRandomGenerator>
 
 namespace bs2sim {
 
-QByteArray punchEvent(QString userId, QString deviceId, int eventCode, QString userName, QString deviceName) {
-  const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+QByteArray punchEventJson(const PunchParts &parts) {
+  const QString now = serverDateTime(QDateTime::currentDateTimeUtc());
   const QString id = QString::number(QRandomGenerator::global()->bounded(1, 1'000'000'000));
   QJsonObject event{
       {QStringLiteral("id"), id},
@@ -16,20 +19,36 @@ QByteArray punchEvent(QString userId, QString deviceId, int eventCode, QString u
       {QStringLiteral("server_datetime"), now},
       {QStringLiteral("datetime"), now},
       {QStringLiteral("device_id"),
-       QJsonObject{{QStringLiteral("id"), deviceId}, {QStringLiteral("name"), deviceName}}},
-      {QStringLiteral("event_type_id"), QJsonObject{{QStringLiteral("code"), QString::number(eventCode)}}},
+       QJsonObject{{QStringLiteral("id"), parts.deviceId}, {QStringLiteral("name"), parts.deviceName}}},
+      {QStringLiteral("event_type_id"), eventTypeMember(parts.eventCode, parts.eventType)},
       {QStringLiteral("tna_key"), QStringLiteral("0")},
       {QStringLiteral("is_dst"), QStringLiteral("0")},
       {QStringLiteral("timezone"), QJsonObject{{QStringLiteral("half"), QStringLiteral("0")},
                                                {QStringLiteral("hour"), QStringLiteral("0")},
                                                {QStringLiteral("negative"), QStringLiteral("0")}}},
       {QStringLiteral("user_update_by_device"), QStringLiteral("false")},
-      {QStringLiteral("hint"), QString()},
+      {QStringLiteral("hint"), id},
+      {QStringLiteral("parameter"), QStringLiteral("0")},
+      {QStringLiteral("image_id"), QString()},
   };
-  if (!userId.isEmpty())
-    event.insert(QStringLiteral("user_id"),
-                 QJsonObject{{QStringLiteral("user_id"), userId}, {QStringLiteral("name"), userName}});
+  if (!parts.userId.isEmpty()) {
+    event.insert(QStringLiteral("user_id"), eventUser(parts.userId, parts.userName, parts.photoExists));
+    if (!parts.userGroup.isEmpty())
+      event.insert(QStringLiteral("user_group_id"), parts.userGroup);
+  }
   return QJsonDocument(QJsonObject{{QStringLiteral("Event"), event}}).toJson(QJsonDocument::Compact);
+}
+
+QByteArray punchEvent(QString userId, QString deviceId, int eventCode, QString userName, QString deviceName) {
+  PunchParts parts;
+  parts.userId = std::move(userId);
+  parts.userName = std::move(userName);
+  parts.deviceId = std::move(deviceId);
+  parts.deviceName = std::move(deviceName);
+  parts.eventCode = eventCode;
+  static const QList<QJsonObject> catalogue = AdminData::defaultEventTypes();
+  parts.eventType = AdminData::findEventType(catalogue, eventCode);
+  return punchEventJson(parts);
 }
 
 } // namespace bs2sim

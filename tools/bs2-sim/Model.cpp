@@ -2,6 +2,7 @@
 
 #include "DefaultData.h"
 #include "Photo.h"
+#include "Portrait.h"
 #include "core/Exception.h"
 
 #include <QFile>
@@ -56,10 +57,53 @@ SimUser readUser(QJsonObject fields, const QString &origin, qsizetype index) {
   return user;
 }
 
+// The members a real user object carries beyond what the built-in set writes out, all as text.
+void addUserMembers(QJsonObject &fields, qsizetype index) {
+  const QJsonObject members{
+      {QStringLiteral("pin_exists"), QStringLiteral("false")},
+      {QStringLiteral("password_exists"), QStringLiteral("false")},
+      {QStringLiteral("updated_count"), QStringLiteral("0")},
+      {QStringLiteral("last_modified"), QString::number(100 + index)},
+      {QStringLiteral("idx_last_modified"), QString::number(100 + index)},
+      {QStringLiteral("start_datetime"), QStringLiteral("2001-01-01T00:00:00.00Z")},
+      {QStringLiteral("expiry_datetime"), QStringLiteral("2030-12-31T23:59:00.00Z")},
+      {QStringLiteral("security_level"), QStringLiteral("0")},
+      {QStringLiteral("display_duration"), QStringLiteral("0")},
+      {QStringLiteral("display_count"), QStringLiteral("0")},
+      {QStringLiteral("inherited"), QStringLiteral("true")},
+      {QStringLiteral("expired"), QStringLiteral("false")},
+      {QStringLiteral("fingerprint_template_count"), QStringLiteral("0")},
+      {QStringLiteral("face_count"), QStringLiteral("0")},
+      {QStringLiteral("visual_face_count"), QStringLiteral("0")},
+      {QStringLiteral("card_count"), QStringLiteral("0")},
+      {QStringLiteral("access_groups"),
+       QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("1")},
+                              {QStringLiteral("name"), QStringLiteral("Full Access")}}}},
+  };
+  for (auto it = members.begin(); it != members.end(); ++it)
+    if (!fields.contains(it.key()))
+      fields.insert(it.key(), it.value());
+}
+
+// Members a real device row carries that the program does not read.
+void addDeviceMembers(QJsonObject &device) {
+  if (!device.contains(QStringLiteral("rtsp")))
+    device.insert(QStringLiteral("rtsp"), QJsonObject{{QStringLiteral("id"), QString()},
+                                                      {QStringLiteral("resolution"), QStringLiteral("0")},
+                                                      {QStringLiteral("port"), QStringLiteral("554")},
+                                                      {QStringLiteral("enabled"), QStringLiteral("false")}});
+  if (!device.contains(QStringLiteral("support_occupancy")))
+    device.insert(QStringLiteral("support_occupancy"), QStringLiteral("false"));
+}
+
 } // namespace
 
 Model Model::defaults() {
   Model model = fromJson(defaultDataJson(), QStringLiteral("(built-in)"));
+  for (qsizetype i = 0; i < model.users.size(); ++i)
+    addUserMembers(model.users[i].fields, i);
+  for (QJsonObject &device : model.devices)
+    addDeviceMembers(device);
   model.admin = AdminData::defaults(model);
   return model;
 }
@@ -190,8 +234,15 @@ QByteArray Model::photoBase64(const SimUser &user) const {
   auto cached = m_drawnPhotos.constFind(user.id());
   if (cached != m_drawnPhotos.constEnd())
     return *cached;
-  const QByteArray png = paddedPng(initialsPhotoPng(user.name()), user.photo.bytes);
-  return *m_drawnPhotos.insert(user.id(), png.toBase64());
+  const QByteArray drawn = m_photoFormat == PhotoFormat::Png
+                               ? paddedPng(initialsPhotoPng(user.name()), user.photo.bytes)
+                               : paddedJpeg(portraitPhotoJpeg(user.name()), user.photo.bytes);
+  return *m_drawnPhotos.insert(user.id(), drawn.toBase64());
+}
+
+void Model::setPhotoFormat(PhotoFormat format) {
+  m_photoFormat = format;
+  m_drawnPhotos.clear();
 }
 
 } // namespace bs2sim

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AdminData.h"
+#include "Simulator.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -16,7 +17,7 @@ struct PhotoSource {
   enum class Kind { None, Given, Initials };
   Kind kind = Kind::Initials;
   QByteArray base64;   // Given
-  qsizetype bytes = 0; // Initials: pad the PNG to this size (0 = as drawn)
+  qsizetype bytes = 0; // Initials: pad the drawn photo to this size (0 = as drawn)
 };
 
 struct SimUser {
@@ -52,10 +53,14 @@ public:
   QJsonObject *findDevice(const QString &id);
   // Gives the user a drawn photo of exactly this size; throws Exception for an unknown user.
   void setPhotoBytes(const QString &userId, qsizetype bytes);
+  // Drawn photos: a JPEG portrait (the default, as the server stores them) or the square PNG.
+  void setPhotoFormat(PhotoFormat format);
+  PhotoFormat photoFormat() const { return m_photoFormat; }
 
 private:
   QByteArray photoBase64(const SimUser &user) const;
   mutable QHash<QString, QByteArray> m_drawnPhotos; // user id -> base64, drawn on first use
+  PhotoFormat m_photoFormat = PhotoFormat::Jpeg;
 };
 
 } // namespace bs2sim

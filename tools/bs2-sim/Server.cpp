@@ -2,6 +2,7 @@
 
 #include "ApiCodes.h"
 #include "Endpoints.h"
+#include "Events.h"
 #include "core/Exception.h"
 
 #include <QFile>
@@ -163,12 +164,20 @@ HttpReply Server::answerControl(const HttpRequest &request) {
 }
 
 QByteArray Server::punchEventFor(const QString &userId, const QString &deviceId, int eventCode) const {
-  const SimUser *user = m_model.findUser(userId);
-  QString deviceName;
+  PunchParts parts;
+  parts.userId = userId;
+  if (const SimUser *user = m_model.findUser(userId)) {
+    parts.userName = user->name();
+    parts.photoExists = user->photo.kind != PhotoSource::Kind::None;
+    parts.userGroup = user->fields.value(QStringLiteral("user_group_id")).toObject();
+  }
+  parts.deviceId = deviceId;
   for (const QJsonObject &device : m_model.devices)
     if (device.value(QStringLiteral("id")).toString() == deviceId)
-      deviceName = device.value(QStringLiteral("name")).toString();
-  return punchEvent(userId, deviceId, eventCode, user ? user->name() : QString(), deviceName);
+      parts.deviceName = device.value(QStringLiteral("name")).toString();
+  parts.eventCode = eventCode;
+  parts.eventType = AdminData::findEventType(m_model.admin.eventTypes, eventCode);
+  return punchEventJson(parts);
 }
 
 void Server::setDemoMode(int intervalMs) {

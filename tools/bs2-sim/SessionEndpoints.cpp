@@ -1,6 +1,7 @@
 #include "ApiCodes.h"
 #include "Endpoints.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 namespace bs2sim {
@@ -25,14 +26,37 @@ HttpReply login(ApiContext context, const HttpRequest &request) {
     return api::loginFailed();
 
   const QString session = context.sessions.open();
+  // The administrator's user object as the server sends it with the login: every scalar as text.
   const QJsonObject admin{
       {QStringLiteral("user_id"), QStringLiteral("1")},
       {QStringLiteral("name"), QStringLiteral("Administrator")},
+      {QStringLiteral("gender"), QStringLiteral("0")},
+      {QStringLiteral("photo_exists"), QStringLiteral("false")},
+      {QStringLiteral("pin_exists"), QStringLiteral("false")},
       {QStringLiteral("login_id"), context.model.adminLogin},
+      {QStringLiteral("password_exists"), QStringLiteral("true")},
+      {QStringLiteral("updated_count"), QStringLiteral("1")},
+      {QStringLiteral("last_modified"), QStringLiteral("42")},
+      {QStringLiteral("start_datetime"), QStringLiteral("2001-01-01T00:00:00.00Z")},
+      {QStringLiteral("expiry_datetime"), QStringLiteral("2030-12-31T23:59:00.00Z")},
+      {QStringLiteral("security_level"), QStringLiteral("0")},
+      {QStringLiteral("display_duration"), QStringLiteral("0")},
+      {QStringLiteral("display_count"), QStringLiteral("0")},
+      {QStringLiteral("inherited"), QStringLiteral("true")},
       {QStringLiteral("user_group_id"), QJsonObject{{QStringLiteral("id"), QStringLiteral("1")},
                                                     {QStringLiteral("name"), QStringLiteral("All Users")}}},
-      {QStringLiteral("permission"), QJsonObject{{QStringLiteral("id"), QStringLiteral("1")},
-                                                 {QStringLiteral("name"), QStringLiteral("Administrator")}}},
+      {QStringLiteral("disabled"), QStringLiteral("false")},
+      {QStringLiteral("expired"), QStringLiteral("false")},
+      {QStringLiteral("idx_last_modified"), QStringLiteral("42")},
+      {QStringLiteral("fingerprint_template_count"), QStringLiteral("0")},
+      {QStringLiteral("face_count"), QStringLiteral("0")},
+      {QStringLiteral("visual_face_count"), QStringLiteral("0")},
+      {QStringLiteral("card_count"), QStringLiteral("0")},
+      {QStringLiteral("access_groups"), QJsonArray()},
+      {QStringLiteral("permission"),
+       QJsonObject{{QStringLiteral("id"), QStringLiteral("1")},
+                   {QStringLiteral("name"), QStringLiteral("Administrator")},
+                   {QStringLiteral("description"), QStringLiteral("Every operation")}}},
   };
   HttpReply reply =
       successReply({{QStringLiteral("User"), admin}, {QStringLiteral("version"), context.model.version}});

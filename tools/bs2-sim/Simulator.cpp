@@ -165,6 +165,10 @@ void Simulator::setUserPhotoBytes(const QString &userId, qsizetype bytes) {
   m_core->call([&](Server &s) { s.model().setPhotoBytes(userId, bytes); });
 }
 
+void Simulator::setPhotoFormat(PhotoFormat format) {
+  m_core->call([&](Server &s) { s.model().setPhotoFormat(format); });
+}
+
 QStringList Simulator::userIds() const {
   return m_core->call([](Server &s) {
     QStringList ids;

@@ -19,6 +19,9 @@ namespace bs2sim {
 
 class ServerCore;
 
+// How drawn photos are encoded: JPEG like the real server, or a small square PNG.
+enum class PhotoFormat { Jpeg, Png };
+
 struct TlsFiles {
   QString certificatePem; // file path
   QString privateKeyPem;  // file path
@@ -90,10 +93,12 @@ public:
   QString sessionId() const; // the last session handed out (empty before the first login)
   // The user's drawn photo padded to exactly this many bytes (the user must exist).
   void setUserPhotoBytes(const QString &userId, qsizetype bytes);
+  // Drawn photos from now on: a 480x640 JPEG portrait (the default) or a 160x160 PNG of the initials.
+  void setPhotoFormat(PhotoFormat format);
   QStringList userIds() const;   // fixture users, in fixture order
   QStringList deviceIds() const; // fixture devices, in fixture order
-  // A punch event for a fixture user and device with their names filled in; unknown ids give
-  // empty names.
+  // A punch event for a fixture user and device with their names, the user's group and photo flag
+  // and the event type's catalogue row filled in; unknown ids give empty names.
   QByteArray punchEventFor(const QString &userId, const QString &deviceId, int eventCode = 4867) const;
 
   // Administration data (groups, cards, the event log, doors)
@@ -107,8 +112,9 @@ private:
   std::unique_ptr<ServerCore> m_core;
 };
 
-// A ready-made event in the server's shape for a user id and device id. An empty userId gives an
-// event without "user_id" (a device event, not a person's).
+// A ready-made event in the server's shape for a user id and device id, its "event_type_id" filled
+// from the built-in event-type catalogue (punchEventFor uses the data set's own). An empty userId
+// gives an event without "user_id" (a device event, not a person's).
 QByteArray punchEvent(QString userId, QString deviceId, int eventCode = 4867, QString userName = {},
                       QString deviceName = {});
 

@@ -44,7 +44,11 @@ int main(int argc, char *argv[]) {
   const QCommandLineOption demo(
       QStringLiteral("demo"), QStringLiteral("Punch a random user at a random device every MS milliseconds."),
       QStringLiteral("MS"));
-  parser.addOptions({port, bind, cert, key, fixture, demo});
+  const QCommandLineOption photoFormat(
+      QStringLiteral("photo-format"),
+      QStringLiteral("Drawn photos as jpeg (480x640 portraits, the default) or png (160x160 initials)."),
+      QStringLiteral("FORMAT"), QStringLiteral("jpeg"));
+  parser.addOptions({port, bind, cert, key, fixture, demo, photoFormat});
   parser.process(app);
 
   bool ok = false;
@@ -65,6 +69,11 @@ int main(int argc, char *argv[]) {
       return 2;
     }
   }
+  const QString format = parser.value(photoFormat).toLower();
+  if (format != u"jpeg" && format != u"png") {
+    print(QStringLiteral("bs2-sim: --photo-format is jpeg or png"));
+    return 2;
+  }
   std::optional<bs2sim::TlsFiles> tls;
   if (parser.isSet(cert))
     tls = bs2sim::TlsFiles{parser.value(cert), parser.value(key)};
@@ -75,6 +84,8 @@ int main(int argc, char *argv[]) {
     if (!QHostAddress(parser.value(bind)).isLoopback())
       print(QStringLiteral(
           "Warning: listening beyond this machine; the control channel still answers loopback only."));
+    if (format == u"png")
+      simulator.setPhotoFormat(bs2sim::PhotoFormat::Png);
     if (demoMs > 0)
       simulator.setDemoMode(demoMs);
     print(QStringLiteral("BioStar 2 simulator"));

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+namespace bs2sim {
+
+// What a WebSocket punch event is made of. An empty userId gives a device event without "user_id".
+struct PunchParts {
+  QString userId;
+  QString userName;
+  bool photoExists = true;
+  QJsonObject userGroup; // {"id", "name"}; no "user_group_id" member when empty
+  QString deviceId;
+  QString deviceName;
+  int eventCode = 4867;
+  QJsonObject eventType; // the catalogue row of the code; empty texts when unknown
+};
+
+// {"Event": {...}} as the server sends it on the event WebSocket, dated now.
+QByteArray punchEventJson(const PunchParts &parts);
+
+} // namespace bs2sim

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+
+// Small pieces of the server's reply shapes shared by the endpoint files.
+namespace bs2sim {
+
+// The server's date-time text: UTC with two fraction digits, e.g. "2024-07-13T09:18:31.00Z".
+QString serverDateTime(const QDateTime &moment);
+
+// A user group row as the v2 group search sends it: ids and depth as JSON numbers (the one reply of
+// the server that does not send them as text).
+QJsonObject groupRowWithNumbers(QJsonObject row);
+
+// What a person's event says about them: {"user_id", "name", "photo_exists"}.
+QJsonObject eventUser(const QString &userId, const QString &name, bool photoExists);
+
+// The "event_type_id" member of a WebSocket event for this code: every member of the catalogue row
+// (as the server sends it, "alertable" included), or a row of empty texts for an unknown code.
+QJsonObject eventTypeMember(int code, const QJsonObject &catalogueRow);
+
+} // namespace bs2sim
