@@ -3,6 +3,7 @@
 #include "bs2api/BS2_API_Socket_D12.h"
 
 #include "bs2api/BS2Reply.h"
+#include "net/AbortSwitch.h"
 #include "net/HttpClient.h"
 
 #include <QSslCertificate>
@@ -55,6 +56,10 @@ void TDM_BS2API::setTrustedCaFile(const QString &pemPath) {
   m_http->setTrustedCaFile(pemPath); // throws before changing anything
   m_trustedCerts = certificates;
   m_trustedCaFile = pemPath;
+}
+
+void TDM_BS2API::setAbortSwitch(std::shared_ptr<net::AbortSwitch> abort) {
+  m_http->setAbortSwitch(std::move(abort));
 }
 
 // --- Request convention ---

@@ -23,6 +23,7 @@ class QEventLoop;
 class QWebSocket;
 
 namespace net {
+class AbortSwitch;
 class HttpClient;
 struct Request;
 struct Response;
@@ -45,7 +46,8 @@ enum TRESTRequestMethod { rmPOST, rmPUT, rmGET, rmDELETE, rmPATCH };
 //   BS2CardsGroups.cpp     user groups and cards
 //   BS2EventLog.cpp        event log search and export
 //   BS2DoorsCatalogues.cpp doors, event types, Wiegand formats
-// Every call is synchronous and runs in the calling (UI) thread; calls never overlap. Every failure
+// Every call is synchronous and runs in the calling thread (the thread the object lives in); calls
+// never overlap. Every failure
 // is an Exception whose message is passed on unchanged. Returned JSON values are independent copies.
 class TDM_BS2API : public QObject {
   Q_OBJECT
@@ -65,6 +67,9 @@ public:
   // Empty restores the standard verification. Throws for a value that is not one pin.
   void setPinnedPublicKey(const QString &pin);
   QString pinnedPublicKey() const { return m_pinnedKey; }
+
+  // Once tripped (from any thread), the REST call in progress and every later one fail at once.
+  void setAbortSwitch(std::shared_ptr<net::AbortSwitch> abort);
 
   // The certificate that the server at t_ip:t_port presents, checked the standard way (system roots
   // plus the CA file, host name t_ip) whatever the pin; its publicKeyPin is the value to trust.

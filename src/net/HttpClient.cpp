@@ -1,6 +1,7 @@
 #include "net/HttpClient.h"
 
 #include "core/Exception.h"
+#include "net/AbortSwitch.h"
 #include "net/CaBundle.h"
 #include "net/CurlGlobal.h"
 #include "net/CurlPin.h"
@@ -134,6 +135,7 @@ Response HttpClient::execute(const Request &request) {
     curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &caBlob);
   }
   applyPinnedKey(c, m_pinnedKey); // overrides the verification above when a pin is set
+  applyAbortSwitch(c, m_abort.get());
 
   switch (request.method) {
   case Method::Get:

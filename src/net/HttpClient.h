@@ -6,10 +6,13 @@
 #include <QString>
 
 #include <chrono>
+#include <memory>
 
 using CURL = void;
 
 namespace net {
+
+class AbortSwitch;
 
 // A small blocking HTTP client on one libcurl easy handle, reused for every call so that connections
 // stay alive between calls. TLS verification (chain and host name) is always on. Not thread-safe:
@@ -35,6 +38,10 @@ public:
   // Defaults: 10 s to connect, 30 s for the whole request.
   void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds whole);
 
+  // Once this switch is tripped (from any thread), the call in progress and every later call fail
+  // at once. None by default.
+  void setAbortSwitch(std::shared_ptr<AbortSwitch> abort) { m_abort = std::move(abort); }
+
   // Runs the request to completion. Any HTTP status is a response; a transport failure throws
   // Exception with libcurl's message.
   Response execute(const Request &request);
@@ -45,6 +52,7 @@ private:
   std::chrono::milliseconds m_connectTimeout{10000};
   std::chrono::milliseconds m_wholeTimeout{30000};
   QByteArray m_pinnedKey; // empty: standard verification
+  std::shared_ptr<AbortSwitch> m_abort;
 };
 
 } // namespace net

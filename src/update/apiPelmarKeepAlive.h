@@ -33,6 +33,8 @@ public:
   bool UltimaVersio(const QString &_aplicacio, QString &_version, QString &_actualitzacio);
 
   void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds whole);
+  // Once tripped (from any thread), the call in progress and every later one fail at once.
+  void setAbortSwitch(std::shared_ptr<net::AbortSwitch> abort) { m_client->setAbortSwitch(std::move(abort)); }
   // Trust this PEM file's certificates besides the system's roots (a test service's own one).
   void setTrustedCaFile(const QString &pemPath);
 

@@ -1,0 +1,14 @@
+#include "net/SocketControl.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace net {
+
+long long createSocket(int family, int type, int protocol) { return ::socket(family, type, protocol); }
+
+void shutdownSocket(long long socket) { ::shutdown(static_cast<int>(socket), SHUT_RDWR); }
+
+int closeSocket(long long socket) { return ::close(static_cast<int>(socket)); }
+
+} // namespace net
