@@ -79,7 +79,27 @@ void AppFixture::provisionGoodConnection() {
 std::unique_ptr<TFMain> AppFixture::startWindow() {
   auto window = std::make_unique<TFMain>(seams());
   window->show();
+  waitStarted(*window);
   return window;
+}
+
+void AppFixture::waitLoginTest(TFMain &window) {
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.FAppConfig->loginTestRunning(); }, 15000))
+      << "the login test did not end";
+}
+
+void AppFixture::waitDevices(TFMain &window) {
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.devicesLoading(); }, 15000)) << "the list did not come";
+}
+
+void AppFixture::waitViewerOpened(TFMain &window) {
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.viewerOpening(); }, 15000)) << "the viewer did not open";
+}
+
+void AppFixture::waitStarted(TFMain &window) {
+  // The window shows at once; the update check, the login test and the viewer's opening follow.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.isStarted() || window.FAppConfig->startAborted(); }, 15000))
+      << "start-up did not end";
 }
 
 TAppSeams AppFixture::seams() {
@@ -127,9 +147,12 @@ QStringList AppFixture::requestLines() const {
 
 void AppFixture::pushAndWait(TFMain &window, const QByteArray &message) {
   window.Memo1->show();
+  const int handled = window.messagesHandled();
   if (message.startsWith('{'))
     m_sim->pushEvent(message);
   else
     m_sim->pushText(QString::fromUtf8(message));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window.Memo1->isHidden(); }, 5000)) << "message not delivered";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.messagesHandled() > handled; }, 5000))
+      << "message not handled";
+  EXPECT_TRUE(window.Memo1->isHidden());
 }

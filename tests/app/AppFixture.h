@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/bottombar/AppBottomPanel.h"
-#include "app/config/AppConfig.h"
 #include "app/common/AppSeams.h"
 #include "app/common/ClickableImage.h"
+#include "app/config/AppConfig.h"
 #include "app/main/Main.h"
 #include "app/viewer/PhotoView.h"
 #include "bs2-sim/Simulator.h"
@@ -45,7 +45,13 @@ protected:
   // The stored connection of a good login test against the simulator, plus accepted codes 4865
   // and 4867 and the first three devices selected.
   void provisionGoodConnection();
+  // The window, shown, once its start-up sequence has ended.
   std::unique_ptr<TFMain> startWindow();
+  void waitStarted(TFMain &window);
+  // The server worker's answers: each waits until the call on its way has been handled.
+  void waitLoginTest(TFMain &window);
+  void waitDevices(TFMain &window);
+  void waitViewerOpened(TFMain &window);
 
   TAppSeams seams();
   void setString(const QString &name, const QString &value);
@@ -62,7 +68,7 @@ protected:
 
   // Requests of the simulator as "METHOD /path" lines, in order.
   QStringList requestLines() const;
-  // Pushes an event and waits until the viewer has handled it (Memo1 hides on every message).
+  // Pushes an event and waits until the viewer has handled it (and Memo1 hid, as on every message).
   void pushAndWait(TFMain &window, const QByteArray &message);
 
   QTemporaryDir m_config;

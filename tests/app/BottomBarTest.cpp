@@ -68,9 +68,11 @@ TEST_F(AppFixture, BottomBarFollowsThePageTable) {
   window->FAppConfig->E_bs2_userid->setText(fixture::kAdmin);
   window->FAppConfig->E_bs2_password->setText(fixture::kPassword);
   window->FAppConfig->btn_try_api_loginClick();
+  waitLoginTest(*window);
   EXPECT_TRUE(bar->isVisible());
   QTest::mouseClick(bar->Btn_AccesAplicacio, Qt::LeftButton);
   EXPECT_EQ(window->TC->currentWidget(), window->TI_aplicacio);
+  waitDevices(*window);
 }
 
 TEST_F(AppFixture, GreyedIconIgnoresClicks) {

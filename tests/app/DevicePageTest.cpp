@@ -22,6 +22,7 @@ protected:
     auto window = startWindow();
     QTest::mouseClick(window->FAppBottomPanel->imgSettings, Qt::LeftButton);
     EXPECT_EQ(window->TC->currentWidget(), window->TI_aplicacio);
+    waitDevices(*window);
     return window;
   }
 
@@ -79,8 +80,11 @@ TEST_F(DevicePageTest, CheckBoxesWriteAtOnceAndARebuildShowsTheStoredStateOnce) 
   EXPECT_FALSE(
       TAPIRegistry::GetBoolExcept(AppIdentity().AppSettingsFolder, u"device_"_s + fixture::kDeviceOff));
 
+  // Two rebuilds one after the other.
   QTest::mouseClick(window->FAppBottomPanel->btnRefresh_A, Qt::LeftButton);
+  waitDevices(*window);
   window->btnRefreshClick();
+  waitDevices(*window);
   EXPECT_EQ(rows(*window).size(), m_sim->deviceIds().size());
   EXPECT_TRUE(box(fixture::kDeviceNeverStored)->isChecked());
   EXPECT_FALSE(box(fixture::kDeviceOff)->isChecked());
@@ -90,6 +94,7 @@ TEST_F(DevicePageTest, FailingListShowsTheMessageAndNoRows) {
   auto window = devicePage();
   m_sim->failNext(500);
   window->btnRefreshClick();
+  waitDevices(*window);
   EXPECT_TRUE(rows(*window).isEmpty());
   ASSERT_EQ(m_messages.size(), 1);
   EXPECT_EQ(m_messages[0], u"ERROR getDeviceList:HTTPProtocolError:500"_s);
@@ -99,6 +104,7 @@ TEST_F(DevicePageTest, RefusedListGivesAnEmptyPageWithoutMessage) {
   auto window = devicePage();
   m_sim->failNext(401);
   window->btnRefreshClick();
+  waitDevices(*window);
   EXPECT_TRUE(rows(*window).isEmpty());
   EXPECT_TRUE(m_messages.isEmpty());
 }

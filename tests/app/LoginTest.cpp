@@ -78,6 +78,7 @@ TEST_F(LoginTest, GoodTestOverHttpStoresTheConnectionWithTheEncodedPassword) {
   auto window = windowWithTypedConnection();
   window->FAppConfig->RB_http->setChecked(true);
   QTest::mouseClick(window->FAppConfig->btn_try_api_login, Qt::LeftButton);
+  waitLoginTest(*window);
   expectReady(*window);
   expectStoredConnection(u"http"_s);
 }
@@ -91,6 +92,7 @@ TEST_F(LoginTest, GoodTestOverHttpsTrustsTheCertificateNamedInTheSettings) {
   auto window = windowWithTypedConnection();
   EXPECT_TRUE(window->FAppConfig->RB_https->isChecked());
   QTest::mouseClick(window->FAppConfig->btn_try_api_login, Qt::LeftButton);
+  waitLoginTest(*window);
   expectReady(*window);
   expectStoredConnection(u"https"_s);
 }
@@ -102,6 +104,8 @@ TEST_F(LoginTest, HttpsWithoutTheExtraCertificateIsRefused) {
   startServer(tls);
   auto window = windowWithTypedConnection();
   window->FAppConfig->btn_try_api_loginClick();
+  ASSERT_TRUE(window->FAppConfig->loginTestRunning());
+  waitLoginTest(*window);
   EXPECT_EQ(window->FAppConfig->connectionReadyMark(), 0);
   EXPECT_FALSE(hasValue(u"bs2-api-url"_s));
 }
@@ -116,6 +120,7 @@ TEST_F(LoginTest, RefusedTestTurnsRedHidesTheBarAndStoresNothing) {
   config->E_bs2_userid->setText(u"someone-else"_s);
   config->E_bs2_password->setText(u"wrong"_s);
   config->btn_try_api_loginClick();
+  waitLoginTest(*window);
 
   EXPECT_EQ(config->connectionReadyMark(), 0);
   EXPECT_EQ(config->L_bs2_api_header->text(), u"BIOSTAR2 API COMMUNICATION - UNAVAILABLE"_s);
@@ -133,6 +138,7 @@ TEST_F(LoginTest, EnterInThePasswordFieldRunsTheTest) {
   window->FAppConfig->RB_http->setChecked(true);
   m_sim->clearRequests();
   QTest::keyClick(window->FAppConfig->E_bs2_password, Qt::Key_Return);
+  waitLoginTest(*window);
   EXPECT_EQ(requestLines(), QStringList{u"POST /api/login"_s});
   expectReady(*window);
 }

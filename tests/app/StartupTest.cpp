@@ -2,10 +2,10 @@
 // administrator message.
 #include "AppFixture.h"
 
-#include "app/viewercore/AddressFromUrl.h"
 #include "app/bottombar/AppBottomPanel.h"
 #include "app/config/AppConfig.h"
 #include "app/viewer/PhotoView.h"
+#include "app/viewercore/AddressFromUrl.h"
 
 #include <QFile>
 #include <QLabel>
@@ -16,6 +16,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+
+#include <atomic>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -226,6 +228,7 @@ TEST_F(AppFixture, StoredPositionOffTheDesktopComesBackAsZero) {
     TAPIRegistry::SetInteger(AppIdentity().AppSettingsFolder, u"Width"_s, 300);
     TAPIRegistry::SetInteger(AppIdentity().AppSettingsFolder, u"Height"_s, 300);
     TFMain window(seams());
+    waitStarted(window);
     EXPECT_EQ(window.pos(), c.expected) << c.left << "," << c.top;
   }
 }
@@ -233,13 +236,14 @@ TEST_F(AppFixture, StoredPositionOffTheDesktopComesBackAsZero) {
 TEST_F(AppFixture, FailingUpdateCheckIsShownAndTheStartGoesOn) {
   startServer();
   provisionGoodConnection();
-  int checks = 0;
+  std::atomic<int> checks = 0; // asked on the server worker's thread
   TAppSeams withCheck = seams();
   withCheck.upgrade.ultimaVersio = [&](const QString &, QString &, QString &) -> bool {
     ++checks;
     throw Exception(u"ERROR POST-> apiPelmarKeepAlive.ultima_versio:timeout"_s);
   };
   TFMain window(withCheck);
+  waitStarted(window);
   EXPECT_EQ(checks, 1);
   EXPECT_EQ(m_messages, QStringList{u"ERROR POST-> apiPelmarKeepAlive.ultima_versio:timeout"_s});
   EXPECT_EQ(window.TC->currentWidget(), window.TI_Viewer);

@@ -104,6 +104,10 @@ protected:
     return dialog.result();
   }
 
+  void waitUpgradeCheck(TFMain &window) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.FAppConfig->upgradeCheckRunning(); }, 15000));
+  }
+
   QByteArray m_baseFixture;
   std::unique_ptr<TDM_apiPelmarKeepAlive> m_client;
   std::vector<Shown> m_shown;
@@ -115,6 +119,7 @@ TEST_F(Upgrade, StartWithANewerVersionShowsTheReleaseAndYesOpensTheLinkAndEnds) 
   setString(u"version"_s, u"V.1.2.3"_s);
   setString(u"language"_s, u"ESP"_s);
   TFMain window(upgradeSeams());
+  waitStarted(window);
 
   ASSERT_EQ(m_shown.size(), 1u);
   const Shown &shown = m_shown.front();
@@ -143,6 +148,7 @@ TEST_F(Upgrade, CancelLeavesTheProgramRunning) {
   setString(u"version"_s, u"V.2.0.0"_s);
   m_pressYes = false;
   TFMain window(upgradeSeams());
+  waitStarted(window);
   EXPECT_EQ(m_shown.size(), 1u);
   EXPECT_TRUE(m_opened.empty());
   EXPECT_EQ(m_processEnds, 0);
@@ -154,6 +160,7 @@ TEST_F(Upgrade, OnlyANewerVersionShowsTheDialogUnlessTheCheckIsForced) {
   setString(u"version"_s, u"V.1.2.2"_s);
   m_pressYes = false;
   TFMain window(upgradeSeams());
+  waitStarted(window);
   ASSERT_TRUE(m_shown.empty());
 
   struct Case {
@@ -168,9 +175,11 @@ TEST_F(Upgrade, OnlyANewerVersionShowsTheDialogUnlessTheCheckIsForced) {
     setString(u"version"_s, c.version);
     m_shown.clear();
     window.FAppConfig->TryUpgradeVersion(nullptr);
+    waitUpgradeCheck(window);
     EXPECT_EQ(m_shown.size(), c.shownAutomatically ? 1u : 0u) << c.version.toStdString();
     m_shown.clear();
     window.FAppConfig->TryUpgradeVersion(window.FAppConfig); // the double-click's form
+    waitUpgradeCheck(window);
     EXPECT_EQ(m_shown.size(), 1u) << c.version.toStdString();
   }
   EXPECT_EQ(m_processEnds, 0);
@@ -183,9 +192,12 @@ TEST_F(Upgrade, AVersionThatIsNotOfTheFormFailsWithoutADialog) {
     m_messages.clear();
     m_shown.clear();
     TFMain window(upgradeSeams());
+    waitStarted(window);
     EXPECT_EQ(m_messages, QStringList{u"'' is not a valid integer value"_s}) << version.toStdString();
-    EXPECT_EQ(raised([&] { window.FAppConfig->TryUpgradeVersion(window.FAppConfig); }),
-              u"'' is not a valid integer value"_s);
+    m_messages.clear();
+    window.FAppConfig->TryUpgradeVersion(window.FAppConfig); // the double-click shows it too
+    waitUpgradeCheck(window);
+    EXPECT_EQ(m_messages, QStringList{u"'' is not a valid integer value"_s}) << version.toStdString();
     EXPECT_TRUE(m_shown.empty());
   }
 }
@@ -195,6 +207,7 @@ TEST_F(Upgrade, AServiceFailureIsShownAndTheStartGoesOn) {
                "\", \"result\": false, \"status\": \"E3\", \"message\": \"Unknown application\"}");
   setString(u"version"_s, u"V.9.0.0"_s);
   TFMain window(upgradeSeams());
+  waitStarted(window);
   EXPECT_EQ(m_messages,
             QStringList{u"ERROR POST-> apiPelmarKeepAlive.ultima_versio:E3: Unknown application"_s});
   EXPECT_TRUE(m_shown.empty());
@@ -207,6 +220,7 @@ TEST_F(Upgrade, ABuildWithoutAnUpdateServiceSkipsTheCheckSilently) {
   TAppSeams s = upgradeSeams();
   s.upgrade.ultimaVersio = nullptr;
   TFMain window(s);
+  waitStarted(window);
   EXPECT_TRUE(m_shown.empty());
   EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
   EXPECT_FALSE(requestLines().contains(u"POST /api/update-service/ultima_versio"_s));
@@ -237,6 +251,7 @@ TEST_F(Upgrade, TheDialogTextIsDecodedFilteredAndFormatted) {
     m_shown.clear();
     m_pressYes = false;
     TFMain window(upgradeSeams());
+    waitStarted(window);
     ASSERT_EQ(m_shown.size(), 1u) << c.sent.toStdString() << " " << m_messages.join(u'\n').toStdString();
     EXPECT_EQ(m_shown.front().text, c.shown) << c.sent.toStdString();
   }
@@ -249,6 +264,7 @@ TEST_F(Upgrade, ATextThatAsksForUnsuitableArgumentsShowsNoDialog) {
     m_messages.clear();
     m_shown.clear();
     TFMain window(upgradeSeams());
+    waitStarted(window);
     EXPECT_TRUE(m_shown.empty());
     ASSERT_EQ(m_messages.size(), 1) << sent.toStdString();
     EXPECT_TRUE(m_messages.front().startsWith(u"The text "_s)) << m_messages.front().toStdString();
@@ -264,6 +280,7 @@ TEST_F(Upgrade, YesWithoutACompleteAddressOpensNothingAndStillEnds) {
     m_opened.clear();
     m_processEnds = 0;
     TFMain window(upgradeSeams());
+    waitStarted(window);
     EXPECT_EQ(m_shown.size(), 1u);
     m_shown.clear();
     EXPECT_TRUE(m_opened.empty()) << release.toStdString();
@@ -278,6 +295,7 @@ TEST_F(Upgrade, ACompanionServiceShowsItsPanelWhoseImageForcesTheCheck) {
   s.hasService = [] { return true; };
   m_pressYes = false;
   TFMain window(s);
+  waitStarted(window);
   window.show();
   TFAppConfig *config = window.FAppConfig;
   EXPECT_TRUE(m_shown.empty());
@@ -287,6 +305,7 @@ TEST_F(Upgrade, ACompanionServiceShowsItsPanelWhoseImageForcesTheCheck) {
   EXPECT_FALSE(config->P_service->isVisible());
   config->E_bs2_password->setText(fixture::kPassword);
   config->btn_try_api_loginClick();
+  waitLoginTest(window);
   EXPECT_TRUE(config->P_service->isVisible());
   // This system has no service control manager: the refresh after the good test says so.
   EXPECT_EQ(control<QLineEdit>(config, u"E_Service_Status"_s)->text(), u"Not Exist"_s);
@@ -296,6 +315,7 @@ TEST_F(Upgrade, ACompanionServiceShowsItsPanelWhoseImageForcesTheCheck) {
   auto *image = control<TDoubleClickImage>(config, u"img_service"_s);
   ASSERT_NE(image, nullptr);
   QTest::mouseDClick(image, Qt::LeftButton);
+  waitUpgradeCheck(window);
   EXPECT_EQ(m_shown.size(), 1u);
   EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
 }
@@ -304,10 +324,12 @@ TEST_F(Upgrade, WithoutACompanionServiceThePanelStaysHiddenAndUntouched) {
   startService(encoded(u"r"_s));
   setString(u"version"_s, u"V.1.2.2"_s);
   TFMain window(upgradeSeams());
+  waitStarted(window);
   window.show();
   window.imgConfigClick();
   window.FAppConfig->E_bs2_password->setText(fixture::kPassword);
   window.FAppConfig->btn_try_api_loginClick();
+  waitLoginTest(window);
   ASSERT_EQ(window.FAppConfig->connectionReadyMark(), 1);
   EXPECT_FALSE(window.FAppConfig->P_service->isVisible());
   EXPECT_EQ(control<QLineEdit>(window.FAppConfig, u"E_Service_Status"_s)->text(), u"---"_s);

@@ -1,7 +1,7 @@
 // app_viewer_screenshot FILE.png: the viewer showing one punch from the simulator's built-in data,
 // grabbed from the real window (run it under xvfb-run for the X11 look).
-#include "app/main/Main.h"
 #include "app/common/VistrelIdentity.h"
+#include "app/main/Main.h"
 #include "bs2-sim/Simulator.h"
 #include "settings/APIRegistry.h"
 #include "settings/Crypt.h"

@@ -168,9 +168,11 @@ TEST_F(ViewerTest, ChoosingTheViewerAgainLogsOutAndInBeforeReopeningTheChannel) 
   auto window = viewerWindow();
   QTest::mouseClick(window->FAppBottomPanel->imgSettings, Qt::LeftButton);
   ASSERT_EQ(window->TC->currentWidget(), window->TI_aplicacio);
+  waitDevices(*window);
   m_sim->clearRequests();
   QTest::mouseClick(window->FAppBottomPanel->imgAplicacio, Qt::LeftButton);
   EXPECT_EQ(window->TC->currentWidget(), window->TI_Viewer);
+  waitViewerOpened(*window);
   EXPECT_EQ(requestLines(), (QStringList{u"POST /api/events/stop"_s, u"POST /api/logout"_s,
                                          u"POST /api/login"_s, u"POST /api/events/start"_s}));
   EXPECT_TRUE(m_sim->waitFor([&] { return m_sim->openWebSockets() == 1; }, 5000));
@@ -182,6 +184,7 @@ TEST_F(ViewerTest, FailedReopeningShowsTheMessage) {
   auto window = viewerWindow();
   m_sim->failNext(500, {}, 10);
   window->VisualitzaViewer();
+  waitViewerOpened(*window);
   ASSERT_FALSE(m_messages.isEmpty());
   EXPECT_TRUE(m_messages.last().startsWith(u"--> ERROR: TimerRefreshSocket: "_s))
       << m_messages.last().toStdString();

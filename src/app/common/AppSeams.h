@@ -8,8 +8,12 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 class QWidget;
+namespace net {
+class AbortSwitch;
+}
 
 // What the windows ask of the desktop and the process. The program uses system(); tests hand in
 // their own answers so that no dialog blocks, no browser opens and the process keeps running.
@@ -35,6 +39,9 @@ struct TAppSeams {
       openFile;
   // The folder selection with its title and starting folder: the chosen folder, or empty when cancelled.
   std::function<QString(QWidget *parent, const QString &title, const QString &start)> selectDirectory;
+  // Tripped when the window closes, so that every server call still running ends at once; shared
+  // with the update service's client. Empty: the window's server worker makes its own.
+  std::shared_ptr<net::AbortSwitch> abortSwitch;
   // How long a person stays on the viewer after the latest punch.
   std::chrono::milliseconds displayResetPeriod{10000};
 

@@ -2,10 +2,11 @@
 #include "app/config/AppConfig.h"
 
 #include "app/common/AppIcons.h"
+#include "app/serverlink/ServerLink.h"
+#include "app/serverlink/ServerThread.h"
 #include "app/servicepanel/ServicePanel.h"
 #include "app/servicepanel/ServicePanelWidgets.h"
 #include "app/viewercore/ConnectionSettings.h"
-#include "bs2api/BS2_API_Socket_D12.h"
 #include "settings/APIRegistry.h"
 #include "settings/Crypt.h"
 #include "settings/SettingsNames.h"
@@ -27,7 +28,10 @@ namespace {
 
 constexpr QRgb kHeaderGreen = 0xFF008000;
 constexpr QRgb kHeaderRed = 0xFFFF0000;
+constexpr QRgb kHeaderGrey = 0xFF808080;
 const QString kHeaderText = u"BIOSTAR2 API COMMUNICATION"_s;
+const QString kLoginButtonText = u"Try Biostar2 local API Login "_s;
+const QString kLoginButtonTesting = u"Testing..."_s;
 
 QString folder() { return AppIdentity().AppSettingsFolder; }
 
@@ -157,7 +161,7 @@ void TFAppConfig::buildConnectionSection() {
   connect(Btn_bs2_password, &QToolButton::clicked, this,
           [this] { Btn_password_showClick(Btn_bs2_password); });
 
-  btn_try_api_login = new QPushButton(u"Try Biostar2 local API Login "_s, item);
+  btn_try_api_login = new QPushButton(kLoginButtonText, item);
   btn_try_api_login->setObjectName(u"btn_try_api_login"_s);
   btn_try_api_login->setGeometry(296, 84, 168, 22);
   connect(btn_try_api_login, &QPushButton::clicked, this, &TFAppConfig::btn_try_api_loginClick);
@@ -175,37 +179,26 @@ void TFAppConfig::setHeader(const QString &text, QRgb colour) {
   L_bs2_api_header->setPalette(palette);
 }
 
-bool TFAppConfig::Inicialitzar(QWidget *cform, bool activar_control_acces, QPushButton *_btn_acces_aplicacio,
+void TFAppConfig::Inicialitzar(QWidget *cform, bool activar_control_acces, QPushButton *_btn_acces_aplicacio,
                                int def_width, int def_height, TFAppConfig_AccesAplicacio _AccesAplicacio) {
   AccesAplicacio = std::move(_AccesAplicacio);
+  m_cform = cform;
+  m_activarControlAcces = activar_control_acces;
   cform->setWindowTitle(AppIdentity().AppTitle + u" ("_s + AppIdentity().AppVersion + u")"_s);
   Btn_AccesAplicacio = _btn_acces_aplicacio;
   Btn_AccesAplicacio->setText(AppIdentity().AppConfigCaption);
-  gAPI = std::make_unique<TDM_BS2API>(nullptr);
+  gAPI = std::make_unique<ServerThread>(m_seams.abortSwitch, m_seams.upgrade.ultimaVersio, m_seams.now);
+  ServerLink *link = gAPI->link();
+  connect(link, &ServerLink::loginTested, this, &TFAppConfig::loginTestFinished);
+  connect(link, &ServerLink::updateChecked, this,
+          [this](const UpdateAnswer &answer) { upgradeAnswered(answer, m_upgradeForced); });
+  connect(link, &ServerLink::messageWanted, this,
+          [this](const QString &text) { m_seams.showMessage(window(), text); });
 
   try {
     restoreGeometry(cform, def_width, def_height);
-
-    // A build without an update service skips the check silently.
-    if (AppIdentity().AppCheckNewVersion && m_seams.upgrade.ultimaVersio) {
-      try {
-        TryUpgradeVersion(nullptr);
-      } catch (const Exception &e) {
-        m_seams.showMessage(cform, e.message());
-      }
-    }
-
-    if (activar_control_acces) {
+    if (activar_control_acces)
       loadConnection();
-      btn_try_api_loginClick();
-      // The decoded password never outlives the start-up test in the field.
-      E_bs2_password->clear();
-    } else {
-      m_ready = 1;
-      LBI_bs2_api->hide();
-      if (hasService())
-        m_servicePanel->Btn_ServiceClick(nullptr);
-    }
   } catch (const std::exception &e) {
     const auto *failure = dynamic_cast<const Exception *>(&e);
     const QString reason = failure ? failure->message() : QString::fromUtf8(e.what());
@@ -213,13 +206,36 @@ bool TFAppConfig::Inicialitzar(QWidget *cform, bool activar_control_acces, QPush
                                    u"\" must be executed as Administrator !\n"_s + reason);
     m_startAborted = true;
     m_seams.endProcess(EXIT_FAILURE);
-    return false;
+    return;
   }
 
-  const bool ready = m_ready == 1;
-  if (!ready)
-    VisualitzarSettings(activar_control_acces, false);
-  return ready;
+  // The window shows at once; the answers continue the start as they come.
+  m_starting = true;
+  if (activar_control_acces) {
+    setHeader(kHeaderText + u" - TESTING..."_s, kHeaderGrey);
+    showBottomBar(false);
+    Btn_AccesAplicacio->setEnabled(false);
+    setLoginRunning(true); // the start-up test is on its way: the button shows it already
+  }
+  // A build without an update service skips the check silently.
+  if (AppIdentity().AppCheckNewVersion && m_seams.upgrade.ultimaVersio)
+    TryUpgradeVersion(nullptr);
+  else
+    startLoginTest();
+}
+
+void TFAppConfig::startLoginTest() {
+  if (m_activarControlAcces) {
+    setLoginRunning(false);
+    btn_try_api_loginClick();
+    return;
+  }
+  m_ready = 1;
+  LBI_bs2_api->hide();
+  if (hasService())
+    m_servicePanel->Btn_ServiceClick(nullptr);
+  m_starting = false;
+  Q_EMIT startFinished(true);
 }
 
 void TFAppConfig::restoreGeometry(QWidget *cform, int def_width, int def_height) {
@@ -267,21 +283,39 @@ void TFAppConfig::loadConnection() {
     E_bs2_password->setText(stored.password);
 
   // Extra trusted certificates for a server with its own certificate; absent: system roots only.
-  if (!stored.caFile.isEmpty()) {
-    try {
-      gAPI->setTrustedCaFile(stored.caFile);
-    } catch (const Exception &e) {
-      m_seams.showMessage(window(), e.message());
-    }
-  }
+  if (!stored.caFile.isEmpty())
+    gAPI->link()->setTrustedCaFile(stored.caFile); // an unreadable file is shown as a message
 }
 
 void TFAppConfig::btn_try_api_loginClick() {
-  if (!gAPI)
-    return;
+  if (!gAPI || m_loginRunning)
+    return; // one test at a time: a second click sends nothing
+  setLoginRunning(true);
+  gAPI->link()->testLogin(ProvarLoginAPI());
+}
+
+void TFAppConfig::setLoginRunning(bool running) {
+  m_loginRunning = running;
+  btn_try_api_login->setText(running ? kLoginButtonTesting : kLoginButtonText);
+  btn_try_api_login->setEnabled(!running);
+  if (running)
+    setCursor(Qt::WaitCursor);
+  else
+    unsetCursor();
+}
+
+void TFAppConfig::loginTestFinished(const LoginOutcome &outcome) {
+  setLoginRunning(false);
   try {
-    ProvarLoginAPI();
-    GravarConfiguracio();
+    if (!outcome.ok)
+      throw Exception(outcome.error);
+    try {
+      if (outcome.biostarVersion)
+        TAPIRegistry::SetString(folder(), SettingsNames::BiostarVersion, *outcome.biostarVersion);
+    } catch (const Exception &) {
+      // the version is for information only
+    }
+    GravarConfiguracio(outcome.tested);
     setHeader(kHeaderText, kHeaderGreen);
     m_ready = 1;
     VisualitzarItems(!LBI_bs2_api->isHidden(), true);
@@ -298,28 +332,40 @@ void TFAppConfig::btn_try_api_loginClick() {
   }
   if (Btn_AccesAplicacio)
     Btn_AccesAplicacio->setEnabled(m_ready == 1);
-}
 
-void TFAppConfig::ProvarLoginAPI() {
-  TResponse response;
-  const json::Value reply =
-      gAPI->Login(response, RB_https->isChecked(), E_bs2_api_ip->text(), E_bs2_api_port->text(),
-                  E_bs2_userid->text(), E_bs2_password->text(), E_bs2_api_ta_port->text());
-  try {
-    if (const std::optional<json::Value> version = reply.path("version.dbBiostarVersion"))
-      TAPIRegistry::SetString(folder(), SettingsNames::BiostarVersion, version->text());
-  } catch (const Exception &) {
-    // the version is for information only
+  const bool ready = m_ready == 1;
+  if (m_starting) {
+    // The decoded password never outlives the start-up test in the field.
+    E_bs2_password->clear();
+    m_starting = false;
+    if (!ready)
+      VisualitzarSettings(m_activarControlAcces, false);
+    Q_EMIT loginTestDone(ready);
+    Q_EMIT startFinished(ready);
+    return;
   }
+  Q_EMIT loginTestDone(ready);
 }
 
-void TFAppConfig::GravarConfiguracio() {
-  // Encoded first: a password that cannot be encoded leaves the whole stored connection as it was.
-  const QString encoded = TCrypt::EncodePWDEx(E_bs2_password->text(), TCrypt::ProgramSecurityString(), 0, 5);
-  const QString protocol = RB_http->isChecked() ? u"http"_s : u"https"_s;
-  const QString address = E_bs2_api_ip->text();
-  const QString port = E_bs2_api_port->text();
-  const QString taPort = E_bs2_api_ta_port->text();
+LoginRequest TFAppConfig::ProvarLoginAPI() const {
+  LoginRequest request;
+  request.https = RB_https->isChecked();
+  request.ip = E_bs2_api_ip->text();
+  request.port = E_bs2_api_port->text();
+  request.loginId = E_bs2_userid->text();
+  request.password = E_bs2_password->text();
+  request.taPort = E_bs2_api_ta_port->text();
+  return request;
+}
+
+void TFAppConfig::GravarConfiguracio(const LoginRequest &tested) {
+  // What was tested is stored, whatever the fields hold by now. Encoded first: a password that
+  // cannot be encoded leaves the whole stored connection as it was.
+  const QString encoded = TCrypt::EncodePWDEx(tested.password, TCrypt::ProgramSecurityString(), 0, 5);
+  const QString protocol = tested.https ? u"https"_s : u"http"_s;
+  const QString &address = tested.ip;
+  const QString &port = tested.port;
+  const QString &taPort = tested.taPort;
   TAPIRegistry store(folder(), true);
   store.WriteString(SettingsNames::ApiProtocol, protocol);
   store.WriteString(SettingsNames::ApiIp, address);
@@ -327,7 +373,7 @@ void TFAppConfig::GravarConfiguracio() {
   store.WriteString(SettingsNames::ApiUrl, protocol + u"://"_s + address + u":"_s + port + u"/api/"_s);
   store.WriteString(SettingsNames::ApiTaPort, taPort);
   store.WriteString(SettingsNames::ApiTaUrl, protocol + u"://"_s + address + u":"_s + taPort + u"/tna/"_s);
-  store.WriteString(SettingsNames::UserId, E_bs2_userid->text());
+  store.WriteString(SettingsNames::UserId, tested.loginId);
   store.WriteString(SettingsNames::Password, encoded);
 }
 
@@ -378,9 +424,18 @@ void TFAppConfig::GravarMidaFinestra(QWidget *cform) {
   store.WriteInteger(SettingsNames::Height, cform->height());
 }
 
+ServerLink *TFAppConfig::server() const { return gAPI ? gAPI->link() : nullptr; }
+
+void TFAppConfig::closeServer() {
+  if (gAPI)
+    gAPI->shutdown();
+}
+
 void TFAppConfig::Tancar(QWidget *cform, bool _gravar_mida_finestra) {
   // The client goes even when the geometry cannot be stored.
-  std::unique_ptr<TDM_BS2API> client = std::move(gAPI);
+  std::unique_ptr<ServerThread> client = std::move(gAPI);
+  if (client)
+    client->shutdown();
   lbiSettings.clear();
   if (_gravar_mida_finestra)
     GravarMidaFinestra(cform);

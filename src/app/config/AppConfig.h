@@ -3,6 +3,7 @@
 #include "app/common/AppSeams.h"
 #include "app/sections/TOpenDialog_File_or_Directory.h"
 #include "app/sections/TTabControl_amb_Variables.h"
+#include "app/serverlink/ServerLinkValues.h"
 
 #include <QFrame>
 
@@ -16,8 +17,9 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
+class ServerLink;
+class ServerThread;
 class TAPIRegistry;
-class TDM_BS2API;
 class TServicePanel;
 
 using TFAppConfig_AccesAplicacio = std::function<void(QObject *Sender)>;
@@ -35,22 +37,32 @@ public:
   TFAppConfig(TAppSeams seams, QWidget *parent);
   ~TFAppConfig() override;
 
-  // Restores cform's geometry, runs the update check, loads and tests the stored connection.
-  // True when the login test succeeded. A store that cannot be opened shows the administrator
-  // message and ends the process; startAborted() tells a caller whose process end returned.
-  bool Inicialitzar(QWidget *cform, bool activar_control_acces, QPushButton *_btn_acces_aplicacio,
+  // Restores cform's geometry and loads the stored connection into the fields, then starts the
+  // rest in the background: the update check (its dialog holds the start while open), then the
+  // login test. startFinished(ready) tells its end; ready when the login test succeeded. A store
+  // that cannot be opened shows the administrator message and ends the process; startAborted()
+  // tells a caller whose process end returned.
+  void Inicialitzar(QWidget *cform, bool activar_control_acces, QPushButton *_btn_acces_aplicacio,
                     int def_width, int def_height, TFAppConfig_AccesAplicacio _AccesAplicacio);
   bool startAborted() const { return m_startAborted; }
+  bool starting() const { return m_starting; }
 
   void GravarMidaFinestra(QWidget *cform);
   void Tancar(QWidget *cform, bool _gravar_mida_finestra);
   void VisualitzarSettings(bool activar_control_acces, bool show_components);
 
+  // Starts the login test with the fields' values; ignored while a test runs. The result arrives in
+  // loginTestFinished.
   void btn_try_api_loginClick();
+  bool loginTestRunning() const { return m_loginRunning; }
+  // The login test's result, on the window's thread: the one place that handles it.
+  void loginTestFinished(const LoginOutcome &outcome);
   QString AdrecaIPLocal() const;
 
-  // The API client, from Inicialitzar to Tancar; null outside that span.
-  TDM_BS2API *api() const { return gAPI.get(); }
+  // The server worker holding the program's API client, from Inicialitzar to Tancar; null outside.
+  ServerLink *server() const;
+  // Ends the server worker: calls still running end at once, the channel is shut. Idempotent.
+  void closeServer();
   // The connection section's ready mark: 1 after a good login test, 0 otherwise.
   int connectionReadyMark() const { return m_ready; }
 
@@ -74,7 +86,10 @@ public:
   // Asks the update service for the newest version and shows the upgrade dialog when it is newer
   // than this program, or always when Sender is given (the service image's double-click). "Yes"
   // ends the program. Errors leave as Exception.
+  // The check runs on the server worker; the answer is handled on the window's thread, and its
+  // errors are shown. A second check while one runs is ignored.
   void TryUpgradeVersion(QObject *Sender);
+  bool upgradeCheckRunning() const { return m_upgradeRunning; }
   // The panel in P_service; shown only for a program with a companion service.
   TServicePanel *servicePanel() const { return m_servicePanel; }
   // --- end of update check and service panel ---
@@ -126,6 +141,11 @@ public:
                                         bool es_main);
   void API_Multi_IPPort_TabControlChange(QObject *Sender);
 
+Q_SIGNALS:
+  void startFinished(bool ready);
+  void loginTestDone(bool ready);
+  void upgradeCheckDone();
+
 private:
   // The section item: a title and a bottom line, hidden and entered in lbiSettings.
   QFrame *CrearPanell(QWidget *listBox, const QString &nom, const QString &descripcio, double h);
@@ -140,8 +160,11 @@ private:
   void buildConnectionSection();
   void restoreGeometry(QWidget *cform, int def_width, int def_height);
   void loadConnection();
-  void ProvarLoginAPI();
-  void GravarConfiguracio();
+  LoginRequest ProvarLoginAPI() const;
+  void GravarConfiguracio(const LoginRequest &tested);
+  void upgradeAnswered(const UpdateAnswer &answer, bool forced);
+  void startLoginTest();
+  void setLoginRunning(bool running);
   void VisualitzarItems(bool connection_visible, bool others_visible);
   void showBottomBar(bool visible);
   void setHeader(const QString &text, QRgb colour);
@@ -150,7 +173,15 @@ private:
   TAppSeams m_seams;
   QPushButton *Btn_AccesAplicacio = nullptr;
   TFAppConfig_AccesAplicacio AccesAplicacio;
-  std::unique_ptr<TDM_BS2API> gAPI;
+  // The design's gAPI: the API client now lives in the server worker's thread.
+  std::unique_ptr<ServerThread> gAPI;
+  QWidget *m_cform = nullptr;
+  bool m_activarControlAcces = true;
+  bool m_starting = false;
+  bool m_loginRunning = false;
+  bool m_upgradeRunning = false;
+  bool m_upgradeForced = false;
+  bool m_startUpgrade = false;        // the start-up check: its answer goes on to the login test
   std::vector<QWidget *> lbiSettings; // sections added by a settings builder; none in this program
   int m_ready = 0;
   TServicePanel *m_servicePanel = nullptr;

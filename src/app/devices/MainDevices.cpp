@@ -2,9 +2,9 @@
 // "device_" + id.
 #include "app/main/Main.h"
 
+#include "app/bottombar/AppBottomPanel.h"
 #include "app/config/AppConfig.h"
-#include "bs2api/BS2_API_Socket_D12.h"
-#include "bs2records/BS2_API_CustomTypes.h"
+#include "app/serverlink/ServerLink.h"
 #include "settings/APIRegistry.h"
 #include "settings/SettingsNames.h"
 #include "settings/TryRead.h"
@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,6 +32,22 @@ constexpr int kRowsPerBlock = 50;
 } // namespace
 
 void TFMain::btnRefreshClick() {
+  ServerLink *link = FAppConfig->server();
+  if (!link || m_devicesLoading)
+    return; // the list on its way stands for this one
+  m_devicesLoading = true;
+  L_Devices->setText(u"Devices (loading...)"_s);
+  TI_aplicacio->setCursor(Qt::WaitCursor);
+  FAppBottomPanel->btnRefresh_A->setEnabled(false);
+  link->listDevices();
+}
+
+void TFMain::devicesListed(const DeviceListing &listing) {
+  m_devicesLoading = false;
+  L_Devices->setText(u"Devices"_s);
+  TI_aplicacio->unsetCursor();
+  FAppBottomPanel->btnRefresh_A->setEnabled(true);
+
   // The rows are built in a new list that is not on screen yet and replaces the old one with all
   // its rows at once: thousands of rows then show and lay out in one pass.
   auto *rows = new QWidget;
@@ -39,15 +56,12 @@ void TFMain::btnRefreshClick() {
   stack->setContentsMargins(5, 2, 5, 0);
   stack->setSpacing(2);
 
+  std::optional<QString> error = listing.error;
   try {
     TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
-    TDevices devices;
-    TResponse response;
-    if (TDM_BS2API *api = FAppConfig->api())
-      api->getDevicesList(response, devices);
     QVBoxLayout *block = nullptr;
     int inBlock = kRowsPerBlock;
-    for (const TDevice &device : devices.device) {
+    for (const DeviceEntry &device : listing.devices) {
       if (inBlock == kRowsPerBlock) {
         auto *blockWidget = new QWidget(rows);
         block = new QVBoxLayout(blockWidget);
@@ -60,15 +74,18 @@ void TFMain::btnRefreshClick() {
       bool selected = false;
       try {
         selected =
-            TryReadBool(store, SettingsNames::device(device.Id)).value_or(false); // never stored: unchecked
+            TryReadBool(store, SettingsNames::device(device.id)).value_or(false); // never stored: unchecked
       } catch (const Exception &) {
         // unreadable: unchecked
       }
-      block->addWidget(CrearFilaDispositiu(device.Id, device.Name, device.Status == 1, selected, 25));
+      block->addWidget(CrearFilaDispositiu(device.id, device.name, device.enabled, selected, 25));
     }
   } catch (const Exception &e) {
-    m_seams.showMessage(this, u"ERROR getDeviceList:"_s + e.message());
+    if (!error)
+      error = e.message();
   }
+  if (error)
+    m_seams.showMessage(this, u"ERROR getDeviceList:"_s + *error);
   stack->addStretch(1);
   // Laid out before it shows: moving thousands of visible rows costs a repaint computation each.
   rows->resize(SB_Devices->viewport()->width(),
@@ -78,6 +95,7 @@ void TFMain::btnRefreshClick() {
   if (std::unique_ptr<QWidget> oldRows{SB_Devices->takeWidget()})
     oldRows->hide();
   SB_Devices->setWidget(rows);
+  Q_EMIT devicesShown();
 }
 
 QFrame *TFMain::CrearFilaDispositiu(const QString &id, const QString &name, bool enabled, bool selected,

@@ -4,10 +4,11 @@
 #include "app/bottombar/AppBottomPanel.h"
 #include "app/common/AppIcons.h"
 #include "app/common/ClickableImage.h"
+#include "app/common/OneMessageAtATime.h"
 #include "app/common/VistrelIdentity.h"
 #include "app/config/AppConfig.h"
+#include "app/serverlink/ServerLink.h"
 #include "app/viewer/PhotoView.h"
-#include "bs2api/BS2_API_Socket_D12.h"
 #include "settings/APIRegistry.h"
 #include "settings/SettingsNames.h"
 #include "settings/TryRead.h"
@@ -44,6 +45,7 @@ QLabel *viewerLabel(const QString &name, const QString &text, int height, QWidge
 
 TFMain::TFMain(TAppSeams seams, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_seams(std::move(seams)) {
+  m_seams.showMessage = oneMessageAtATime(std::move(m_seams.showMessage));
   setObjectName(u"FMain"_s);
   resize(1216, 586);
 
@@ -158,9 +160,14 @@ void TFMain::FormCreate() {
   TC->tabBar()->hide();
   TC->setCurrentWidget(TI_config);
 
-  const bool ready = FAppConfig->Inicialitzar(this, true, FAppBottomPanel->Btn_AccesAplicacio, 472, 586, {});
+  // Returns at once with the fields filled; the update check and the login test go on in the
+  // background and end in startFinished.
+  connect(FAppConfig, &TFAppConfig::startFinished, this, &TFMain::startFinished);
+  m_starting = true;
+  FAppConfig->Inicialitzar(this, true, FAppBottomPanel->Btn_AccesAplicacio, 472, 586, {});
   if (FAppConfig->startAborted())
     return;
+  bindServer();
 
   FAppBottomPanel->Inicialitzar(TC, TI_config, TI_aplicacio, nullptr, nullptr, TI_Viewer, TFHelp::helpSingle);
   FAppBottomPanel->AddRefresh(FAppBottomPanel->btnRefresh_A, TI_aplicacio, u"Refresh"_s);
@@ -173,11 +180,17 @@ void TFMain::FormCreate() {
   } catch (const Exception &) {
     // an unreadable store: the layout height stays
   }
+}
 
-  if (ready)
-    VisualitzaViewer();
-  else
-    TC->setCurrentWidget(TI_config);
+void TFMain::startFinished(bool ready) {
+  if (ready) {
+    VisualitzaViewer(); // the start ends when the viewer has opened or failed to
+    return;
+  }
+  TC->setCurrentWidget(TI_config);
+  m_starting = false;
+  m_started = true;
+  Q_EMIT started();
 }
 
 void TFMain::closeEvent(QCloseEvent *event) {
@@ -190,13 +203,8 @@ void TFMain::FormClose() {
     return;
   m_closed = true;
   ImageView->stop();
-  if (TDM_BS2API *api = FAppConfig->api()) {
-    try {
-      api->ipeWebSocketClientDisconnected(nullptr, 0, {});
-    } catch (const std::exception &) {
-      // the settings are stored all the same
-    }
-  }
+  // Shuts the channel and ends any call still running at once: a stuck server holds nothing up.
+  FAppConfig->closeServer();
   try {
     TAPIRegistry::SetInteger(AppIdentity().AppSettingsFolder, SettingsNames::DevicesHeight,
                              static_cast<int>(std::lround(SB_Devices->height())));

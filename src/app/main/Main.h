@@ -2,8 +2,6 @@
 
 #include "app/common/AppSeams.h"
 
-#include "json/JsonValue.h"
-
 #include <QWidget>
 
 #include <optional>
@@ -19,7 +17,8 @@ class TClickableImage;
 class TFAppBottomPanel;
 class TFAppConfig;
 class TPhotoView;
-struct ViewerDisplay;
+struct DeviceListing;
+struct ViewerFrame;
 
 // The program's one window, always on top: the configuration page, the device selection page and
 // the access-event viewer, switched by the program (the tab headers are hidden), over the bottom bar.
@@ -39,14 +38,22 @@ public:
   void VisualitzaViewer();
   void imgHideClick();
 
-  // Viewer.
+  // The start-up sequence has ended: the viewer opened (or failed to), or the configuration page stays.
+  bool isStarted() const { return m_started; }
+
+  // Viewer. The server worker handles each channel message (filter, user, photo); the page renders
+  // what it sends.
   void AccesViewer();
-  void ViewerSocketEvent(const std::optional<json::Value> &jv);
+  bool viewerOpening() const { return m_viewerOpening; }
+  // Channel messages whose handling has ended, since the start.
+  int messagesHandled() const { return m_messagesHandled; }
   void ImageViewTimer();
   static void Base64ToImage(const QString &data, TPhotoView *image);
 
-  // Device selection list.
+  // Device selection list: the list is asked of the server worker; a rebuild while one is on its
+  // way is ignored. The rows are built when the list arrives.
   void btnRefreshClick();
+  bool devicesLoading() const { return m_devicesLoading; }
   QFrame *CrearFilaDispositiu(const QString &id, const QString &name, bool enabled, bool selected,
                               int height);
 
@@ -66,6 +73,12 @@ public:
   TClickableImage *imgHide;
   QTimer *ImageView;
 
+Q_SIGNALS:
+  void started();
+  void viewerOpenFinished(bool opened);
+  void devicesShown();
+  void frameShown();
+
 protected:
   void closeEvent(QCloseEvent *event) override;
 
@@ -73,14 +86,21 @@ private:
   void buildDevicePage();
   void buildViewerPage();
   void FormCreate();
+  void startFinished(bool ready);
   void FormClose();
   void bindBottomBar();
+  void bindServer();
   void showForEvent();
-  void showDisplay(const ViewerDisplay &display);
+  void showFrame(const ViewerFrame &frame);
+  void viewerOpened(bool opened, const QString &error);
+  void devicesListed(const DeviceListing &listing);
   void CheckBoxDeviceChange(QObject *Sender, bool checked);
-  QString displayTime() const;
 
   TAppSeams m_seams;
-  bool ViewerEventsActive = false;
   bool m_closed = false;
+  bool m_started = false;
+  bool m_starting = false;
+  bool m_viewerOpening = false;
+  bool m_devicesLoading = false;
+  int m_messagesHandled = 0;
 };

@@ -1,5 +1,7 @@
 #include "app/main/Main.h"
 
+#include "core/Exception.h"
+#include "net/AbortSwitch.h"
 #include "update/UpdateBuildSettings.h"
 #include "update/apiPelmarKeepAlive.h"
 
@@ -10,12 +12,16 @@
 int main(int argc, char *argv[]) {
   QApplication application(argc, argv);
   TAppSeams seams = TAppSeams::system();
+  // Closing the window ends every server call still running, the update check's included.
+  seams.abortSwitch = std::make_shared<net::AbortSwitch>();
 
   // The update-service client lives as long as the program; a build without a service has none.
   std::unique_ptr<TDM_apiPelmarKeepAlive> updateService;
   if (update::BuildHasService()) {
     try {
       updateService = std::make_unique<TDM_apiPelmarKeepAlive>();
+      updateService->setAbortSwitch(seams.abortSwitch);
+      // Asked on the server worker's thread only.
       seams.upgrade.ultimaVersio = [&updateService](const QString &aplicacio, QString &version,
                                                     QString &text) {
         return updateService->UltimaVersio(aplicacio, version, text);

@@ -2,6 +2,7 @@
 // the upgrade dialog.
 #include "app/config/AppConfig.h"
 
+#include "app/serverlink/ServerLink.h"
 #include "app/upgrade/NewVersion.h"
 #include "core/Exception.h"
 #include "settings/APIRegistry.h"
@@ -13,19 +14,39 @@
 using namespace Qt::StringLiterals;
 
 void TFAppConfig::TryUpgradeVersion(QObject *Sender) {
-  const TUpgradeSeams &upgrade = m_seams.upgrade;
-  if (!upgrade.ultimaVersio)
+  if (!m_seams.upgrade.ultimaVersio)
     throw Exception(u"This build has no update service"_s);
-  QString newest;
-  QString releaseText;
-  if (!upgrade.ultimaVersio(AppIdentity().AppShortName, newest, releaseText))
-    return;
-  const qint64 running = update::VersionNumber(AppIdentity().AppVersion);
-  // Only the double-click (a sender) shows the dialog for a version that is not newer.
-  if (running >= update::VersionNumber(newest) && Sender == nullptr)
-    return;
-  const QString language = TAPIRegistry::GetString(AppIdentity().AppSettingsFolder, SettingsNames::Language);
-  const auto noStop = [](TActivityIndicator *, QPushButton *) { return false; };
-  if (TFNewVersion::Execute(this, newest, releaseText, noStop, language, m_seams))
-    m_seams.endProcess(EXIT_SUCCESS);
+  if (m_upgradeRunning || !server())
+    return; // the check already on its way answers this one too
+  m_upgradeRunning = true;
+  m_upgradeForced = Sender != nullptr;
+  m_startUpgrade = m_starting && Sender == nullptr;
+  server()->checkUpdate(AppIdentity().AppShortName);
+}
+
+void TFAppConfig::upgradeAnswered(const UpdateAnswer &answer, bool forced) {
+  m_upgradeRunning = false;
+  try {
+    if (answer.error)
+      throw Exception(*answer.error);
+    if (answer.answered) {
+      const qint64 running = update::VersionNumber(AppIdentity().AppVersion);
+      // Only the double-click (forced) shows the dialog for a version that is not newer.
+      if (running < update::VersionNumber(answer.newest) || forced) {
+        const QString language =
+            TAPIRegistry::GetString(AppIdentity().AppSettingsFolder, SettingsNames::Language);
+        const auto noStop = [](TActivityIndicator *, QPushButton *) { return false; };
+        // Modal: the rest of the start waits until it closes.
+        if (TFNewVersion::Execute(this, answer.newest, answer.releaseText, noStop, language, m_seams))
+          m_seams.endProcess(EXIT_SUCCESS);
+      }
+    }
+  } catch (const Exception &e) {
+    m_seams.showMessage(window(), e.message());
+  }
+  Q_EMIT upgradeCheckDone();
+  if (m_startUpgrade) {
+    m_startUpgrade = false;
+    startLoginTest();
+  }
 }

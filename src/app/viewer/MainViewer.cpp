@@ -1,18 +1,12 @@
-// TFMain, viewer section: the event channel's (re)opening, and rendering what app/viewercore
-// decides for each punch and for the reset.
+// TFMain, viewer section: the event channel's (re)opening and rendering what the server worker
+// sends for each punch, and the reset.
 #include "app/main/Main.h"
 
 #include "app/config/AppConfig.h"
+#include "app/serverlink/ServerLink.h"
 #include "app/viewer/PhotoView.h"
 #include "app/viewercore/Base64.h"
-#include "app/viewercore/ConnectionSettings.h"
-#include "app/viewercore/PunchFilter.h"
 #include "app/viewercore/ViewerDisplay.h"
-#include "bs2api/BS2_API_Socket_D12.h"
-#include "bs2records/BS2_API_CustomTypes.h"
-#include "settings/APIRegistry.h"
-#include "settings/SettingsNames.h"
-#include "settings/TryRead.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -23,107 +17,67 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString folder() { return AppIdentity().AppSettingsFolder; }
-
-} // namespace
+void TFMain::bindServer() {
+  ServerLink *link = FAppConfig->server();
+  if (!link)
+    return;
+  connect(link, &ServerLink::messageArrived, Memo1, &QWidget::hide);
+  connect(link, &ServerLink::punchAccepted, this, &TFMain::showForEvent);
+  connect(link, &ServerLink::frameReady, this, &TFMain::showFrame);
+  connect(link, &ServerLink::messageHandled, this, [this] { ++m_messagesHandled; });
+  connect(link, &ServerLink::channelOpened, this, [this] { viewerOpened(true, {}); });
+  connect(link, &ServerLink::channelFailed, this,
+          [this](const QString &error) { viewerOpened(false, error); });
+  connect(link, &ServerLink::devicesListed, this, &TFMain::devicesListed);
+}
 
 void TFMain::AccesViewer() {
   TC->setCurrentWidget(TI_Viewer);
-  TDM_BS2API *api = FAppConfig->api();
-  if (!api)
-    return;
-  try {
-    TAPIRegistry store(folder(), true);
-    if (ViewerEventsActive) {
-      api->EventsDeactivate();
-      TResponse loggedOut;
-      api->Logout(loggedOut);
-    }
-    const ConnectionSettings connection = ConnectionSettings::read(store);
-    TResponse response;
-    api->Login(response, connection.url, connection.loginId, connection.password, QString());
-    if (!response.ok)
-      throw Exception(u"Error Login"_s);
-    api->EventsActivate(connection.channelIsHttps(), connection.address, connection.port,
-                        [this](const std::optional<json::Value> &jv) { ViewerSocketEvent(jv); });
-    ViewerEventsActive = true;
-  } catch (const Exception &e) {
-    m_seams.showMessage(this, u"--> ERROR: TimerRefreshSocket: "_s + e.message());
+  ServerLink *link = FAppConfig->server();
+  if (!link || m_viewerOpening)
+    return; // the opening on its way stands for this one
+  m_viewerOpening = true;
+  TI_Viewer->setCursor(Qt::WaitCursor);
+  link->setPhotoSize(Img_Photo->size());
+  link->openViewer();
+}
+
+void TFMain::viewerOpened(bool opened, const QString &error) {
+  m_viewerOpening = false;
+  TI_Viewer->unsetCursor();
+  if (!opened)
+    m_seams.showMessage(this, u"--> ERROR: TimerRefreshSocket: "_s + error);
+  Q_EMIT viewerOpenFinished(opened);
+  if (m_starting) {
+    m_starting = false;
+    m_started = true;
+    Q_EMIT started();
   }
 }
 
-void TFMain::ViewerSocketEvent(const std::optional<json::Value> &jv) {
-  Memo1->hide();
-  std::optional<json::Value> event;
-  if (jv)
-    event = jv->member("Event");
-  if (!event)
-    return;
-  const std::optional<PunchOrigin> origin = punchOrigin(*event);
-  if (!origin)
-    return;
-
-  try {
-    TAPIRegistry store(folder(), true);
-    // Filters and display; a failure here ends this message silently.
-    try {
-      const QString acceptedCodes = store.ReadString(SettingsNames::EventTypePunches);
-      const DeviceSelection selected = [&store](const QString &deviceId) {
-        return TryReadBool(store, SettingsNames::device(deviceId));
-      };
-      if (!isAcceptedPunch(*origin, acceptedCodes, selected))
-        return;
-    } catch (const Exception &) {
-      return;
-    }
-    TDM_BS2API *api = FAppConfig->api();
-    if (!api)
-      return;
-
-    if (const std::optional<QString> userId = punchUserId(*event)) {
-      try {
-        showForEvent();
-        TUser user;
-        TResponse response;
-        api->getUser(response, user, *userId);
-        showDisplay(personDisplay(*event, user, displayTime()));
-      } catch (const Exception &) {
-        // user not fetched: what was set so far stays
-      }
-    } else {
-      showForEvent();
-      showDisplay(eventDisplay(*event, displayTime()));
-    }
-  } catch (const Exception &e) {
-    m_seams.showMessage(this, u"WebSocketEvent ERROR: "_s + e.message());
-  }
-}
-
-void TFMain::showDisplay(const ViewerDisplay &display) {
+void TFMain::showFrame(const ViewerFrame &frame) {
+  const ViewerDisplay &display = frame.display;
   L_viewer_name->setText(display.nameLine);
   L_viewer_group_and_event_time->setText(display.groupAndTimeLine);
   L_viewer_device_name->setText(display.deviceLine);
-  if (display.photo) {
-    try {
-      Base64ToImage(*display.photo, Img_Photo);
-    } catch (const Exception &) {
-      // Never leave the previous person's face under this person's name.
-      Img_Photo->clear();
-    }
-  } else {
+  // A photo that did not decode arrives null: never leave the previous person's face under this
+  // person's name.
+  if (!frame.photo.isNull())
+    Img_Photo->setBitmap(frame.photo);
+  else
     Img_Photo->clear();
-  }
   // Every person's punch restarts the period: the reset comes after the latest one.
   if (display.startsReset)
     ImageView->start(m_seams.displayResetPeriod);
+  Q_EMIT frameShown();
 }
 
 void TFMain::ImageViewTimer() {
   ImageView->stop();
   showForEvent();
-  showDisplay(resetDisplay());
+  ViewerFrame reset;
+  reset.display = resetDisplay();
+  showFrame(reset);
 }
 
 void TFMain::Base64ToImage(const QString &data, TPhotoView *image) {
@@ -143,5 +97,3 @@ void TFMain::showForEvent() {
   show();
   raise();
 }
-
-QString TFMain::displayTime() const { return displayTimeText(m_seams.now()); }

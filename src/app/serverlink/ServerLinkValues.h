@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/viewercore/ViewerDisplay.h"
+
+#include <QImage>
+#include <QMetaType>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// The plain values that travel between the server worker and the windows.
+
+// The connection a login test tries: the configuration page's fields when the test started.
+struct LoginRequest {
+  bool https = true;
+  QString ip;
+  QString port;
+  QString loginId;
+  QString password;
+  QString taPort;
+};
+
+struct LoginOutcome {
+  LoginRequest tested;
+  bool ok = false;
+  QString error;                         // the failure's message when not ok
+  std::optional<QString> biostarVersion; // "version.dbBiostarVersion" of a good login
+};
+
+struct DeviceEntry {
+  QString id;
+  QString name;
+  bool enabled = false; // Status 1
+};
+
+// The server's devices in its order; with an error, the ones read before it.
+struct DeviceListing {
+  std::vector<DeviceEntry> devices;
+  std::optional<QString> error;
+};
+
+// What the viewer page shows for one message (or the reset), with the photo already decoded.
+struct ViewerFrame {
+  ViewerDisplay display;
+  QImage photo; // null: the image is cleared (no photo, or one that did not decode)
+};
+
+// The update service's answer: asked is false when it had nothing to say.
+struct UpdateAnswer {
+  bool answered = false;
+  QString newest;
+  QString releaseText;
+  std::optional<QString> error;
+};
+
+Q_DECLARE_METATYPE(LoginOutcome)
+Q_DECLARE_METATYPE(DeviceListing)
+Q_DECLARE_METATYPE(ViewerFrame)
+Q_DECLARE_METATYPE(UpdateAnswer)
