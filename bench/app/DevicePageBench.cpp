@@ -5,6 +5,7 @@
 #include "settings/SettingsNames.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFrame>
 #include <QScrollArea>
 
@@ -35,10 +36,19 @@ void BM_DevicePageRebuild(benchmark::State &state) {
     server.selectDevice(QString::number(540000000 + i));
   TFMain window(BenchServer::quietSeams());
   window.show();
+  // The list comes from the server worker: each rebuild waits for it and builds the rows.
+  const auto rebuilt = [&window] {
+    while (window.devicesLoading())
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  };
+  while (!window.isStarted())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   window.VisualitzaAplicacio(); // the page on screen, built once
+  rebuilt();
   QCoreApplication::processEvents();
   for (auto _ : state) {
     window.btnRefreshClick();
+    rebuilt();
     QCoreApplication::processEvents(); // layout and paint of the new rows
   }
   qsizetype rows = 0;

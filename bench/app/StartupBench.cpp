@@ -1,5 +1,6 @@
 // Start-up: process start to the main window shown, with settings present and no server
-// reachable, and the resident memory right after. The benchmark starts this same program with
+// reachable, and the resident memory right after; and the same against a server that accepts the
+// connection and never answers (goal: the window within 300 ms). The benchmark starts this same program with
 // --child, which builds the real window and reports once it is on screen.
 #include "BenchSupport.h"
 
@@ -22,6 +23,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -65,11 +67,19 @@ int child(int argc, char **argv) {
   return 0;
 }
 
-void BM_StartupToWindowShown(benchmark::State &state) {
+// A loopback port whose kernel accepts connections that nobody ever reads or answers.
+quint16 stuckPort(int &fd) {
+  const quint16 port = refusedPort(fd);
+  if (port != 0 && ::listen(fd, 64) != 0)
+    return 0;
+  return port;
+}
+
+constexpr double kShownGoalMs = 300;
+
+void startups(benchmark::State &state, quint16 port, const char *scenario) {
   QTemporaryDir config;
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-  int fd = -1;
-  const quint16 port = refusedPort(fd);
   SetVistrelIdentity();
   {
     TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
@@ -82,6 +92,7 @@ void BM_StartupToWindowShown(benchmark::State &state) {
     store.WriteInteger(SettingsNames::Height, 586);
   }
   long rss = 0;
+  double worst = 0;
   for (auto _ : state) {
     QProcess process;
     QElapsedTimer timer;
@@ -100,11 +111,34 @@ void BM_StartupToWindowShown(benchmark::State &state) {
     // Up to the report; the child's exit is not part of the start.
     state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
     rss = out.mid(shown + 6).trimmed().toLong();
+    worst = std::max(worst, static_cast<double>(timer.nsecsElapsed()) / 1e6);
   }
   state.counters["rss_MiB"] = static_cast<double>(rss) / 1024.0;
+  state.counters["worst_ms"] = worst;
+  state.counters["worst_vs_goal"] = worst / kShownGoalMs;
+  std::printf("%s: window shown after at most %.1f ms against the goal of %.0f ms (ratio %.2f)\n", scenario,
+              worst, kShownGoalMs, worst / kShownGoalMs);
+}
+
+void BM_StartupToWindowShown(benchmark::State &state) {
+  int fd = -1;
+  const quint16 port = refusedPort(fd);
+  startups(state, port, "start-up, server refusing");
   ::close(fd);
 }
 BENCHMARK(BM_StartupToWindowShown)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_StartupToWindowShownStuckServer(benchmark::State &state) {
+  int fd = -1;
+  const quint16 port = stuckPort(fd);
+  if (port == 0) {
+    state.SkipWithError("no loopback port to listen on");
+    return;
+  }
+  startups(state, port, "(d) start-up, server accepting and never answering");
+  ::close(fd);
+}
+BENCHMARK(BM_StartupToWindowShownStuckServer)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
