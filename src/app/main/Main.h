@@ -92,6 +92,7 @@ private:
   void bindServer();
   void showForEvent();
   void showFrame(const ViewerFrame &frame);
+  void handPhotoSize();
   void viewerOpened(bool opened, const QString &error);
   void devicesListed(const DeviceListing &listing);
   void CheckBoxDeviceChange(QObject *Sender, bool checked);

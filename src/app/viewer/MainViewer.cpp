@@ -38,8 +38,15 @@ void TFMain::AccesViewer() {
     return; // the opening on its way stands for this one
   m_viewerOpening = true;
   TI_Viewer->setCursor(Qt::WaitCursor);
-  link->setPhotoSize(Img_Photo->size());
+  handPhotoSize();
   link->openViewer();
+}
+
+void TFMain::handPhotoSize() {
+  // The window bounds the photo's area whether or not the page is laid out yet; in device pixels,
+  // so that a photo is never decoded smaller than it is drawn.
+  if (ServerLink *link = FAppConfig->server())
+    link->setPhotoSize((QSizeF(size()) * devicePixelRatioF()).toSize());
 }
 
 void TFMain::viewerOpened(bool opened, const QString &error) {
@@ -69,6 +76,7 @@ void TFMain::showFrame(const ViewerFrame &frame) {
   // Every person's punch restarts the period: the reset comes after the latest one.
   if (display.startsReset)
     ImageView->start(m_seams.displayResetPeriod);
+  handPhotoSize(); // for the next photo, should the window have changed
   Q_EMIT frameShown();
 }
 

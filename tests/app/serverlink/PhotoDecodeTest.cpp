@@ -1,0 +1,54 @@
+#include "app/serverlink/PhotoDecode.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString photoOfSize(QSize size, const char *format) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(Qt::darkCyan);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return QString::fromLatin1(bytes.toBase64());
+}
+
+} // namespace
+
+TEST(PhotoDecode, ALargePhotoIsDecodedDownToTheTargetKeepingItsShape) {
+  struct Case {
+    const char *what;
+    QSize photo;
+    QSize target;
+    QSize decoded;
+  } cases[] = {
+      {"wider than the target", {480, 640}, {240, 240}, {180, 240}},
+      {"exactly the target", {480, 640}, {480, 640}, {480, 640}},
+      {"smaller than the target stays whole", {160, 160}, {480, 640}, {160, 160}},
+      {"no target: whole", {480, 640}, {}, {480, 640}},
+      {"empty target: whole", {480, 640}, {0, 0}, {480, 640}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char *format : {"PNG", "JPEG"}) {
+      SCOPED_TRACE(format);
+      const QImage image = decodedPhoto(photoOfSize(c.photo, format), c.target);
+      EXPECT_EQ(image.size(), c.decoded);
+    }
+  }
+}
+
+TEST(PhotoDecode, WhatIsNotAnImageGivesANullImage) {
+  const QString notImages[] = {u"this is not base64!"_s, u""_s,
+                               QString::fromLatin1(QByteArray("no image here").toBase64()),
+                               u"iVBORw0KGgoAAAANSUhEUmJyb2tlbiBjaHVuayBkYXRhLCBubyBpbWFnZSBoZXJl"_s};
+  for (const QString &data : notImages)
+    EXPECT_TRUE(decodedPhoto(data, {100, 100}).isNull()) << data.toStdString();
+}
