@@ -5,7 +5,12 @@
 
 namespace net {
 
-long long createSocket(int family, int type, int protocol) { return ::socket(family, type, protocol); }
+long long createSocket(int family, int type, int protocol) {
+#ifdef SOCK_CLOEXEC
+  type |= SOCK_CLOEXEC; // a started program never inherits the connection
+#endif
+  return ::socket(family, type, protocol);
+}
 
 void shutdownSocket(long long socket) { ::shutdown(static_cast<int>(socket), SHUT_RDWR); }
 
