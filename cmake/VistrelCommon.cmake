@@ -17,7 +17,15 @@ target_compile_definitions(vistrel_common INTERFACE
   QT_STRICT_ITERATORS
   QT_USE_QSTRINGBUILDER
   QT_DISABLE_DEPRECATED_BEFORE=0x060400)
-if(VISTREL_SANITIZE)
+if(VISTREL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VISTREL_FUZZ needs clang (-DCMAKE_CXX_COMPILER=clang++)")
+  endif()
+  # Coverage for libFuzzer in every library; the fuzz targets themselves link -fsanitize=fuzzer.
+  target_compile_options(vistrel_common INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  target_link_options(vistrel_common INTERFACE -fsanitize=address,undefined)
+elseif(VISTREL_SANITIZE)
   target_compile_options(vistrel_common INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(vistrel_common INTERFACE -fsanitize=address,undefined)
 endif()

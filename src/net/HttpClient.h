@@ -11,6 +11,11 @@ using CURL = void;
 
 namespace net {
 
+// Limits on what a server may send back, so that a hostile or broken one cannot exhaust memory.
+inline constexpr qint64 kDefaultMaxReplyBodyBytes = 256LL * 1024 * 1024;
+// All header lines of a reply together (libcurl itself refuses a single line this long).
+inline constexpr qint64 kMaxReplyHeaderBytes = 100LL * 1024;
+
 // A small blocking HTTP client on one libcurl easy handle, reused for every call so that connections
 // stay alive between calls. TLS verification (chain and host name) is always on. Not thread-safe:
 // one owner, one call at a time.
@@ -35,8 +40,12 @@ public:
   // Defaults: 10 s to connect, 30 s for the whole request.
   void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds whole);
 
-  // Runs the request to completion. Any HTTP status is a response; a transport failure throws
-  // Exception with libcurl's message.
+  // A longer reply body fails the call ("Reply body larger than the limit of 256 MB").
+  void setMaxReplyBodyBytes(qint64 bytes);
+
+  // Runs the request to completion. Any HTTP status is a response (redirects are not followed); a
+  // transport failure throws Exception with libcurl's message, a reply over the limits with one
+  // that names the limit.
   Response execute(const Request &request);
 
 private:
@@ -45,6 +54,8 @@ private:
   std::chrono::milliseconds m_connectTimeout{10000};
   std::chrono::milliseconds m_wholeTimeout{30000};
   QByteArray m_pinnedKey; // empty: standard verification
+
+  qint64 m_maxReplyBodyBytes = kDefaultMaxReplyBodyBytes;
 };
 
 } // namespace net
