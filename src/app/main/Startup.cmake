@@ -1,0 +1,16 @@
+# The program's start without widgets: its command line and the one-copy-per-session guard.
+# Included from the program's CMakeLists; paths are relative to this file.
+set(vistrel_startup_platform ${CMAKE_CURRENT_LIST_DIR}/SessionFolderUnix.cpp)
+if(WIN32)
+  set(vistrel_startup_platform ${CMAKE_CURRENT_LIST_DIR}/SessionFolderWin.cpp)
+endif()
+vistrel_add_library(startup SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/CommandLine.cpp ${CMAKE_CURRENT_LIST_DIR}/CommandLine.h
+  ${CMAKE_CURRENT_LIST_DIR}/SessionFolder.h ${vistrel_startup_platform}
+  ${CMAKE_CURRENT_LIST_DIR}/SingleInstance.cpp ${CMAKE_CURRENT_LIST_DIR}/SingleInstance.h)
+target_compile_definitions(vistrel_startup PRIVATE VISTREL_VERSION="${PROJECT_VERSION}")
+target_link_libraries(vistrel_startup PUBLIC Vistrel::common Qt6::Core Qt6::Network)
+
+# Brings the window to the front for a later start (a member of the main window, kept here).
+target_sources(vistrel_app_lib PRIVATE ${CMAKE_CURRENT_LIST_DIR}/MainBringToFront.cpp)
+target_link_libraries(vistrel PRIVATE Vistrel::startup)
