@@ -1,5 +1,4 @@
 # The menu entry, the icon in the hicolor theme and the AppStream metainfo.
-set(VISTREL_APP_ID "com.pelmar.Vistrel" CACHE STRING "AppStream id; names the desktop entry and the metainfo")
 set(VISTREL_SCREENSHOT_URL "https://example.org/vistrel/docs/viewer.png"
     CACHE STRING "Where the README's screenshot (docs/viewer.png) is published, for the metainfo")
 
