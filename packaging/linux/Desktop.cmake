@@ -2,6 +2,8 @@
 set(VISTREL_SCREENSHOT_URL "https://example.org/vistrel/docs/viewer.png"
     CACHE STRING "Where the README's screenshot (docs/viewer.png) is published, for the metainfo")
 
+# The release's date: the build's, or SOURCE_DATE_EPOCH's for a reproducible build.
+string(TIMESTAMP VISTREL_RELEASE_DATE "%Y-%m-%d" UTC)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/vistrel.desktop.in ${CMAKE_CURRENT_BINARY_DIR}/${VISTREL_APP_ID}.desktop @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/vistrel.metainfo.xml.in
                ${CMAKE_CURRENT_BINARY_DIR}/${VISTREL_APP_ID}.metainfo.xml @ONLY)
