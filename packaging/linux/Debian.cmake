@@ -14,6 +14,10 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${CMAKE_CURRENT_BINARY_DIR
 execute_process(COMMAND gzip -9nf ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian COMMAND_ERROR_IS_FATAL ANY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz ${CMAKE_CURRENT_LIST_DIR}/copyright
         DESTINATION ${vistrel_doc_dir} COMPONENT program)
+# The program's manual page, compressed the same way.
+file(COPY ${CMAKE_CURRENT_LIST_DIR}/vistrel.1 DESTINATION ${CMAKE_CURRENT_BINARY_DIR})
+execute_process(COMMAND gzip -9nf ${CMAKE_CURRENT_BINARY_DIR}/vistrel.1 COMMAND_ERROR_IS_FATAL ANY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vistrel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vistrel)
