@@ -7,8 +7,8 @@
 if(NOT TARGET vistrel)
   return()
 endif()
-# A desk program: no console window beside it (so --help and --version print only to a console
-# that redirects them, as in `vistrel --version | more`).
+# A desk program: no console window beside it (--help and --version attach to the console it was
+# started from).
 set_target_properties(vistrel PROPERTIES WIN32_EXECUTABLE ON)
 if(TARGET Qt6::windeployqt)
   set(vistrel_windeployqt $<TARGET_FILE:Qt6::windeployqt>)

@@ -1,5 +1,7 @@
 #include "app/main/CommandLine.h"
 
+#include "app/main/ConsoleOutput.h"
+
 #include <QCommandLineParser>
 
 #include <cstdio>
@@ -71,6 +73,7 @@ QStringList argumentsOf(int argc, char *argv[]) {
 }
 
 int finish(const CommandLineOutcome &outcome) {
+  useStartingConsole();
   std::fputs(outcome.standardOutput.toLocal8Bit().constData(), stdout);
   std::fputs(outcome.standardError.toLocal8Bit().constData(), stderr);
   std::fflush(stdout);

@@ -1,5 +1,6 @@
 #include "app/main/SingleInstance.h"
 
+#include "app/main/ConsoleOutput.h"
 #include "app/main/SessionFolder.h"
 
 #include <QDeadlineTimer>
@@ -117,8 +118,10 @@ std::optional<int> claimOrHandOver(SingleInstance &instance) {
   const SingleInstance::Outcome outcome = instance.start();
   if (outcome == SingleInstance::Outcome::First)
     return std::nullopt;
-  if (outcome != SingleInstance::Outcome::HandedOver)
+  if (outcome != SingleInstance::Outcome::HandedOver) {
+    useStartingConsole();
     std::fprintf(stderr, "vistrel: %s\n", qUtf8Printable(instance.errorString()));
+  }
   switch (outcome) {
   case SingleInstance::Outcome::HandedOver:
   case SingleInstance::Outcome::Unanswered:
