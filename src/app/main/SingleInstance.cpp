@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
+#include <QMetaMethod>
 #include <QThread>
 
 #include <cstdio>
@@ -90,6 +91,14 @@ SingleInstance::Outcome SingleInstance::handOver(std::chrono::milliseconds answe
   return Outcome::Unanswered;
 }
 
+void SingleInstance::connectNotify(const QMetaMethod &signal) {
+  if (signal != QMetaMethod::fromSignal(&SingleInstance::raiseRequested) || !m_pendingRaise)
+    return;
+  m_pendingRaise = false;
+  // After the connection is made, from the event loop.
+  QMetaObject::invokeMethod(this, &SingleInstance::raiseRequested, Qt::QueuedConnection);
+}
+
 void SingleInstance::onNewConnection() {
   while (QLocalSocket *socket = m_server.nextPendingConnection()) {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -105,7 +114,10 @@ void SingleInstance::onNewConnection() {
           socket->write(kDone);
           socket->flush();
         }
-        Q_EMIT raiseRequested();
+        if (isSignalConnected(QMetaMethod::fromSignal(&SingleInstance::raiseRequested)))
+          Q_EMIT raiseRequested();
+        else
+          m_pendingRaise = true;
       }
       socket->disconnectFromServer();
     };

@@ -40,8 +40,12 @@ public:
   QString errorString() const { return m_error; }
 
 Q_SIGNALS:
-  // A later start asked this copy to come to the front.
+  // A later start asked this copy to come to the front. A request that came while nothing was
+  // connected (the window was still being made) is delivered to the first connection.
   void raiseRequested();
+
+protected:
+  void connectNotify(const QMetaMethod &signal) override;
 
 private:
   bool listen();
@@ -52,6 +56,7 @@ private:
   QLockFile m_lock;
   QLocalServer m_server;
   QString m_error;
+  bool m_pendingRaise = false;
 };
 
 // The program's use of start(): the exit code when this start has to end because another copy

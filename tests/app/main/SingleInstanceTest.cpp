@@ -158,6 +158,27 @@ TEST_F(SingleInstanceTest, OnlyTheRequestLineBringsItToTheFront) {
   EXPECT_EQ(client.readAll(), QByteArray("ok\n"));
 }
 
+TEST_F(SingleInstanceTest, ARequestBeforeTheWindowIsConnectedIsDeliveredToIt) {
+  startup::SingleInstance first(m_paths);
+  ASSERT_EQ(first.start(), Outcome::First);
+  // Nothing is connected yet, as while the window is still being made.
+  QLocalSocket client;
+  client.connectToServer(m_paths.serverName);
+  ASSERT_TRUE(client.waitForConnected(30000));
+  client.write("raise\n");
+  // Both ends are in this process: the event loop runs the first copy's side.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return client.bytesAvailable() >= 3; }, 30000));
+  EXPECT_EQ(client.readAll(), QByteArray("ok\n"));
+
+  QSignalSpy raised(&first, &startup::SingleInstance::raiseRequested);
+  ASSERT_TRUE(raised.wait(30000));
+  // Once only: a second connection gets nothing of it.
+  QSignalSpy later(&first, &startup::SingleInstance::raiseRequested);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(later.count(), 0);
+  EXPECT_EQ(raised.count(), 1);
+}
+
 TEST_F(SingleInstanceTest, WithoutASessionFolderTheProgramRunsUnguarded) {
   startup::SingleInstance guard(
       {m_session.filePath(u"gone/vistrel.lock"_s), m_session.filePath(u"gone/s"_s)});
