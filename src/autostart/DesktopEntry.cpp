@@ -5,7 +5,7 @@ using namespace Qt::StringLiterals;
 namespace autostart {
 
 QString desktopExec(const QString &program) {
-  // Characters that make an argument need quotes (Desktop Entry Specification, "The Exec key").
+  // Characters that make an argument need quotes in a desktop entry's Exec key (freedesktop.org).
   static const QString kReserved = u" \t\n\"'\\><~|&;$*?#()`"_s;
   bool quote = program.isEmpty();
   for (const QChar c : program)
