@@ -2,9 +2,17 @@
 add_library(vistrel_common INTERFACE)
 add_library(Vistrel::common ALIAS vistrel_common)
 target_compile_features(vistrel_common INTERFACE cxx_std_20)
-target_compile_options(vistrel_common INTERFACE -Wall -Wextra -Wpedantic)
-if(VISTREL_WERROR)
-  target_compile_options(vistrel_common INTERFACE -Werror)
+if(MSVC)
+  # The Windows recipe (CMakePresets.json "windows"): Visual Studio's spelling of the same.
+  target_compile_options(vistrel_common INTERFACE /W4 /permissive- /utf-8 /Zc:__cplusplus)
+  if(VISTREL_WERROR)
+    target_compile_options(vistrel_common INTERFACE /WX)
+  endif()
+else()
+  target_compile_options(vistrel_common INTERFACE -Wall -Wextra -Wpedantic)
+  if(VISTREL_WERROR)
+    target_compile_options(vistrel_common INTERFACE -Werror)
+  endif()
 endif()
 target_compile_definitions(vistrel_common INTERFACE
   QT_NO_CAST_FROM_ASCII

@@ -38,6 +38,8 @@ public:
   void VisualitzaAplicacio();
   void VisualitzaViewer();
   void imgHideClick();
+  // A later start of the program asked for this window (app/main/MainBringToFront.cpp).
+  void bringToFront();
 
   // Viewer.
   void AccesViewer();

@@ -1,4 +1,6 @@
+#include "app/main/CommandLine.h"
 #include "app/main/Main.h"
+#include "app/main/SingleInstance.h"
 
 #include "update/UpdateBuildSettings.h"
 #include "update/apiPelmarKeepAlive.h"
@@ -6,9 +8,16 @@
 #include <QApplication>
 
 #include <memory>
+#include <optional>
 
 int main(int argc, char *argv[]) {
+  const startup::CommandLineOutcome command = startup::readCommandLine(startup::argumentsOf(argc, argv));
+  if (!command.run)
+    return startup::finish(command); // --help, --version or a wrong argument: no display needed
   QApplication application(argc, argv);
+  startup::SingleInstance instance(startup::SingleInstance::sessionPaths());
+  if (const std::optional<int> exitCode = startup::claimOrHandOver(instance))
+    return *exitCode; // another copy runs and was brought to the front
   TAppSeams seams = TAppSeams::system();
 
   // The update-service client lives as long as the program; a build without a service has none.
@@ -26,6 +35,7 @@ int main(int argc, char *argv[]) {
   }
 
   TFMain window(seams);
+  QObject::connect(&instance, &startup::SingleInstance::raiseRequested, &window, &TFMain::bringToFront);
   window.show();
   return QApplication::exec();
 }
