@@ -270,24 +270,38 @@ TEST_F(CertificateTrustTest, AStoredValueThatIsNotAPinIsShownNotUsedAndNotOverwr
   EXPECT_EQ(getString(kPinName), u"sha256//AAAA"_s);
 }
 
-TEST_F(CertificateTrustTest, TheDialogShowsTheRowsAndCancelIsTheDefault) {
+TEST_F(CertificateTrustTest, TheDialogShowsTheRowsAndOnlyItsTrustButtonTrusts) {
   const std::vector<std::pair<QString, QString>> rows{{u"Subject"_s, u"CN=BioStar2"_s},
                                                       {u"SHA-256 fingerprint"_s, u"AB:CD"_s}};
-  for (const bool trust : {true, false}) {
+  enum Answer { ClickTrust, ClickCancel, PressEnter, PressEscape };
+  for (const Answer answer : {ClickTrust, ClickCancel, PressEnter, PressEscape}) {
+    SCOPED_TRACE(int(answer));
     TrustCertificateDialog dialog(u"Trust it?"_s, rows, nullptr);
     EXPECT_EQ(dialog.btnTrust->text(), u"Trust this server's certificate"_s);
     EXPECT_EQ(dialog.btnCancel->text(), u"Cancel"_s);
-    EXPECT_TRUE(dialog.btnCancel->isDefault());
-    EXPECT_FALSE(dialog.btnTrust->isDefault());
     QStringList shown;
     for (const QLabel *label : dialog.findChildren<QLabel *>())
       shown.append(label->text());
     for (const QString &expected : {u"Trust it?"_s, u"Subject:"_s, u"CN=BioStar2"_s, u"AB:CD"_s})
       EXPECT_TRUE(shown.contains(expected)) << expected.toStdString();
-    dialog.open();
+
     QSignalSpy finished(&dialog, &QDialog::finished);
-    QTest::mouseClick(trust ? dialog.btnTrust : dialog.btnCancel, Qt::LeftButton);
+    dialog.open();
+    switch (answer) {
+    case ClickTrust:
+      QTest::mouseClick(dialog.btnTrust, Qt::LeftButton);
+      break;
+    case ClickCancel:
+      QTest::mouseClick(dialog.btnCancel, Qt::LeftButton);
+      break;
+    case PressEnter:
+      QTest::keyClick(&dialog, Qt::Key_Return);
+      break;
+    case PressEscape:
+      QTest::keyClick(&dialog, Qt::Key_Escape);
+      break;
+    }
     ASSERT_EQ(finished.size(), 1);
-    EXPECT_EQ(dialog.result(), trust ? QDialog::Accepted : QDialog::Rejected);
+    EXPECT_EQ(dialog.result(), answer == ClickTrust ? QDialog::Accepted : QDialog::Rejected);
   }
 }
