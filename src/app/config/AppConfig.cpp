@@ -297,7 +297,7 @@ void TFAppConfig::btn_try_api_loginClick() {
     VisualitzarItems(!LBI_bs2_api->isHidden(), false);
     P_service->hide();
     showBottomBar(false);
-    afterFailedLoginTest();
+    afterFailedLoginTest(); // last: after "Trust" it runs the test again
   }
   if (Btn_AccesAplicacio)
     Btn_AccesAplicacio->setEnabled(m_ready == 1);

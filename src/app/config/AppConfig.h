@@ -149,6 +149,7 @@ private:
   // After a failed test: puts back a pin set aside for it and, over HTTPS on the visible page,
   // offers to trust the server's certificate; "Trust" pins its key and runs the test again.
   void afterFailedLoginTest();
+  void offerTrustAfterFailure(); // afterFailedLoginTest without its guard
   // The pin in force after a successful test, written with the connection.
   void GravarPinnedKey(TAPIRegistry &store);
   struct SetAsidePin {

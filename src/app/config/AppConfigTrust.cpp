@@ -47,8 +47,13 @@ void TFAppConfig::beforeLoginTest() {
   if (m_pinSetAside || gAPI->pinnedPublicKey().isEmpty() || pinServer() == m_pinServer)
     return;
   // Another server: its test runs without the old one's pin, which comes back if the test fails.
-  m_pinSetAside = SetAsidePin{gAPI->pinnedPublicKey(), m_pinServer, false};
-  gAPI->setPinnedPublicKey(QString());
+  const SetAsidePin aside{gAPI->pinnedPublicKey(), m_pinServer, false};
+  try {
+    gAPI->setPinnedPublicKey(QString());
+  } catch (const Exception &) {
+    return; // the client could not be renewed: the test runs with the old pin and is refused
+  }
+  m_pinSetAside = aside;
   m_pinServer = pinServer();
 }
 
@@ -63,11 +68,19 @@ void TFAppConfig::GravarPinnedKey(TAPIRegistry &store) {
 }
 
 void TFAppConfig::afterFailedLoginTest() {
+  try {
+    offerTrustAfterFailure();
+  } catch (const Exception &) {
+    // the client refused to change its pin (it could not be renewed): the test stays refused
+  }
+}
+
+void TFAppConfig::offerTrustAfterFailure() {
   // The pin in force during the failed test decides what the dialog says.
   const QString testedPin = gAPI->pinnedPublicKey();
   if (const std::optional<SetAsidePin> aside = std::exchange(m_pinSetAside, std::nullopt)) {
-    gAPI->setPinnedPublicKey(aside->pin); // a valid pin: it was in force before
     m_pinServer = aside->server;
+    gAPI->setPinnedPublicKey(aside->pin); // a valid pin: it was in force before
     if (aside->afterTrust)
       return; // the test after Trust failed: no second question for the same attempt
   }
@@ -88,8 +101,9 @@ void TFAppConfig::afterFailedLoginTest() {
   if (!m_seams.trustCertificate(window(), question, net::summaryRows(summary)))
     return;
 
-  m_pinSetAside = SetAsidePin{gAPI->pinnedPublicKey(), m_pinServer, true};
+  const SetAsidePin aside{gAPI->pinnedPublicKey(), m_pinServer, true};
   gAPI->setPinnedPublicKey(summary.publicKeyPin);
+  m_pinSetAside = aside;
   m_pinServer = pinServer();
   btn_try_api_loginClick();
 }
