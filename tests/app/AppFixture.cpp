@@ -90,6 +90,11 @@ TAppSeams AppFixture::seams() {
   s.now = [this] { return m_now; };
   s.displayResetPeriod = m_resetPeriod;
   s.localAddress = [] { return u"127.0.0.1"_s; };
+  s.trustCertificate = [this](QWidget *, const QString &question,
+                              const std::vector<std::pair<QString, QString>> &rows) {
+    m_trustQuestions.push_back({question, rows});
+    return m_trustAnswer;
+  };
   return s;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/bottombar/AppBottomPanel.h"
-#include "app/config/AppConfig.h"
 #include "app/common/AppSeams.h"
 #include "app/common/ClickableImage.h"
+#include "app/config/AppConfig.h"
 #include "app/main/Main.h"
 #include "app/viewer/PhotoView.h"
 #include "bs2-sim/Simulator.h"
@@ -32,6 +32,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // A private settings store, a simulator on 127.0.0.1 and seams that record instead of blocking.
@@ -64,6 +65,14 @@ protected:
   QStringList requestLines() const;
   // Pushes an event and waits until the viewer has handled it (Memo1 hides on every message).
   void pushAndWait(TFMain &window, const QByteArray &message);
+
+  // What the trust dialog was asked, and its answer: "Cancel" unless a test chooses "Trust".
+  struct TrustQuestion {
+    QString question;
+    std::vector<std::pair<QString, QString>> rows;
+  };
+  std::vector<TrustQuestion> m_trustQuestions;
+  bool m_trustAnswer = false;
 
   QTemporaryDir m_config;
   QByteArray m_oldConfigHome;

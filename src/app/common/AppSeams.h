@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class QWidget;
 
@@ -35,6 +37,11 @@ struct TAppSeams {
       openFile;
   // The folder selection with its title and starting folder: the chosen folder, or empty when cancelled.
   std::function<QString(QWidget *parent, const QString &title, const QString &start)> selectDirectory;
+  // The trust dialog for a server's certificate: the question and the certificate's rows (label,
+  // value). True when the operator chose "Trust this server's certificate".
+  std::function<bool(QWidget *parent, const QString &question,
+                     const std::vector<std::pair<QString, QString>> &rows)>
+      trustCertificate;
   // How long a person stays on the viewer after the latest punch.
   std::chrono::milliseconds displayResetPeriod{10000};
 

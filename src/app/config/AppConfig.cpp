@@ -274,11 +274,13 @@ void TFAppConfig::loadConnection() {
       m_seams.showMessage(window(), e.message());
     }
   }
+  loadPinnedKey(store.ReadString(SettingsNames::ApiPinnedKey));
 }
 
 void TFAppConfig::btn_try_api_loginClick() {
   if (!gAPI)
     return;
+  beforeLoginTest();
   try {
     ProvarLoginAPI();
     GravarConfiguracio();
@@ -295,6 +297,7 @@ void TFAppConfig::btn_try_api_loginClick() {
     VisualitzarItems(!LBI_bs2_api->isHidden(), false);
     P_service->hide();
     showBottomBar(false);
+    afterFailedLoginTest(); // last: after "Trust" it runs the test again
   }
   if (Btn_AccesAplicacio)
     Btn_AccesAplicacio->setEnabled(m_ready == 1);
@@ -329,6 +332,7 @@ void TFAppConfig::GravarConfiguracio() {
   store.WriteString(SettingsNames::ApiTaUrl, protocol + u"://"_s + address + u":"_s + taPort + u"/tna/"_s);
   store.WriteString(SettingsNames::UserId, E_bs2_userid->text());
   store.WriteString(SettingsNames::Password, encoded);
+  GravarPinnedKey(store);
 }
 
 void TFAppConfig::VisualitzarItems(bool connection_visible, bool others_visible) {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -26,6 +27,7 @@ using TFAppConfig_AccesAplicacio = std::function<void(QObject *Sender)>;
 // its login test and storage, and the main window's geometry. It owns the program's API client.
 // Its sections live in their feature folders:
 //   app/config/AppConfig.cpp                 connection, login test, geometry, close
+//   app/config/AppConfigTrust.cpp            trusting a server's own certificate (the pin)
 //   app/upgrade/AppConfigUpgrade.cpp         the update check (TryUpgradeVersion)
 //   app/sections/AppConfigBuilder.cpp        settings sections: fields, timers, authentication
 //   app/sections/AppConfigBuilderMulti.cpp   settings sections: multi-account tabs
@@ -136,6 +138,29 @@ private:
   void multiTabChange(QObject *Sender, const QString &removedKey,
                       const std::function<QWidget *(TAPIRegistry &, QTabWidget *, int)> &addTab);
   // --- end of the settings sections ---
+
+  // --- Trusting a server's own certificate (AppConfigTrust.cpp) ---
+  // The address and port the fields name, the server a pin belongs to.
+  QString pinServer() const;
+  // Puts the stored pin on the client; an unreadable one is shown, not used and not overwritten.
+  void loadPinnedKey(const QString &stored);
+  // A pin belongs to one server: a test of another address or port runs without it.
+  void beforeLoginTest();
+  // After a failed test: puts back a pin set aside for it and, over HTTPS on the visible page,
+  // offers to trust the server's certificate; "Trust" pins its key and runs the test again.
+  void afterFailedLoginTest();
+  void offerTrustAfterFailure(); // afterFailedLoginTest without its guard
+  // The pin in force after a successful test, written with the connection.
+  void GravarPinnedKey(TAPIRegistry &store);
+  struct SetAsidePin {
+    QString pin;
+    QString server;
+    bool afterTrust; // set aside for the test that follows "Trust"
+  };
+  std::optional<SetAsidePin> m_pinSetAside; // the pin to put back when the running test fails
+  QString m_pinServer;                      // the server the client's pin belongs to
+  bool m_storedPinUnreadable = false;
+  // --- end of the trust section ---
 
   void buildConnectionSection();
   void restoreGeometry(QWidget *cform, int def_width, int def_height);
