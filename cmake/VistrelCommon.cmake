@@ -2,9 +2,17 @@
 add_library(vistrel_common INTERFACE)
 add_library(Vistrel::common ALIAS vistrel_common)
 target_compile_features(vistrel_common INTERFACE cxx_std_20)
-target_compile_options(vistrel_common INTERFACE -Wall -Wextra -Wpedantic)
-if(VISTREL_WERROR)
-  target_compile_options(vistrel_common INTERFACE -Werror)
+if(MSVC)
+  # The Windows recipe (CMakePresets.json "windows"): Visual Studio's spelling of the same.
+  target_compile_options(vistrel_common INTERFACE /W4 /permissive- /utf-8 /Zc:__cplusplus)
+  if(VISTREL_WERROR)
+    target_compile_options(vistrel_common INTERFACE /WX)
+  endif()
+else()
+  target_compile_options(vistrel_common INTERFACE -Wall -Wextra -Wpedantic)
+  if(VISTREL_WERROR)
+    target_compile_options(vistrel_common INTERFACE -Werror)
+  endif()
 endif()
 target_compile_definitions(vistrel_common INTERFACE
   QT_NO_CAST_FROM_ASCII
@@ -17,7 +25,15 @@ target_compile_definitions(vistrel_common INTERFACE
   QT_STRICT_ITERATORS
   QT_USE_QSTRINGBUILDER
   QT_DISABLE_DEPRECATED_BEFORE=0x060400)
-if(VISTREL_SANITIZE)
+if(VISTREL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VISTREL_FUZZ needs clang (-DCMAKE_CXX_COMPILER=clang++)")
+  endif()
+  # Coverage for libFuzzer in every library; the fuzz targets themselves link -fsanitize=fuzzer.
+  target_compile_options(vistrel_common INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  target_link_options(vistrel_common INTERFACE -fsanitize=address,undefined)
+elseif(VISTREL_SANITIZE)
   target_compile_options(vistrel_common INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(vistrel_common INTERFACE -fsanitize=address,undefined)
 endif()

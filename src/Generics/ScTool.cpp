@@ -23,12 +23,12 @@ private:
 
 } // namespace
 
-void RunScTool(TServiceApplication &application, const std::wstring &parameters) {
+void RunScTool(TServiceApplication &application, const std::wstring &tool, const std::wstring &parameters) {
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
   info.fMask = SEE_MASK_NOCLOSEPROCESS;
   info.lpVerb = nullptr;
-  info.lpFile = L"sc.exe";
+  info.lpFile = tool.c_str();
   info.lpParameters = parameters.c_str();
   info.lpDirectory = nullptr;
   info.nShow = SW_SHOWNORMAL;

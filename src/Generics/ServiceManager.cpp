@@ -193,8 +193,11 @@ void TServiceManager::CreateService(TServiceApplication &application, const std:
     const std::wstring imagePath = path_and_file.find_first_of(L" \t") == std::wstring::npos
                                        ? path_and_file
                                        : L"\\\"" + path_and_file + L"\\\"";
-    RunScTool(application, L" CREATE " + service_name + L" binPath=\"" + imagePath +
-                               L"\" start=auto DisplayName=\"" + service_display_name + L"\"");
+    // The tool takes an option's value as the word after "name=": without the blank it refuses
+    // the whole command.
+    RunScTool(application, m_scTool,
+              L" CREATE " + service_name + L" binPath= \"" + imagePath + L"\" start= auto DisplayName= \"" +
+                  service_display_name + L"\"");
   } catch (const std::exception &error) {
     throw TServiceError(L"ERROR Creating Service !\r\n" + messageOf(error));
   }
@@ -203,7 +206,7 @@ void TServiceManager::CreateService(TServiceApplication &application, const std:
 void TServiceManager::DeleteService(TServiceApplication &application, const std::wstring &service_name) {
   try {
     requireServiceName(service_name);
-    RunScTool(application, L" DELETE " + service_name);
+    RunScTool(application, m_scTool, L" DELETE " + service_name);
   } catch (const std::exception &error) {
     throw TServiceError(L"ERROR Deleting Service !\r\n" + messageOf(error));
   }

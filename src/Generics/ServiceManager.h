@@ -22,6 +22,9 @@
 class TServiceManager {
 public:
   TServiceManager() = default;
+  // The program run instead of "sc.exe" by CreateService and DeleteService, found the way the
+  // shell finds it: a test's stand-in that records the command line it gets.
+  explicit TServiceManager(std::wstring scTool) : m_scTool(std::move(scTool)) {}
   virtual ~TServiceManager();
   TServiceManager(const TServiceManager &) = delete;
   TServiceManager &operator=(const TServiceManager &) = delete;
@@ -66,4 +69,5 @@ private:
   std::wstring FMachineName;
   std::vector<std::unique_ptr<TServiceInfo>> FServices;
   bool FAllowLocking = false;
+  std::wstring m_scTool = L"sc.exe";
 };

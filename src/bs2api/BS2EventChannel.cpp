@@ -22,6 +22,27 @@ namespace {
 constexpr int kConnectTimeoutMs = 10000;
 constexpr int kTextFormat = 1;
 constexpr int kBinaryFormat = 2;
+// A larger message is dropped with a log line and the channel stays open. Beyond four times that,
+// Qt itself closes the connection (code 1009), which bounds what it buffers for one message.
+constexpr qint64 kMaxMessageBytes = 16LL * 1024 * 1024;
+constexpr quint64 kQtMessageLimit = 4 * quint64(kMaxMessageBytes);
+
+qint64 utf8Size(QStringView text) {
+  if (text.size() > kMaxMessageBytes) // at least one byte a code unit
+    return text.size();
+  qint64 bytes = 0;
+  for (QChar c : text) // a surrogate pair counts 2 + 2
+    bytes += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 || c.isSurrogate() ? 2 : 3;
+  return bytes;
+}
+
+bool dropOversized(qint64 bytes) {
+  if (bytes <= kMaxMessageBytes)
+    return false;
+  qWarning("WebSocket message of %lld bytes dropped: larger than the limit of 16 MB",
+           static_cast<long long>(bytes));
+  return true;
+}
 
 QString stateName(QAbstractSocket::SocketState state) {
   const char *key = QMetaEnum::fromType<QAbstractSocket::SocketState>().valueToKey(state);
@@ -47,6 +68,8 @@ void TDM_BS2API::CrearWebSocketClient() {
   ipeWSC = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
   ipeWSC->setObjectName(u"ipeWSC"_s);
   ipeWSC->setProxy(QNetworkProxy::NoProxy); // no proxy, no authentication on the handshake
+  ipeWSC->setMaxAllowedIncomingMessageSize(kQtMessageLimit);
+  ipeWSC->setMaxAllowedIncomingFrameSize(kQtMessageLimit);
   wireWebSocket();
 }
 
@@ -82,10 +105,13 @@ void TDM_BS2API::wireWebSocket() {
       qWarning("Event callback failed");
     }
   };
-  connect(ipeWSC, &QWebSocket::textMessageReceived, this,
-          [deliver](const QString &message) { deliver(kTextFormat, message, QByteArray()); });
+  connect(ipeWSC, &QWebSocket::textMessageReceived, this, [deliver](const QString &message) {
+    if (!dropOversized(utf8Size(message)))
+      deliver(kTextFormat, message, QByteArray());
+  });
   connect(ipeWSC, &QWebSocket::binaryMessageReceived, this, [deliver](const QByteArray &message) {
-    deliver(kBinaryFormat, QString::fromUtf8(message), message);
+    if (!dropOversized(message.size()))
+      deliver(kBinaryFormat, QString::fromUtf8(message), message);
   });
   connect(ipeWSC, &QWebSocket::disconnected, this, [this, run] {
     if (m_connectLoop && !m_connectDone && !m_connectError)

@@ -97,8 +97,10 @@ json::Value TDM_BS2API::restObject(net::Method method, const QString &path,
 }
 
 void TDM_BS2API::RESTRequestHTTPProtocolError(const net::Response &Sender) {
-  // 400 and 401 carry the server's refusal in a normal body: CheckResponse reads it.
-  if (Sender.status >= 400 && Sender.status != 400 && Sender.status != 401)
+  // 400 and 401 carry the server's refusal in a normal body: CheckResponse reads it. Redirects are
+  // not followed, and never taken for success either.
+  const bool success = Sender.status >= 200 && Sender.status <= 299;
+  if (!success && Sender.status != 400 && Sender.status != 401)
     throw Exception(u"HTTPProtocolError:"_s + QString::number(Sender.status));
 }
 

@@ -1,10 +1,7 @@
 #include "json/JsonValue.h"
 
 #include <rapidjson/error/en.h>
-#include <rapidjson/prettywriter.h>
 #include <rapidjson/reader.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include <cstring>
 #include <string>
@@ -44,9 +41,13 @@ public:
     return push(Kind::Number, store(str, len), len);
   }
   bool String(const char *str, rapidjson::SizeType len, bool) {
+    if (holdsSurrogate(str, len))
+      return false;
     return push(Kind::String, store(str, len), len);
   }
   bool Key(const char *str, rapidjson::SizeType len, bool) {
+    if (holdsSurrogate(str, len))
+      return false;
     m_nameOff = store(str, len);
     m_nameLen = len;
     return true;
@@ -57,6 +58,7 @@ public:
   bool EndArray(rapidjson::SizeType) { return close(); }
 
   bool tooDeep() const { return m_tooDeep; }
+  bool loneSurrogate() const { return m_loneSurrogate; }
   std::uint32_t finish() {
     // The root is the only node left on the pending stack.
     m_doc.nodes.push_back(m_pending.front());
@@ -64,6 +66,20 @@ public:
   }
 
 private:
+  // The text was checked to be UTF-8 without surrogates before parsing, so a surrogate's three bytes
+  // (ED A0..BF xx) in a decoded string can only come from an unpaired \u escape (the reader pairs
+  // the others). Such a string is not text: refused rather than kept as bytes no reader takes back.
+  bool holdsSurrogate(const char *str, rapidjson::SizeType len) {
+    const char *end = str + len;
+    for (const char *p = str;
+         (p = static_cast<const char *>(std::memchr(p, 0xED, static_cast<std::size_t>(end - p)))); ++p) {
+      if (p + 1 < end && static_cast<unsigned char>(p[1]) >= 0xA0) {
+        m_loneSurrogate = true;
+        return true;
+      }
+    }
+    return false;
+  }
   // Parsing is in place: every string, number and name already lies in the document's bytes.
   std::uint32_t store(const char *str, rapidjson::SizeType) {
     return static_cast<std::uint32_t>(str - m_doc.bytes.data());
@@ -109,38 +125,116 @@ private:
   std::vector<std::size_t> m_frames;
   std::uint32_t m_nameOff = 0, m_nameLen = 0;
   bool m_tooDeep = false;
+  bool m_loneSurrogate = false;
 };
 
-template <typename Writer> void write(const Document &doc, const Node &node, Writer &w) {
-  switch (node.kind) {
-  case Kind::Null:
-    w.Null();
-    break;
-  case Kind::Boolean:
-    w.Bool(node.a != 0);
-    break;
-  case Kind::Number:
-    w.RawValue(doc.bytes.data() + node.a, node.b, rapidjson::kNumberType);
-    break;
-  case Kind::String:
-    w.String(doc.bytes.data() + node.a, node.b);
-    break;
-  case Kind::Array:
-    w.StartArray();
-    for (std::uint32_t i = 0; i < node.b; ++i)
-      write(doc, doc.nodes[node.a + i], w);
-    w.EndArray();
-    break;
-  case Kind::Object:
-    w.StartObject();
-    for (std::uint32_t i = 0; i < node.b; ++i) {
-      const Node &m = doc.nodes[node.a + i];
-      w.Key(doc.bytes.data() + m.nameOff, m.nameLen);
-      write(doc, m, w);
+// Our own writer rather than RapidJSON's: its SSE2 scan (1.1.0) passes the bytes 0x1A-0x1F through
+// unescaped, and its buffers do pointer arithmetic on null. Output matches its Writer/PrettyWriter.
+class TextWriter {
+public:
+  explicit TextWriter(const Document &doc, int indent) : m_doc(doc), m_indent(indent) {}
+
+  void value(const Node &node, int depth) {
+    switch (node.kind) {
+    case Kind::Null:
+      m_out += "null";
+      break;
+    case Kind::Boolean:
+      m_out += node.a != 0 ? "true" : "false";
+      break;
+    case Kind::Number:
+      m_out.append(m_doc.bytes.data() + node.a, node.b);
+      break;
+    case Kind::String:
+      string(m_doc.bytes.data() + node.a, node.b);
+      break;
+    case Kind::Array:
+    case Kind::Object:
+      container(node, depth);
+      break;
     }
-    w.EndObject();
-    break;
   }
+  QByteArray take() { return std::move(m_out); }
+
+private:
+  void container(const Node &node, int depth) {
+    const bool object = node.kind == Kind::Object;
+    m_out += object ? '{' : '[';
+    for (std::uint32_t i = 0; i < node.b; ++i) {
+      if (i > 0)
+        m_out += ',';
+      newLine(depth + 1);
+      const Node &child = m_doc.nodes[node.a + i];
+      if (object) {
+        string(m_doc.bytes.data() + child.nameOff, child.nameLen);
+        m_out += m_indent > 0 ? ": " : ":";
+      }
+      value(child, depth + 1);
+    }
+    if (node.b > 0)
+      newLine(depth);
+    m_out += object ? '}' : ']';
+  }
+  void newLine(int depth) {
+    if (m_indent > 0) {
+      m_out += '\n';
+      m_out.append(static_cast<qsizetype>(depth) * m_indent, ' ');
+    }
+  }
+  // Every byte below 0x20 is escaped, whatever it is; the rest goes through as it is (valid UTF-8).
+  void string(const char *p, std::uint32_t len) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    m_out += '"';
+    const char *run = p;
+    const char *end = p + len;
+    for (; p < end; ++p) {
+      const auto c = static_cast<unsigned char>(*p);
+      if (c >= 0x20 && c != '"' && c != '\\')
+        continue;
+      m_out.append(run, p - run);
+      run = p + 1;
+      m_out += '\\';
+      switch (c) {
+      case '"':
+      case '\\':
+        m_out += static_cast<char>(c);
+        break;
+      case '\b':
+        m_out += 'b';
+        break;
+      case '\f':
+        m_out += 'f';
+        break;
+      case '\n':
+        m_out += 'n';
+        break;
+      case '\r':
+        m_out += 'r';
+        break;
+      case '\t':
+        m_out += 't';
+        break;
+      default:
+        m_out += "u00";
+        m_out += kHex[c >> 4];
+        m_out += kHex[c & 0xF];
+      }
+    }
+    m_out.append(run, end - run);
+    m_out += '"';
+  }
+
+  const Document &m_doc;
+  const int m_indent;
+  QByteArray m_out;
+};
+
+QByteArray writeText(const std::shared_ptr<const Document> &doc, std::uint32_t index, int indent) {
+  if (!doc)
+    return QByteArrayLiteral("null");
+  TextWriter writer(*doc, indent);
+  writer.value(doc->nodes[index], 0);
+  return writer.take();
 }
 
 constexpr std::size_t kPadding = 16;
@@ -226,12 +320,14 @@ Value Value::parse(QByteArrayView utf8) {
   TreeBuilder builder(*doc);
   rapidjson::Reader reader;
   rapidjson::InsituStringStream stream(doc->bytes.data());
-  constexpr unsigned flags =
-      rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+  // Recursive rather than iterative: the depth is bounded by the builder, and this path of the reader
+  // keeps no stack of its own (whose first push does arithmetic on a null pointer).
+  constexpr unsigned flags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
   rapidjson::ParseResult ok = reader.Parse<flags>(stream, builder);
   if (!ok) {
     QString reason = builder.tooDeep() ? QStringLiteral("nesting deeper than %1 levels").arg(kMaxDepth)
-                                       : QString::fromUtf8(rapidjson::GetParseError_En(ok.Code()));
+                     : builder.loneSurrogate() ? QStringLiteral("unpaired surrogate escape in a string.")
+                                               : QString::fromUtf8(rapidjson::GetParseError_En(ok.Code()));
     throw ParseError(QStringLiteral("JSON parse error at offset %1: %2").arg(ok.Offset()).arg(reason),
                      ok.Offset());
   }
@@ -339,28 +435,11 @@ std::optional<Value> Value::path(std::string_view dotted) const {
   return std::nullopt;
 }
 
-QByteArray Value::toCompactUtf8() const {
-  rapidjson::StringBuffer buffer;
-  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-  if (m_doc)
-    write(*m_doc, m_doc->nodes[m_index], writer);
-  else
-    writer.Null();
-  return QByteArray(buffer.GetString(), static_cast<qsizetype>(buffer.GetSize()));
-}
+QByteArray Value::toCompactUtf8() const { return writeText(m_doc, m_index, 0); }
 
 QString Value::toCompact() const { return QString::fromUtf8(toCompactUtf8()); }
 
-QString Value::toIndented() const {
-  rapidjson::StringBuffer buffer;
-  rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
-  writer.SetIndent(' ', 2);
-  if (m_doc)
-    write(*m_doc, m_doc->nodes[m_index], writer);
-  else
-    writer.Null();
-  return QString::fromUtf8(buffer.GetString(), static_cast<qsizetype>(buffer.GetSize()));
-}
+QString Value::toIndented() const { return QString::fromUtf8(writeText(m_doc, m_index, 2)); }
 
 QString Member::name() const {
   QByteArrayView v = nameUtf8();

@@ -10,6 +10,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -31,15 +32,58 @@ void append(Slist &list, const QByteArray &line) {
   list.reset(grown);
 }
 
+// "256 MB", "100 KB" or "1000 bytes".
+QString sizeText(qint64 bytes) {
+  constexpr qint64 kb = 1024;
+  if (bytes > 0 && bytes % (kb * kb) == 0)
+    return QString::number(bytes / (kb * kb)) + u" MB"_s;
+  if (bytes > 0 && bytes % kb == 0)
+    return QString::number(bytes / kb) + u" KB"_s;
+  return QString::number(bytes) + u" bytes"_s;
+}
+
+// Where one call's reply goes, and whether it outgrew the limits (returning less than was given
+// makes libcurl stop the transfer).
+struct ReplySink {
+  CURL *curl = nullptr;
+  Response *response = nullptr;
+  qint64 maxBody = 0;
+  qint64 headerBytes = 0;
+  bool sawBody = false;
+  bool bodyTooLarge = false;
+  bool headersTooLarge = false;
+};
+
 size_t onBody(char *data, size_t size, size_t count, void *target) {
-  static_cast<QByteArray *>(target)->append(data, qsizetype(size * count));
+  auto *sink = static_cast<ReplySink *>(target);
+  QByteArray &body = sink->response->body;
+  const qint64 n = qint64(size * count);
+  if (!sink->sawBody) {
+    sink->sawBody = true;
+    // One allocation for a body of announced length, rather than doubling up to it.
+    curl_off_t announced = -1;
+    if (curl_easy_getinfo(sink->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+        announced > 0)
+      body.reserve(qsizetype(std::min<qint64>(announced, sink->maxBody)));
+  }
+  if (body.size() + n > sink->maxBody) {
+    sink->bodyTooLarge = true;
+    return 0;
+  }
+  body.append(data, qsizetype(n));
   return size * count;
 }
 
 size_t onHeader(char *data, size_t size, size_t count, void *target) {
-  auto *headers = static_cast<std::vector<Header> *>(target);
+  auto *sink = static_cast<ReplySink *>(target);
+  sink->headerBytes += qint64(size * count);
+  if (sink->headerBytes > kMaxReplyHeaderBytes) {
+    sink->headersTooLarge = true;
+    return 0;
+  }
+  std::vector<Header> *headers = &sink->response->headers;
   const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
-  // A new status line starts a new response (after 100 Continue or a redirect): keep only the last.
+  // A new status line starts a new response (after 100 Continue): keep only the last.
   if (line.startsWith("HTTP/")) {
     headers->clear();
     return size * count;
@@ -86,6 +130,8 @@ void HttpClient::setTimeouts(std::chrono::milliseconds connect, std::chrono::mil
   m_connectTimeout = connect;
   m_wholeTimeout = whole;
 }
+
+void HttpClient::setMaxReplyBodyBytes(qint64 bytes) { m_maxReplyBodyBytes = std::max<qint64>(bytes, 0); }
 
 Response HttpClient::execute(const Request &request) {
   // Reset drops the previous call's options but keeps the live connections.
@@ -161,15 +207,24 @@ Response HttpClient::execute(const Request &request) {
     curl_easy_setopt(c, CURLOPT_PASSWORD, secret.constData());
   }
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+  ReplySink sink{c, &response, m_maxReplyBodyBytes};
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &onBody);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.body);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &onHeader);
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &response.headers);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &sink);
+  // Refused before any of it arrives when the reply announces its length.
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_maxReplyBodyBytes));
 
   const CURLcode result = curl_easy_perform(c);
   // The handle must not keep pointers into this call's buffers.
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
+  if (sink.bodyTooLarge || result == CURLE_FILESIZE_EXCEEDED)
+    throw Exception(u"Reply body larger than the limit of "_s + sizeText(m_maxReplyBodyBytes));
+  // libcurl refuses a single header line longer than our total with "Out of memory" before the
+  // line reaches us.
+  if (sink.headersTooLarge || (result == CURLE_OUT_OF_MEMORY && !sink.sawBody))
+    throw Exception(u"Reply headers larger than the limit of "_s + sizeText(kMaxReplyHeaderBytes));
   if (result != CURLE_OK) {
     if (const auto refused = pinnedKeyRefusal(c, result, m_pinnedKey))
       throw Exception(*refused);

@@ -13,6 +13,10 @@ using CURL = void;
 namespace net {
 
 class AbortSwitch;
+// Limits on what a server may send back, so that a hostile or broken one cannot exhaust memory.
+inline constexpr qint64 kDefaultMaxReplyBodyBytes = 256LL * 1024 * 1024;
+// All header lines of a reply together (libcurl itself refuses a single line this long).
+inline constexpr qint64 kMaxReplyHeaderBytes = 100LL * 1024;
 
 // A small blocking HTTP client on one libcurl easy handle, reused for every call so that connections
 // stay alive between calls. TLS verification (chain and host name) is always on. Not thread-safe:
@@ -38,12 +42,16 @@ public:
   // Defaults: 10 s to connect, 30 s for the whole request.
   void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds whole);
 
+  // A longer reply body fails the call ("Reply body larger than the limit of 256 MB").
+  void setMaxReplyBodyBytes(qint64 bytes);
+
   // Once this switch is tripped (from any thread), the call in progress and every later call fail
   // at once. None by default.
   void setAbortSwitch(std::shared_ptr<AbortSwitch> abort) { m_abort = std::move(abort); }
 
-  // Runs the request to completion. Any HTTP status is a response; a transport failure throws
-  // Exception with libcurl's message.
+  // Runs the request to completion. Any HTTP status is a response (redirects are not followed); a
+  // transport failure throws Exception with libcurl's message, a reply over the limits with one
+  // that names the limit.
   Response execute(const Request &request);
 
 private:
@@ -53,6 +61,8 @@ private:
   std::chrono::milliseconds m_wholeTimeout{30000};
   QByteArray m_pinnedKey; // empty: standard verification
   std::shared_ptr<AbortSwitch> m_abort;
+
+  qint64 m_maxReplyBodyBytes = kDefaultMaxReplyBodyBytes;
 };
 
 } // namespace net

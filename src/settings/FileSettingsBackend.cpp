@@ -2,15 +2,22 @@
 
 #include "settings/Utf16.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QThread>
 
 #include <algorithm>
+
+#include <sys/stat.h>
+
 #include <charconv>
 #include <chrono>
 #include <vector>
@@ -20,6 +27,10 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr std::chrono::milliseconds kLockWait{10000};
+// An unreadable lock file this old was left by a killed locker (a live one fills it at once).
+constexpr std::chrono::milliseconds kUnreadableGrace{500};
+// A temporary copy this old belongs to a writer that died: a live one replaces the file in milliseconds.
+constexpr std::chrono::seconds kLeftoverAge{60};
 
 TSettingsOutcome failed(const QString &why) { return {TSettingsStatus::Failed, toU16(why)}; }
 
@@ -85,9 +96,27 @@ QString replaceFile(const QString &path, const QByteArray &bytes) {
   // Holds the encoded administrator password: owner only, whatever the umask or the old file said.
   if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
     return path + u": cannot restrict permissions: "_s + file.errorString();
-  if (file.write(bytes) != bytes.size() || !file.commit())
+  // QSaveFile buffers writes, and Qt 6.4's commit() reports success even when flushing that buffer
+  // failed (a full disk): flush first, so that a short write keeps the old file.
+  if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
     return path + u": "_s + file.errorString();
   return {};
+}
+
+// Temporary copies that QSaveFile names <file>.XXXXXX and a killed writer left behind. Each holds a
+// whole store, encoded password included.
+void removeLeftovers(const QString &path) {
+  const QFileInfo store(path);
+  const QRegularExpression pattern(u'^' + QRegularExpression::escape(store.fileName()) +
+                                   u"\\.[A-Za-z0-9]{6}$"_s);
+  const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-kLeftoverAge.count());
+  QDirIterator it(store.absolutePath(), {store.fileName() + u".*"_s},
+                  QDir::Files | QDir::Hidden | QDir::System);
+  while (it.hasNext()) {
+    const QFileInfo leftover(it.next());
+    if (pattern.match(leftover.fileName()).hasMatch() && leftover.lastModified().toUTC() < cutoff)
+      QFile::remove(leftover.absoluteFilePath());
+  }
 }
 
 // A lock file beside the settings file, shared with other processes. QLockFile's own waiting
@@ -102,6 +131,8 @@ public:
     while (!m_lock.tryLock(0)) {
       if (m_lock.error() != QLockFile::LockFailedError)
         return m_lock.fileName() + u": cannot create the lock file"_s;
+      if (takeOverUnreadable())
+        continue;
       if (std::chrono::steady_clock::now() >= deadline)
         return m_lock.fileName() + u": still locked by another process"_s;
       QThread::usleep(static_cast<unsigned long>(pause.count()));
@@ -111,7 +142,50 @@ public:
   }
 
 private:
+  struct FileId {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FileId &) const = default;
+  };
+  std::optional<FileId> lockFileId() const {
+    struct stat st {};
+    if (::stat(QFile::encodeName(m_lock.fileName()).constData(), &st) != 0)
+      return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+  }
+  bool unreadable() const {
+    qint64 pid = 0;
+    QString host, app;
+    return !m_lock.getLockInfo(&pid, &host, &app);
+  }
+
+  // QLockFile takes over at once a lock whose process of this machine is gone, but an empty or
+  // unreadable one (its writer killed between creating and filling it) only after 30 s. A live
+  // locker fills its file microseconds after creating it, so the same file seen unreadable for
+  // kUnreadableGrace is taken over, under QLockFile's own ".rmlock" so that two takers never remove
+  // each other's fresh lock.
+  bool takeOverUnreadable() {
+    const std::optional<FileId> id = lockFileId();
+    if (!id || !unreadable()) {
+      m_unreadable.reset();
+      return false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_unreadable || m_unreadable->first != *id) {
+      m_unreadable.emplace(*id, now);
+      return false;
+    }
+    if (now - m_unreadable->second < kUnreadableGrace)
+      return false;
+    QLockFile removal(m_lock.fileName() + u".rmlock"_s);
+    if (!removal.tryLock(0))
+      return false;
+    m_unreadable.reset();
+    return lockFileId() == id && unreadable() && m_lock.removeStaleLockFile();
+  }
+
   QLockFile m_lock;
+  std::optional<std::pair<FileId, std::chrono::steady_clock::time_point>> m_unreadable;
 };
 
 std::optional<std::int32_t> toInt32(const json::Value &value) {
@@ -319,6 +393,7 @@ TSettingsRead<bool> TFileSettingsBackend::change(const std::u16string &name,
   r.value = found;
   if (!found && !jsonValue)
     return r; // nothing to delete
+  removeLeftovers(m_path);
   QByteArray bytes = serialise(members);
   why = replaceFile(m_path, bytes);
   if (!why.isEmpty())

@@ -84,7 +84,7 @@ std::unique_ptr<TFMain> AppFixture::startWindow() {
 }
 
 void AppFixture::waitLoginTest(TFMain &window) {
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.FAppConfig->loginTestRunning(); }, 15000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.FAppConfig->loginSettled(); }, 15000))
       << "the login test did not end";
 }
 
@@ -110,6 +110,11 @@ TAppSeams AppFixture::seams() {
   s.now = [this] { return m_now; };
   s.displayResetPeriod = m_resetPeriod;
   s.localAddress = [] { return u"127.0.0.1"_s; };
+  s.trustCertificate = [this](QWidget *, const QString &question,
+                              const std::vector<std::pair<QString, QString>> &rows) {
+    m_trustQuestions.push_back({question, rows});
+    return m_trustAnswer;
+  };
   return s;
 }
 

@@ -32,6 +32,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // A private settings store, a simulator on 127.0.0.1 and seams that record instead of blocking.
@@ -70,6 +71,14 @@ protected:
   QStringList requestLines() const;
   // Pushes an event and waits until the viewer has handled it (and Memo1 hid, as on every message).
   void pushAndWait(TFMain &window, const QByteArray &message);
+
+  // What the trust dialog was asked, and its answer: "Cancel" unless a test chooses "Trust".
+  struct TrustQuestion {
+    QString question;
+    std::vector<std::pair<QString, QString>> rows;
+  };
+  std::vector<TrustQuestion> m_trustQuestions;
+  bool m_trustAnswer = false;
 
   QTemporaryDir m_config;
   QByteArray m_oldConfigHome;

@@ -1,5 +1,6 @@
 #include "SimFixture.h"
 
+#include <QScopeGuard>
 #include <QTcpServer>
 
 using namespace Qt::StringLiterals;
@@ -74,6 +75,36 @@ TEST_F(EventChannel, AMessageInManyFramesIsDeliveredWhole) {
   ASSERT_TRUE(sink.events[0].has_value());
   EXPECT_EQ(sink.events[0]->toCompactUtf8(), json::Value::parse(QByteArrayView(event)).toCompactUtf8());
   EXPECT_TRUE(sink.events[1]->has("marker"));
+}
+
+namespace {
+
+QStringList g_warnings;
+void keepWarnings(QtMsgType type, const QMessageLogContext &, const QString &message) {
+  if (type == QtWarningMsg)
+    g_warnings << message;
+}
+
+} // namespace
+
+TEST_F(EventChannel, OversizedMessageIsDroppedAndTheChannelStays) {
+  open();
+  g_warnings.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(keepWarnings);
+  const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+  // Valid JSON just over 16 MB, in one frame and in many.
+  const QString oversized = u"{\"pad\": \""_s + QString(16 * 1024 * 1024, u'x') + u"\"}"_s;
+  sim.pushText(oversized);
+  sim.setOutgoingFrameSize(1024 * 1024);
+  sim.pushText(oversized);
+  sim.pushText(u"{\"marker\": 1}"_s);
+  ASSERT_TRUE(waitForEvents(1));
+  ASSERT_EQ(sink.events.size(), 1u); // messages arrive in order: the two before it were dropped
+  ASSERT_TRUE(sink.events[0].has_value());
+  EXPECT_TRUE(sink.events[0]->has("marker"));
+  EXPECT_EQ(sim.openWebSockets(), 1);
+  EXPECT_EQ(g_warnings.filter(u"larger than the limit of 16 MB"_s).size(), 2)
+      << g_warnings.join(u'\n').toStdString();
 }
 
 TEST_F(EventChannel, DeactivateStopsTheFeedAndClosesAndSendsNothingWhenClosed) {

@@ -178,15 +178,31 @@ TEST_P(StatusRuleTest, OnlyFourHundredAndFourOhOneComeBackAsRefusals) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Statuses, StatusRuleTest,
-                         testing::Values(StatusCase{400, {}}, StatusCase{401, {}},
-                                         StatusCase{403, u"HTTPProtocolError:403"_s},
-                                         StatusCase{404, u"HTTPProtocolError:404"_s},
-                                         StatusCase{500, u"HTTPProtocolError:500"_s},
-                                         StatusCase{503, u"HTTPProtocolError:503"_s}),
-                         [](const testing::TestParamInfo<StatusCase> &info) {
-                           return "Http" + std::to_string(info.param.status);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, StatusRuleTest,
+    testing::Values(StatusCase{400, {}}, StatusCase{401, {}}, StatusCase{301, u"HTTPProtocolError:301"_s},
+                    StatusCase{302, u"HTTPProtocolError:302"_s}, StatusCase{303, u"HTTPProtocolError:303"_s},
+                    StatusCase{307, u"HTTPProtocolError:307"_s}, StatusCase{308, u"HTTPProtocolError:308"_s},
+                    StatusCase{403, u"HTTPProtocolError:403"_s}, StatusCase{404, u"HTTPProtocolError:404"_s},
+                    StatusCase{500, u"HTTPProtocolError:500"_s}, StatusCase{503, u"HTTPProtocolError:503"_s}),
+    [](const testing::TestParamInfo<StatusCase> &info) {
+      return "Http" + std::to_string(info.param.status);
+    });
+
+TEST_F(Session, RedirectIsNeverASuccessfulLogin) {
+  // A success body behind a redirect status, and a redirect without a body.
+  for (const QByteArray &body :
+       {QByteArray(R"({"Response": {"code": "0", "message": "Success"}})"), QByteArray()}) {
+    SCOPED_TRACE(body.toStdString());
+    sim.failNext(307, body);
+    TResponse response;
+    EXPECT_EQ(raised([&] { api.Login(response, sim.apiUrl(), sim.adminLogin(), sim.adminPassword(), {}); }),
+              u"HTTPProtocolError:307"_s);
+    EXPECT_FALSE(response.ok);
+  }
+  sim.failNext(302);
+  EXPECT_EQ(raised([&] { api.Get(sim.apiUrl() + u"devices"_s); }), u"HTTPProtocolError:302"_s);
+}
 
 TEST_F(Session, GenericCallsFollowTheStatusRuleToo) {
   api.url = sim.apiUrl();

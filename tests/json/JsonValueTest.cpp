@@ -276,3 +276,79 @@ TEST(JsonValue, LongStringsAndEscapesAcrossBlockBoundaries) {
     EXPECT_EQ(v.member("n")->text(), qs("-12.5e3"));
   }
 }
+
+namespace {
+
+// A JSON string whose text is `prefix` 'a's, then `middle`, then three 'z's.
+QByteArray quotedAt(int prefix, QByteArrayView middle) {
+  return QByteArray("\"" + QByteArray(prefix, 'a') + middle.toByteArray() + "zzz\"");
+}
+
+} // namespace
+
+TEST(JsonValue, EveryCharacterBelow256RoundTripsEscapedAtEveryOffset) {
+  // Offsets up to 40 put the character in every lane of a 16-byte block scan, before and after one.
+  for (int code = 0; code < 256; ++code) {
+    const QString character(QChar(static_cast<char16_t>(code)));
+    const QByteArray escaped = "\\u00" + QByteArray::number(code, 16).rightJustified(2, '0');
+    for (int prefix = 0; prefix <= 40; ++prefix) {
+      SCOPED_TRACE(testing::Message() << "code " << code << " after " << prefix);
+      const Value v = Value::parse(QByteArrayView(quotedAt(prefix, escaped)));
+      const QString expected = QString(prefix, u'a') + character + qs("zzz");
+      ASSERT_EQ(v.text(), expected);
+      const QByteArray compact = v.toCompactUtf8();
+      for (char c : compact)
+        ASSERT_GE(static_cast<unsigned char>(c), 0x20) << "raw control byte written";
+      ASSERT_EQ(Value::parse(QByteArrayView(compact)).text(), expected);
+      ASSERT_EQ(Value::parse(v.toIndented()).text(), expected);
+    }
+  }
+}
+
+TEST(JsonValue, UnescapedControlCharactersAreRefusedWherever) {
+  for (int code = 1; code < 0x20; ++code) {
+    const char raw[] = {static_cast<char>(code), '\0'};
+    for (int prefix = 0; prefix <= 40; ++prefix) {
+      SCOPED_TRACE(testing::Message() << "code " << code << " after " << prefix);
+      EXPECT_THROW(Value::parse(QByteArrayView(quotedAt(prefix, raw))), json::ParseError);
+      // And in a member name.
+      EXPECT_THROW(Value::parse(QByteArrayView(QByteArray("{" + quotedAt(prefix, raw) + ":1}"))),
+                   json::ParseError);
+    }
+  }
+}
+
+TEST(JsonValue, SurrogateEscapesOnlyInPairs) {
+  struct Case {
+    const char *json;
+    const char *text; // nullptr: refused
+  };
+  const Case cases[] = {
+      {R"("\ud83d\ude00")", "\xf0\x9f\x98\x80"},
+      {R"("\ud800\udc00")", "\xf0\x90\x80\x80"},
+      {R"("\udbff\udfff")", "\xf4\x8f\xbf\xbf"},
+      {R"("\udc00")", nullptr},
+      {R"("x\udfffy")", nullptr},
+      {R"("\ud800")", nullptr},
+      {R"("\ud800x")", nullptr},
+      {R"("\udc00\ud800")", nullptr},
+      {R"("\ud800\ud800")", nullptr},
+      {R"({"\udc00":1})", nullptr},
+      {R"(["ok","\udc00"])", nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.json);
+    if (!c.text) {
+      EXPECT_THROW(parse(c.json), json::ParseError);
+      continue;
+    }
+    const Value v = parse(c.json);
+    EXPECT_EQ(v.text(), qs(c.text));
+    EXPECT_EQ(Value::parse(QByteArrayView(v.toCompactUtf8())).text(), qs(c.text));
+  }
+  try {
+    parse(R"("\udc00")");
+  } catch (const json::ParseError &e) {
+    EXPECT_TRUE(e.message().contains(qs("unpaired surrogate"))) << e.what();
+  }
+}

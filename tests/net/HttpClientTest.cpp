@@ -150,6 +150,41 @@ TEST(HttpClient, ErrorStatusIsAResponseWithHeadersAndBody) {
   EXPECT_FALSE(response.header("absent").has_value());
 }
 
+TEST(HttpClient, ReplyBodyOverTheLimitFailsNamingIt) {
+  constexpr qint64 kLimit = 1024 * 1024;
+  // With and without an announced length, just over and at the limit; the next call still works.
+  for (bool unannounced : {false, true}) {
+    SCOPED_TRACE(unannounced ? "unannounced" : "announced");
+    TinyHttpServer server;
+    HttpClient client;
+    client.setMaxReplyBodyBytes(kLimit);
+    server.setReply({200, {}, QByteArray(kLimit + 1, 'x'), false, unannounced});
+    EXPECT_EQ(messageOf(client, requestTo(server, Method::Get, u"/big"_s)),
+              u"Reply body larger than the limit of 1 MB"_s);
+    server.setReply({200, {}, QByteArray(kLimit, 'y'), false, unannounced});
+    EXPECT_EQ(client.execute(requestTo(server, Method::Get, u"/fits"_s)).body, QByteArray(kLimit, 'y'));
+  }
+}
+
+TEST(HttpClient, ReplyHeadersOverTheLimitFailNamingIt) {
+  // One giant header line (libcurl's own refusal) and many ordinary ones adding up.
+  QList<QPair<QByteArray, QByteArray>> many;
+  for (int i = 0; i < 150; ++i)
+    many.append({"X-Filler-" + QByteArray::number(i), QByteArray(1000, 'f')});
+  const QList<QPair<QByteArray, QByteArray>> tooLarge[] = {{{"X-Giant", QByteArray(2 * 1024 * 1024, 'g')}},
+                                                           many};
+  for (const auto &headers : tooLarge) {
+    SCOPED_TRACE(headers.size());
+    TinyHttpServer server;
+    HttpClient client;
+    server.setReply({200, headers, "{}", false});
+    EXPECT_EQ(messageOf(client, requestTo(server, Method::Get, u"/h"_s)),
+              u"Reply headers larger than the limit of 100 KB"_s);
+    server.setReply({200, many.mid(0, 50), "{}", false}); // about 50 KB
+    EXPECT_EQ(client.execute(requestTo(server, Method::Get, u"/ok"_s)).headers.size(), 51u);
+  }
+}
+
 TEST(HttpClient, KeepsOneConnectionAcrossCalls) {
   TinyHttpServer server;
   HttpClient client;

@@ -114,6 +114,11 @@ TinyHttpServer::TinyHttpServer(std::optional<Tls> tls) : m_tls(tls.has_value()) 
           QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Canned\r\n";
           for (const auto &[name, value] : reply.headers)
             out += name + ": " + value + "\r\n";
+          if (reply.unannounced) {
+            socket->write(out + "Connection: close\r\n\r\n" + reply.body);
+            socket->disconnectFromHost();
+            return;
+          }
           out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n" + reply.body;
           socket->write(out);
         }

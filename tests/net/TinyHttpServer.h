@@ -29,7 +29,8 @@ struct CannedReply {
   int status = 200;
   QList<QPair<QByteArray, QByteArray>> headers;
   QByteArray body;
-  bool silent = false; // read the request and never answer
+  bool silent = false;      // read the request and never answer
+  bool unannounced = false; // no Content-Length: the body ends when the server closes the connection
 };
 
 // A minimal HTTP/1.1 server on 127.0.0.1 with keep-alive, plain or TLS, on its own thread.

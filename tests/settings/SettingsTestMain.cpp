@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -45,11 +46,25 @@ int runWriter(const QString &prefix, int count) {
   return 0;
 }
 
+int runLockHolder(const QString &lockPath) {
+  QLockFile lock(lockPath);
+  if (!lock.tryLock(30000))
+    return 1;
+  std::fputs("locked\n", stdout);
+  std::fflush(stdout);
+  while (std::fgetc(stdin) != '\n' && !std::feof(stdin)) {
+  }
+  lock.unlock();
+  return 0;
+}
+
 int main(int argc, char **argv) {
   g_executable = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
   SetVistrelIdentity();
   if (argc == 4 && std::strcmp(argv[1], "--writer") == 0) // started by the concurrency test
     return runWriter(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]).toInt());
+  if (argc == 3 && std::strcmp(argv[1], "--hold-lock") == 0) // started by the lock tests
+    return runLockHolder(QString::fromLocal8Bit(argv[2]));
 
   // Every test run gets its own configuration directory, never the user's.
   QTemporaryDir config;

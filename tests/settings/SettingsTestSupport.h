@@ -15,3 +15,7 @@ QString testExecutable();
 
 // Writer mode of the executable: "--writer <prefix> <count>" writes <prefix>0 .. <prefix><count-1>.
 int runWriter(const QString &prefix, int count);
+
+// Lock-holder mode: "--hold-lock <lock file>" takes the lock, prints "locked", and releases it when a
+// line arrives on its input.
+int runLockHolder(const QString &lockPath);

@@ -103,6 +103,11 @@ std::span<const Command> commands() {
        u"password); if one is wrong, each fault is reported and nothing is written. Values of the store\n"
        u"that the file does not name are kept."_s,
        runImport},
+      {u"autostart"_s, u"[on|off|status]"_s, u"starts the program at log-in, or no longer (off by default)"_s,
+       u"on makes the program installed beside this tool start with the current user's desktop session:\n"
+       u"an autostart entry in $XDG_CONFIG_HOME/autostart on Linux, a value under the current user's\n"
+       u"Run key on Windows. off removes it; status (the default) tells which it is."_s,
+       runAutostart},
   };
   return table;
 }

@@ -12,3 +12,4 @@ int runSetPassword(const QStringList &arguments);
 int runPunches(const QStringList &arguments);
 int runExport(const QStringList &arguments);
 int runImport(const QStringList &arguments);
+int runAutostart(const QStringList &arguments);

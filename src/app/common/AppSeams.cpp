@@ -1,5 +1,7 @@
 #include "app/common/AppSeams.h"
 
+#include "app/common/TrustCertificateDialog.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -65,6 +67,11 @@ TAppSeams TAppSeams::system() {
   };
   seams.selectDirectory = [](QWidget *parent, const QString &title, const QString &start) {
     return QFileDialog::getExistingDirectory(parent, title, start);
+  };
+  seams.trustCertificate = [](QWidget *parent, const QString &question,
+                              const std::vector<std::pair<QString, QString>> &rows) {
+    TrustCertificateDialog dialog(question, rows, parent);
+    return dialog.exec() == QDialog::Accepted;
   };
   return seams;
 }

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QWidget;
 namespace net {
@@ -42,6 +44,11 @@ struct TAppSeams {
   // Tripped when the window closes, so that every server call still running ends at once; shared
   // with the update service's client. Empty: the window's server worker makes its own.
   std::shared_ptr<net::AbortSwitch> abortSwitch;
+  // The trust dialog for a server's certificate: the question and the certificate's rows (label,
+  // value). True when the operator chose "Trust this server's certificate".
+  std::function<bool(QWidget *parent, const QString &question,
+                     const std::vector<std::pair<QString, QString>> &rows)>
+      trustCertificate;
   // How long a person stays on the viewer after the latest punch.
   std::chrono::milliseconds displayResetPeriod{10000};
 

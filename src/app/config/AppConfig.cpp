@@ -285,12 +285,14 @@ void TFAppConfig::loadConnection() {
   // Extra trusted certificates for a server with its own certificate; absent: system roots only.
   if (!stored.caFile.isEmpty())
     gAPI->link()->setTrustedCaFile(stored.caFile); // an unreadable file is shown as a message
+  loadPinnedKey(store.ReadString(SettingsNames::ApiPinnedKey));
 }
 
 void TFAppConfig::btn_try_api_loginClick() {
   if (!gAPI || m_loginRunning)
     return; // one test at a time: a second click sends nothing
   setLoginRunning(true);
+  beforeLoginTest();
   gAPI->link()->testLogin(ProvarLoginAPI());
 }
 
@@ -329,6 +331,7 @@ void TFAppConfig::loginTestFinished(const LoginOutcome &outcome) {
     VisualitzarItems(!LBI_bs2_api->isHidden(), false);
     P_service->hide();
     showBottomBar(false);
+    afterFailedLoginTest(); // last: after "Trust" it runs the test again
   }
   if (Btn_AccesAplicacio)
     Btn_AccesAplicacio->setEnabled(m_ready == 1);
@@ -375,6 +378,7 @@ void TFAppConfig::GravarConfiguracio(const LoginRequest &tested) {
   store.WriteString(SettingsNames::ApiTaUrl, protocol + u"://"_s + address + u":"_s + taPort + u"/tna/"_s);
   store.WriteString(SettingsNames::UserId, tested.loginId);
   store.WriteString(SettingsNames::Password, encoded);
+  GravarPinnedKey(store);
 }
 
 void TFAppConfig::VisualitzarItems(bool connection_visible, bool others_visible) {

@@ -9,8 +9,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+namespace net {
+struct CertificateSummary;
+}
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -28,6 +32,7 @@ using TFAppConfig_AccesAplicacio = std::function<void(QObject *Sender)>;
 // its login test and storage, and the main window's geometry. It owns the program's API client.
 // Its sections live in their feature folders:
 //   app/config/AppConfig.cpp                 connection, login test, geometry, close
+//   app/config/AppConfigTrust.cpp            trusting a server's own certificate (the pin)
 //   app/upgrade/AppConfigUpgrade.cpp         the update check (TryUpgradeVersion)
 //   app/sections/AppConfigBuilder.cpp        settings sections: fields, timers, authentication
 //   app/sections/AppConfigBuilderMulti.cpp   settings sections: multi-account tabs
@@ -55,6 +60,8 @@ public:
   // loginTestFinished.
   void btn_try_api_loginClick();
   bool loginTestRunning() const { return m_loginRunning; }
+  // No login test runs and no trust question is on its way.
+  bool loginSettled() const { return !m_loginRunning && !m_trustPending; }
   // The login test's result, on the window's thread: the one place that handles it.
   void loginTestFinished(const LoginOutcome &outcome);
   QString AdrecaIPLocal() const;
@@ -63,6 +70,8 @@ public:
   ServerLink *server() const;
   // Ends the server worker: calls still running end at once, the channel is shut. Idempotent.
   void closeServer();
+  // The server-key pin the client uses, as last handed to it (empty: standard verification).
+  QString clientPin() const { return m_clientPin; }
   // The connection section's ready mark: 1 after a good login test, 0 otherwise.
   int connectionReadyMark() const { return m_ready; }
 
@@ -156,6 +165,35 @@ private:
   void multiTabChange(QObject *Sender, const QString &removedKey,
                       const std::function<QWidget *(TAPIRegistry &, QTabWidget *, int)> &addTab);
   // --- end of the settings sections ---
+
+  // --- Trusting a server's own certificate (AppConfigTrust.cpp) ---
+  // The address and port the fields name, the server a pin belongs to.
+  QString pinServer() const;
+  // Puts the stored pin on the client; an unreadable one is shown, not used and not overwritten.
+  void loadPinnedKey(const QString &stored);
+  // A pin belongs to one server: a test of another address or port runs without it.
+  void beforeLoginTest();
+  // After a failed test: puts back a pin set aside for it and, over HTTPS on the visible page,
+  // offers to trust the server's certificate; "Trust" pins its key and runs the test again.
+  void afterFailedLoginTest();
+  void offerTrustAfterFailure(); // afterFailedLoginTest without its guard
+  // The fetched certificate of the failed test's server: the trust question, then the new test.
+  void trustOfferArrived(const net::CertificateSummary &summary, const QString &testedPin);
+  // Changes the client's pin (on the server worker); throws for a value that is not one pin.
+  void setClientPin(const QString &pin);
+  QString m_clientPin;         // the pin the client uses, as last handed to it
+  bool m_trustPending = false; // a failed test's certificate is being fetched
+  // The pin in force after a successful test, written with the connection.
+  void GravarPinnedKey(TAPIRegistry &store);
+  struct SetAsidePin {
+    QString pin;
+    QString server;
+    bool afterTrust; // set aside for the test that follows "Trust"
+  };
+  std::optional<SetAsidePin> m_pinSetAside; // the pin to put back when the running test fails
+  QString m_pinServer;                      // the server the client's pin belongs to
+  bool m_storedPinUnreadable = false;
+  // --- end of the trust section ---
 
   void buildConnectionSection();
   void restoreGeometry(QWidget *cform, int def_width, int def_height);

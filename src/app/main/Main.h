@@ -37,6 +37,8 @@ public:
   void VisualitzaAplicacio();
   void VisualitzaViewer();
   void imgHideClick();
+  // A later start of the program asked for this window (app/main/MainBringToFront.cpp).
+  void bringToFront();
 
   // The start-up sequence has ended: the viewer opened (or failed to), or the configuration page stays.
   bool isStarted() const { return m_started; }
@@ -98,6 +100,7 @@ private:
   void CheckBoxDeviceChange(QObject *Sender, bool checked);
 
   TAppSeams m_seams;
+  bool ViewerEventsActive = false; // the channel opened once (the worker's own flag, mirrored)
   bool m_closed = false;
   bool m_started = false;
   bool m_starting = false;

@@ -1,4 +1,6 @@
+#include "app/main/CommandLine.h"
 #include "app/main/Main.h"
+#include "app/main/SingleInstance.h"
 
 #include "core/Exception.h"
 #include "net/AbortSwitch.h"
@@ -8,9 +10,16 @@
 #include <QApplication>
 
 #include <memory>
+#include <optional>
 
 int main(int argc, char *argv[]) {
+  const startup::CommandLineOutcome command = startup::readCommandLine(startup::argumentsOf(argc, argv));
+  if (!command.run)
+    return startup::finish(command); // --help, --version or a wrong argument: no display needed
   QApplication application(argc, argv);
+  startup::SingleInstance instance(startup::SingleInstance::sessionPaths());
+  if (const std::optional<int> exitCode = startup::claimOrHandOver(instance))
+    return *exitCode; // another copy runs and was brought to the front
   TAppSeams seams = TAppSeams::system();
   // Closing the window ends every server call still running, the update check's included.
   seams.abortSwitch = std::make_shared<net::AbortSwitch>();
@@ -32,6 +41,7 @@ int main(int argc, char *argv[]) {
   }
 
   TFMain window(seams);
+  QObject::connect(&instance, &startup::SingleInstance::raiseRequested, &window, &TFMain::bringToFront);
   window.show();
   return QApplication::exec();
 }

@@ -52,7 +52,9 @@ void TFMain::handPhotoSize() {
 void TFMain::viewerOpened(bool opened, const QString &error) {
   m_viewerOpening = false;
   TI_Viewer->unsetCursor();
-  if (!opened)
+  if (opened)
+    ViewerEventsActive = true;
+  else
     m_seams.showMessage(this, u"--> ERROR: TimerRefreshSocket: "_s + error);
   Q_EMIT viewerOpenFinished(opened);
   if (m_starting) {

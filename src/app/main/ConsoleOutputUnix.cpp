@@ -1,0 +1,7 @@
+#include "app/main/ConsoleOutput.h"
+
+namespace startup {
+
+void useStartingConsole() {}
+
+} // namespace startup

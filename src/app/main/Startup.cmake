@@ -1,0 +1,15 @@
+# The program's start without widgets: its command line and the one-copy-per-session guard.
+# Included from the main window's CMakeLists; paths are relative to this file.
+set(vistrel_startup_platform ${CMAKE_CURRENT_LIST_DIR}/SessionFolderUnix.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ConsoleOutputUnix.cpp)
+if(WIN32)
+  set(vistrel_startup_platform ${CMAKE_CURRENT_LIST_DIR}/SessionFolderWin.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/ConsoleOutputWin.cpp)
+endif()
+vistrel_add_library(startup SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/CommandLine.cpp ${CMAKE_CURRENT_LIST_DIR}/CommandLine.h
+  ${CMAKE_CURRENT_LIST_DIR}/ConsoleOutput.h ${CMAKE_CURRENT_LIST_DIR}/SessionFolder.h
+  ${vistrel_startup_platform}
+  ${CMAKE_CURRENT_LIST_DIR}/SingleInstance.cpp ${CMAKE_CURRENT_LIST_DIR}/SingleInstance.h)
+target_compile_definitions(vistrel_startup PRIVATE VISTREL_VERSION="${PROJECT_VERSION}")
+target_link_libraries(vistrel_startup PUBLIC Vistrel::common Qt6::Core Qt6::Network)

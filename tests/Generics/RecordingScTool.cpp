@@ -1,0 +1,24 @@
+// Stands in for the system's "sc.exe" in the command-line test: records the command line it was
+// started with (UTF-16, as the system passes it) in sc-command-line.txt beside itself.
+#include <windows.h>
+
+#include <cwchar>
+#include <string>
+
+int wmain() {
+  wchar_t buffer[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+  std::wstring path(buffer, length);
+  path = path.substr(0, path.find_last_of(L'\\') + 1) + L"sc-command-line.txt";
+  const wchar_t *commandLine = GetCommandLineW();
+  HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return 2;
+  }
+  DWORD written = 0;
+  const BOOL ok = WriteFile(file, commandLine, static_cast<DWORD>(std::wcslen(commandLine) * sizeof(wchar_t)),
+                            &written, nullptr);
+  CloseHandle(file);
+  return ok ? 0 : 3;
+}

@@ -1,0 +1,92 @@
+// The program's command line: --help and --version answered without a display, Qt's own window
+// options passed on, anything else refused.
+#include "app/main/CommandLine.h"
+#include "ProgramProcess.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kVersionLine = u"vistrel "_s + QStringLiteral(VISTREL_VERSION) + u"\n"_s;
+
+} // namespace
+
+TEST(CommandLine, AnswersHelpAndVersionAndRefusesWhatItDoesNotKnow) {
+  struct Case {
+    QStringList arguments;
+    bool run;
+    int exitCode;
+    QString outputHas, errorHas;
+  };
+  const Case cases[] = {
+      {{}, true, 0, {}, {}},
+      {{u"-platform"_s, u"offscreen"_s}, true, 0, {}, {}},
+      {{u"--platform=offscreen"_s, u"-style"_s, u"fusion"_s, u"-reverse"_s}, true, 0, {}, {}},
+      {{u"-session"_s, u"1a2b3c"_s}, true, 0, {}, {}},
+      {{u"--help"_s}, false, 0, u"Usage: vistrel [options]"_s, {}},
+      {{u"-h"_s}, false, 0, u"-v, --version"_s, {}},
+      {{u"--help-all"_s}, false, 0, u"Usage: vistrel [options]"_s, {}},
+      {{u"--version"_s}, false, 0, kVersionLine, {}},
+      {{u"-v"_s}, false, 0, kVersionLine, {}},
+      {{u"--frobnicate"_s}, false, 2, {}, u"vistrel: Unknown option 'frobnicate'.\nTry 'vistrel --help'"_s},
+      {{u"-platform"_s}, false, 2, {}, u"vistrel: Missing value after '-platform'."_s},
+      {{u"viewer"_s}, false, 2, {}, u"vistrel: unexpected argument 'viewer'"_s},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+    const startup::CommandLineOutcome outcome =
+        startup::readCommandLine(QStringList{u"vistrel"_s} + c.arguments);
+    EXPECT_EQ(outcome.run, c.run);
+    EXPECT_EQ(outcome.exitCode, c.exitCode);
+    if (c.outputHas.isEmpty())
+      EXPECT_TRUE(outcome.standardOutput.isEmpty()) << outcome.standardOutput.toStdString();
+    else
+      EXPECT_TRUE(outcome.standardOutput.contains(c.outputHas)) << outcome.standardOutput.toStdString();
+    if (c.errorHas.isEmpty())
+      EXPECT_TRUE(outcome.standardError.isEmpty()) << outcome.standardError.toStdString();
+    else
+      EXPECT_TRUE(outcome.standardError.startsWith(c.errorHas)) << outcome.standardError.toStdString();
+  }
+  // The version is exactly one line.
+  EXPECT_EQ(startup::readCommandLine({u"vistrel"_s, u"--version"_s}).standardOutput, kVersionLine);
+}
+
+TEST(CommandLine, TheProgramAnswersHelpAndVersionWithoutADisplay) {
+  // Folders of its own, so that nothing of this session is touched if the program did start.
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(u"XDG_RUNTIME_DIR"_s, home.path());
+  environment.insert(u"XDG_CONFIG_HOME"_s, home.path());
+  for (const QString &name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
+    environment.remove(name);
+  struct Case {
+    QStringList arguments;
+    int exitCode;
+    QString outputHas;
+  };
+  const Case cases[] = {
+      {{u"--version"_s}, 0, kVersionLine},
+      {{u"--help"_s}, 0, u"Usage: vistrel [options]"_s},
+      {{u"--nonsense"_s}, 2, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+    ProgramProcess program(environment);
+    program.start(c.arguments);
+    ASSERT_TRUE(program.waitForEnd());
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), c.exitCode);
+    const QString output = program.standardOutput();
+    EXPECT_TRUE(output.contains(c.outputHas)) << output.toStdString();
+  }
+  // The same environment really has no display: a plain start cannot open the window.
+  ProgramProcess plain(environment);
+  plain.start();
+  ASSERT_TRUE(plain.waitForEnd());
+  EXPECT_TRUE(plain.process().exitStatus() == QProcess::CrashExit || plain.process().exitCode() != 0);
+}
