@@ -62,6 +62,8 @@ const SizeCase kSizes[] = {
     {"wide frame", {600, 200}, {150, 200}},
     {"narrow frame: the width decides", {120, 900}, {120, 160}},
     {"odd sizes round down", {301, 299}, {224, 299}},
+    {"an eighth", {60, 80}, {60, 80}},
+    {"less than an eighth", {25, 40}, {25, 33}},
     {"tiny frame", {1, 1}, {1, 1}},
     {"a line too thin for the other side", {1000, 1}, {1, 1}},
     {"exactly the photo's size", {480, 640}, {480, 640}},
