@@ -2,7 +2,8 @@
 // painted, with the simulator's JPEG portraits (480x640, about 43 KB, as the server keeps them).
 // Baselines over the same 200 punches: (a) a bare getUser round trip for the same user on the same
 // simulator, (b) that round trip plus a bare QImage decode of the same photo bytes. Median and 99th
-// percentile of each; goal: punch to screen at most 1.15x of (b) at both.
+// percentile of each; goal: punch to screen at most 1.15x of (b) at both. Run in the default window
+// and in a lower one whose photo view is at most half the portrait, where the JPEG decoder reduces.
 #include "BenchSupport.h"
 
 #include "app/main/Main.h"
@@ -28,6 +29,7 @@ namespace {
 constexpr int kPunches = 200;
 constexpr int kUsers = 20;
 constexpr double kGoal = 1.15;
+constexpr int kDefaultWindow = 0, kHalfSizeView = 1;
 
 QByteArray fixture() {
   QByteArray users;
@@ -59,6 +61,11 @@ void BM_PunchToScreenVsGetUser(benchmark::State &state) {
   if (!server.sim().waitFor([&] { return server.sim().startedFeeds() == 1; }, 10000)) {
     state.SkipWithError("the viewer did not open its channel");
     return;
+  }
+  if (state.range(0) == kHalfSizeView) {
+    // A smaller photo view, at most half the portrait, where the decoder can reduce by half.
+    window.Img_Photo->setMaximumSize(240, 320);
+    state.SetLabel("photo view at most 240x320");
   }
   TDM_BS2API bare(nullptr);
   TResponse login;
@@ -151,7 +158,11 @@ void BM_PunchToScreenVsGetUser(benchmark::State &state) {
       p.median <= kGoal * b.median && p.p99 <= kGoal * b.p99 ? "met" : "MISSED");
   window.close();
 }
-BENCHMARK(BM_PunchToScreenVsGetUser)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PunchToScreenVsGetUser)
+    ->Arg(kDefaultWindow)
+    ->Arg(kHalfSizeView)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // For reading the figures above: the event channel alone, from the simulator sending a punch to a
 // callback that does nothing (no filter, no user, no photo).
