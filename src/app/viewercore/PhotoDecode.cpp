@@ -23,18 +23,20 @@ QSize photoDecodeSize(QSize source, QSize target) {
 // The JPEG decoder reduces by 1/2, 1/4 or 1/8 inside its inverse DCT, which is where it saves work;
 // any other size it reaches by decoding at the next step up and scaling the rest with an area
 // filter, slower than decoding whole. So it is asked for the smallest step that still covers the
-// fitted size, and the rest is scaled here.
+// fitted size, and the rest is scaled here. Sizes round down: the decoder picks its step by whole
+// division, and rounding up would cost the step for an odd width.
 QSize decoderStep(QSize source, QSize fitted) {
   int step = 1;
   while (step < 8 && source.width() / (step * 2) >= fitted.width() &&
          source.height() / (step * 2) >= fitted.height())
     step *= 2;
-  return source / step;
+  return QSize(source.width() / step, source.height() / step);
 }
 
 QImage scaledTo(const QImage &image, QSize fitted) {
   if (image.width() >= fitted.width() * 2 || image.height() >= fitted.height() * 2)
-    // Bilinear filtering would skip pixels and alias: area filter (formats the decoder cannot reduce).
+    // Bilinear filtering would skip pixels and alias: area filter (a format the decoder cannot
+    // reduce, or a frame smaller than an eighth).
     return image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   // Within a factor of two bilinear filtering looks the same and is about twice as quick.
   QImage scaled(fitted, image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);

@@ -86,6 +86,18 @@ TEST(PhotoDecodeTest, JpegAndPngDecodeToTheFrameWithTheirAspectKept) {
   }
 }
 
+TEST(PhotoDecodeTest, OddSizedJpegComesAtTheFittedSize) {
+  // The decoder's halves of an odd size round up; what comes back is still the fitted size.
+  const QByteArray bytes = encoded(quarters().scaled(481, 641), "JPEG");
+  for (const auto &[target, decoded] :
+       {std::pair{QSize(240, 320), QSize(240, 320)}, std::pair{QSize(121, 200), QSize(121, 161)},
+        std::pair{QSize(59, 79), QSize(59, 79)}}) {
+    const QImage image = decodePhoto(bytes, target);
+    EXPECT_EQ(image.size(), decoded);
+    expectQuarters(image);
+  }
+}
+
 TEST(PhotoDecodeTest, PhotoInTheServersRecordedShape) {
   // The recorded user's photo is a 60x80 JPEG.
   const QString photo = recordedReply("user_with_photo").object()[u"User"_s][u"photo"_s].toString();
