@@ -7,6 +7,7 @@
 #include "app/viewer/PhotoView.h"
 #include "bs2-sim/Simulator.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -200,4 +201,24 @@ TEST_F(ViewerTest, EventsStillArriveOnOtherPagesAndBringBackAHiddenOrMinimisedWi
   pushAndWait(*window, m_sim->punchEventFor(u"8"_s, fixture::kDeviceA));
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->L_viewer_name->text(), u"Jordi Vidal (Id. 8)"_s);
+}
+
+TEST_F(ViewerTest, PhotoIsDecodedAtTheSizeItIsDrawnOrWholeWhileTheViewerIsHidden) {
+  const QSize portrait(480, 640); // the simulator's photos
+  auto window = viewerWindow();
+  window->resize(window->minimumSizeHint());
+  QApplication::processEvents();
+  const QSize drawn = window->Img_Photo->drawnSize();
+  ASSERT_FALSE(drawn.isEmpty());
+  ASSERT_TRUE(drawn.width() < portrait.width() || drawn.height() < portrait.height())
+      << "the view must be smaller than the photo here, it is " << drawn.width() << "x" << drawn.height();
+  pushAndWait(*window, m_sim->punchEventFor(u"7"_s, fixture::kDeviceA));
+  EXPECT_EQ(window->Img_Photo->bitmap().size(), portrait.scaled(drawn, Qt::KeepAspectRatio));
+
+  // On another page the view's size may be stale: the photo comes whole and is fitted when drawn.
+  QTest::mouseClick(window->FAppBottomPanel->imgSettings, Qt::LeftButton);
+  ASSERT_TRUE(window->Img_Photo->drawnSize().isEmpty());
+  pushAndWait(*window, m_sim->punchEventFor(u"8"_s, fixture::kDeviceA));
+  EXPECT_EQ(window->L_viewer_name->text(), u"Jordi Vidal (Id. 8)"_s);
+  EXPECT_EQ(window->Img_Photo->bitmap().size(), portrait);
 }

@@ -5,6 +5,7 @@
 #include "Events.h"
 #include "core/Exception.h"
 
+#include <QAbstractSocket>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSslCertificate>
@@ -85,6 +86,15 @@ quint16 Server::start(const std::optional<TlsFiles> &tls, quint16 port, const QH
         servers.isEmpty() ? QStringLiteral("unknown error") : servers.first()->errorString();
     throw Exception(QStringLiteral("Cannot listen on ") + address.toString() + QStringLiteral(":") +
                     QString::number(port) + QStringLiteral(": ") + reason);
+  }
+  for (QTcpServer *server : http->servers()) {
+    // Every reply and event goes out at once: with Nagle's wait a frame sent while the client still
+    // holds back its ACK of the previous one waits out the delayed ACK (40 ms and more), which no
+    // client can avoid and which would swamp every figure taken against this simulator.
+    connect(server, &QTcpServer::newConnection, this, [server] {
+      for (QAbstractSocket *socket : server->findChildren<QAbstractSocket *>(Qt::FindDirectChildrenOnly))
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    });
   }
   m_http = std::move(http);
   m_port = bound;

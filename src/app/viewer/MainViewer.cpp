@@ -6,6 +6,7 @@
 #include "app/viewer/PhotoView.h"
 #include "app/viewercore/Base64.h"
 #include "app/viewercore/ConnectionSettings.h"
+#include "app/viewercore/PhotoDecode.h"
 #include "app/viewercore/PunchFilter.h"
 #include "app/viewercore/ViewerDisplay.h"
 #include "bs2api/BS2_API_Socket_D12.h"
@@ -15,7 +16,6 @@
 #include "settings/TryRead.h"
 
 #include <QByteArray>
-#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -130,10 +130,7 @@ void TFMain::Base64ToImage(const QString &data, TPhotoView *image) {
   const std::optional<QByteArray> bytes = DecodeBase64(data);
   if (!bytes)
     throw Exception(u"The photo is not valid base64 data"_s);
-  QImage bitmap;
-  if (!bitmap.loadFromData(*bytes))
-    throw Exception(u"The photo is not an image this program can read"_s);
-  image->setBitmap(std::move(bitmap));
+  image->setBitmap(decodePhoto(*bytes, image->drawnSize()));
 }
 
 void TFMain::showForEvent() {
