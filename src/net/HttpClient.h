@@ -36,7 +36,7 @@ public:
   void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds whole);
 
   // Runs the request to completion. Any HTTP status is a response; a transport failure throws
-  // Exception with libcurl's message.
+  // TransportError (an Exception) with libcurl's message.
   Response execute(const Request &request);
 
 private:
