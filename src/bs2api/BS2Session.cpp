@@ -2,6 +2,7 @@
 // request convention every operation follows.
 #include "bs2api/BS2_API_Socket_D12.h"
 
+#include "bs2api/BS2Errors.h"
 #include "bs2api/BS2Reply.h"
 #include "net/HttpClient.h"
 
@@ -94,7 +95,7 @@ json::Value TDM_BS2API::restObject(net::Method method, const QString &path,
 void TDM_BS2API::RESTRequestHTTPProtocolError(const net::Response &Sender) {
   // 400 and 401 carry the server's refusal in a normal body: CheckResponse reads it.
   if (Sender.status >= 400 && Sender.status != 400 && Sender.status != 401)
-    throw Exception(u"HTTPProtocolError:"_s + QString::number(Sender.status));
+    throw bs2api::HttpStatusError(Sender.status, u"HTTPProtocolError:"_s + QString::number(Sender.status));
 }
 
 void TDM_BS2API::CheckResponse(TResponse &response, const json::Value &reply) {
@@ -133,7 +134,7 @@ json::Value TDM_BS2API::Login(TResponse &response, const QString &t_url, const Q
   url_ta = t_url_ta;
   json::Value reply = Login(response);
   if (!response.ok)
-    throw Exception(u"Invalid Login"_s);
+    throw bs2api::LoginRefused(u"Invalid Login"_s);
   return reply;
 }
 
