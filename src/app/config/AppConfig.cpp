@@ -9,6 +9,7 @@
 #include "settings/APIRegistry.h"
 #include "settings/Crypt.h"
 #include "settings/SettingsNames.h"
+#include "settings/StoreFailureText.h"
 #include "settings/TryRead.h"
 
 #include <QGuiApplication>
@@ -209,8 +210,7 @@ bool TFAppConfig::Inicialitzar(QWidget *cform, bool activar_control_acces, QPush
   } catch (const std::exception &e) {
     const auto *failure = dynamic_cast<const Exception *>(&e);
     const QString reason = failure ? failure->message() : QString::fromUtf8(e.what());
-    m_seams.showMessage(cform, u"\""_s + AppIdentity().AppTitle +
-                                   u"\" must be executed as Administrator !\n"_s + reason);
+    m_seams.showMessage(cform, storeFailureText(AppIdentity().AppTitle, reason));
     m_startAborted = true;
     m_seams.endProcess(EXIT_FAILURE);
     return false;
