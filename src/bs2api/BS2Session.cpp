@@ -58,6 +58,10 @@ void TDM_BS2API::setTrustedCaFile(const QString &pemPath) {
   m_trustedCaFile = pemPath;
 }
 
+void TDM_BS2API::setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds whole) {
+  m_http->setTimeouts(connect, whole);
+}
+
 // --- Request convention ---
 
 net::Request TDM_BS2API::baseRequest(net::Method method, const QString &fullUrl) const {

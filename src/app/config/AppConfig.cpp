@@ -167,6 +167,9 @@ void TFAppConfig::buildConnectionSection() {
   line->setObjectName(u"Line1"_s);
   line->setGeometry(0, 120, 2000, 1);
   line->setStyleSheet(u"background: rgba(0, 0, 139, 102);"_s); // dark blue at opacity 0.4
+
+  buildLoginReason();
+  fitConnectionSection();
 }
 
 void TFAppConfig::setHeader(const QString &text, QRgb colour) {
@@ -283,14 +286,16 @@ void TFAppConfig::btn_try_api_loginClick() {
     ProvarLoginAPI();
     GravarConfiguracio();
     setHeader(kHeaderText, kHeaderGreen);
+    showLoginReason(nullptr);
     m_ready = 1;
     VisualitzarItems(!LBI_bs2_api->isHidden(), true);
     P_service->setVisible(hasService());
     showBottomBar(true);
     if (hasService())
       m_servicePanel->Btn_ServiceClick(nullptr);
-  } catch (const Exception &) {
+  } catch (const Exception &e) {
     setHeader(kHeaderText + u" - UNAVAILABLE"_s, kHeaderRed);
+    showLoginReason(&e);
     m_ready = 0;
     VisualitzarItems(!LBI_bs2_api->isHidden(), false);
     P_service->hide();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class Exception;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -26,6 +27,7 @@ using TFAppConfig_AccesAplicacio = std::function<void(QObject *Sender)>;
 // its login test and storage, and the main window's geometry. It owns the program's API client.
 // Its sections live in their feature folders:
 //   app/config/AppConfig.cpp                 connection, login test, geometry, close
+//   app/config/AppConfigFit.cpp              the login test's reason line, sizes fitting the font
 //   app/upgrade/AppConfigUpgrade.cpp         the update check (TryUpgradeVersion)
 //   app/sections/AppConfigBuilder.cpp        settings sections: fields, timers, authentication
 //   app/sections/AppConfigBuilderMulti.cpp   settings sections: multi-account tabs
@@ -57,6 +59,7 @@ public:
   QWidget *LB_components;
   QFrame *LBI_bs2_api;
   QLabel *L_bs2_api_header;
+  QLabel *L_bs2_api_reason; // why the last login test failed, one line under the header; empty after success
   QRadioButton *RB_http;
   QRadioButton *RB_https;
   QLineEdit *E_bs2_api_ip;
@@ -138,6 +141,13 @@ private:
   // --- end of the settings sections ---
 
   void buildConnectionSection();
+  // --- AppConfigFit.cpp ---
+  void buildLoginReason();
+  // The reason line for failure (classified), or cleared when null.
+  void showLoginReason(const Exception *failure);
+  // Sizes the connection section's controls to the font, never below the design's sizes.
+  void fitConnectionSection();
+  // --- end of AppConfigFit.cpp ---
   void restoreGeometry(QWidget *cform, int def_width, int def_height);
   void loadConnection();
   void ProvarLoginAPI();
