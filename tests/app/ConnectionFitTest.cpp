@@ -34,32 +34,9 @@ void expectInOrder(const std::vector<const QWidget *> &row) {
         << row[i - 1]->objectName().toStdString() << " overlaps " << row[i]->objectName().toStdString();
 }
 
-class ConnectionFit : public AppFixture, public testing::WithParamInterface<int> {
-protected:
-  void SetUp() override {
-    AppFixture::SetUp();
-    m_font = QApplication::font();
-    if (GetParam() > 0) {
-      QFont font = m_font;
-      font.setPointSize(GetParam());
-      QApplication::setFont(font);
-    }
-  }
-  void TearDown() override {
-    QApplication::setFont(m_font);
-    AppFixture::TearDown();
-  }
-  QFont m_font;
-};
-
-} // namespace
-
-TEST_P(ConnectionFit, FieldsShowTheirContentWholeAndKeepTheArrangement) {
-  TFAppConfig config(seams(), nullptr);
-  config.resize(1200, 600);
-  config.show();
-  QApplication::processEvents();
-  QWidget *protocol = control<QWidget>(&config, u"R_http_https"_s);
+// Every field of config shows its content whole, not below the design's sizes, in the design's order.
+void expectFitted(TFAppConfig &config) {
+  QWidget *protocol = config.findChild<QWidget *>(u"R_http_https"_s);
   ASSERT_NE(protocol, nullptr);
   protocol->layout()->activate();
 
@@ -93,7 +70,7 @@ TEST_P(ConnectionFit, FieldsShowTheirContentWholeAndKeepTheArrangement) {
 
   // The arrangement: protocol, address ":" port "/" T&A port; login id, password, test button; the
   // eye button inside the password field at its right.
-  QWidget *colon = control<QWidget>(&config, u"Label1"_s);
+  QWidget *colon = config.findChild<QWidget *>(u"Label1"_s);
   expectInOrder({protocol, config.E_bs2_api_ip, colon, config.E_bs2_api_port, config.L_bs2_api_port_slash,
                  config.E_bs2_api_ta_port});
   expectInOrder({config.E_bs2_userid, config.E_bs2_password, config.btn_try_api_login});
@@ -101,8 +78,49 @@ TEST_P(ConnectionFit, FieldsShowTheirContentWholeAndKeepTheArrangement) {
   EXPECT_GT(config.E_bs2_userid->y(), config.E_bs2_api_ip->geometry().bottom());
   EXPECT_EQ(config.Btn_bs2_password->geometry().right(), config.E_bs2_password->width() - 3);
   EXPECT_GT(config.L_bs2_api_reason->y(), config.L_bs2_api_header->y());
-  EXPECT_LE(config.L_bs2_api_reason->geometry().bottom(), control<QWidget>(&config, u"Label3"_s)->y());
-  EXPECT_GT(config.LBI_bs2_api->height(), control<QWidget>(&config, u"Line1"_s)->y());
+  EXPECT_LE(config.L_bs2_api_reason->geometry().bottom(), config.findChild<QWidget *>(u"Label3"_s)->y());
+  EXPECT_GT(config.LBI_bs2_api->height(), config.findChild<QWidget *>(u"Line1"_s)->y());
+}
+
+} // namespace
+
+class ConnectionFit : public AppFixture, public testing::WithParamInterface<int> {
+protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    m_font = QApplication::font();
+    if (GetParam() > 0) {
+      QFont font = m_font;
+      font.setPointSize(GetParam());
+      QApplication::setFont(font);
+    }
+  }
+  void TearDown() override {
+    QApplication::setFont(m_font);
+    AppFixture::TearDown();
+  }
+  QFont m_font;
+};
+
+TEST_P(ConnectionFit, FieldsShowTheirContentWholeAndKeepTheArrangement) {
+  TFAppConfig config(seams(), nullptr);
+  config.resize(1200, 600);
+  config.show();
+  QApplication::processEvents();
+  expectFitted(config);
+}
+
+TEST_P(ConnectionFit, ANewFontLaterFitsAgain) {
+  TFAppConfig config(seams(), nullptr);
+  config.resize(1200, 600);
+  config.show();
+  QApplication::processEvents();
+  QFont larger = QApplication::font();
+  larger.setPointSize(QApplication::font().pointSize() + 8);
+  QApplication::setFont(larger);
+  QApplication::processEvents();
+  ASSERT_EQ(config.E_bs2_api_port->font().pointSize(), larger.pointSize());
+  expectFitted(config);
 }
 
 // 0: the platform's font as the test starts; then larger ones.

@@ -59,7 +59,8 @@ public:
   QWidget *LB_components;
   QFrame *LBI_bs2_api;
   QLabel *L_bs2_api_header;
-  QLabel *L_bs2_api_reason; // why the last login test failed, one line under the header; empty after success
+  QLabel *L_bs2_api_reason =
+      nullptr; // why the last login test failed, one line under the header; empty after success
   QRadioButton *RB_http;
   QRadioButton *RB_https;
   QLineEdit *E_bs2_api_ip;
@@ -128,6 +129,10 @@ public:
   QWidget *API_Multi_IPPort_AddTTabItem(TAPIRegistry &Reg, QTabWidget *tc, const QString &tipus, int i,
                                         bool es_main);
   void API_Multi_IPPort_TabControlChange(QObject *Sender);
+
+protected:
+  // A new font (the platform's or the application's) fits the connection section again.
+  void changeEvent(QEvent *event) override;
 
 private:
   // The section item: a title and a bottom line, hidden and entered in lbiSettings.

@@ -6,6 +6,7 @@
 #include "app/viewercore/LoginFailure.h"
 #include "core/Exception.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,6 +63,13 @@ void TFAppConfig::showLoginReason(const Exception *failure) {
   const LoginFailure reason = classifyLoginFailure(*failure, server);
   L_bs2_api_reason->setText(reason.text);
   L_bs2_api_reason->setToolTip(reason.text); // the whole line when the page is narrower
+}
+
+void TFAppConfig::changeEvent(QEvent *event) {
+  QFrame::changeEvent(event);
+  // The children have their new font by the time their parent hears of it.
+  if (event->type() == QEvent::FontChange && L_bs2_api_reason)
+    fitConnectionSection();
 }
 
 void TFAppConfig::fitConnectionSection() {
