@@ -36,11 +36,11 @@ TransportError transportError(CURL *curl, int curlCode, QString message,
   case CURLE_OPERATION_TIMEDOUT:
     return {TransportKind::TimedOut, std::move(message), connected(curl) ? wholeLimit : connectLimit};
   case CURLE_PEER_FAILED_VERIFICATION:
-  case CURLE_SSL_CACERT_BADFILE:
     return {TransportKind::CertificateUntrusted, std::move(message)};
   case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     return {TransportKind::PinMismatch, std::move(message)};
   case CURLE_SSL_CONNECT_ERROR:
+  case CURLE_SSL_CACERT_BADFILE:
   case CURLE_SSL_CERTPROBLEM:
   case CURLE_SSL_CIPHER:
     return {TransportKind::TlsFailed, std::move(message)};

@@ -286,7 +286,7 @@ void TFAppConfig::btn_try_api_loginClick() {
     ProvarLoginAPI();
     GravarConfiguracio();
     setHeader(kHeaderText, kHeaderGreen);
-    showLoginReason(nullptr);
+    clearLoginReason();
     m_ready = 1;
     VisualitzarItems(!LBI_bs2_api->isHidden(), true);
     P_service->setVisible(hasService());
@@ -295,7 +295,7 @@ void TFAppConfig::btn_try_api_loginClick() {
       m_servicePanel->Btn_ServiceClick(nullptr);
   } catch (const Exception &e) {
     setHeader(kHeaderText + u" - UNAVAILABLE"_s, kHeaderRed);
-    showLoginReason(&e);
+    showLoginReason(e);
     m_ready = 0;
     VisualitzarItems(!LBI_bs2_api->isHidden(), false);
     P_service->hide();

@@ -3,6 +3,7 @@
 #include "app/common/AppSeams.h"
 #include "app/sections/TOpenDialog_File_or_Directory.h"
 #include "app/sections/TTabControl_amb_Variables.h"
+#include "app/viewercore/LoginFailure.h"
 
 #include <QFrame>
 
@@ -148,8 +149,9 @@ private:
   void buildConnectionSection();
   // --- AppConfigFit.cpp ---
   void buildLoginReason();
-  // The reason line for failure (classified), or cleared when null.
-  void showLoginReason(const Exception *failure);
+  // The reason line for failure; the classified failure, for what the failure branch does next.
+  LoginFailure showLoginReason(const Exception &failure);
+  void clearLoginReason();
   // Sizes the connection section's controls to the font, never below the design's sizes.
   void fitConnectionSection();
   // --- end of AppConfigFit.cpp ---

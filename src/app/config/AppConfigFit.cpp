@@ -53,16 +53,17 @@ void TFAppConfig::buildLoginReason() {
   L_bs2_api_reason->setPalette(palette);
 }
 
-void TFAppConfig::showLoginReason(const Exception *failure) {
-  if (!failure) {
-    L_bs2_api_reason->clear();
-    L_bs2_api_reason->setToolTip(QString());
-    return;
-  }
+LoginFailure TFAppConfig::showLoginReason(const Exception &failure) {
   const QString server = E_bs2_api_ip->text().trimmed() + u':' + E_bs2_api_port->text().trimmed();
-  const LoginFailure reason = classifyLoginFailure(*failure, server);
+  LoginFailure reason = classifyLoginFailure(failure, server);
   L_bs2_api_reason->setText(reason.text);
   L_bs2_api_reason->setToolTip(reason.text); // the whole line when the page is narrower
+  return reason;
+}
+
+void TFAppConfig::clearLoginReason() {
+  L_bs2_api_reason->clear();
+  L_bs2_api_reason->setToolTip(QString());
 }
 
 void TFAppConfig::changeEvent(QEvent *event) {

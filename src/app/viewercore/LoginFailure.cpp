@@ -74,3 +74,15 @@ LoginFailure classifyLoginFailure(const std::exception &error, const QString &se
           u"The login test failed: "_s +
               oneLine(generic ? generic->message() : QString::fromUtf8(error.what()))};
 }
+
+std::optional<LoginFailure> classifyLoginFailure(const std::exception_ptr &error, const QString &server) {
+  if (!error)
+    return std::nullopt;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception &e) {
+    return classifyLoginFailure(e, server);
+  } catch (...) {
+    return LoginFailure{LoginFailureKind::Other, u"The login test failed"_s};
+  }
+}

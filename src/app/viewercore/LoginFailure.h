@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <exception>
+#include <optional>
 
 // Why a login test (or any login) failed, for the operator and for code that decides what to do next.
 enum class LoginFailureKind : unsigned char {
@@ -31,3 +32,5 @@ struct LoginFailure {
 // Classifies error, raised by a login to server ("address:port" as typed), by its type first; the
 // message only fills the text of what no type tells apart.
 LoginFailure classifyLoginFailure(const std::exception &error, const QString &server);
+// The same for an error carried from another thread; nullopt for an empty pointer.
+std::optional<LoginFailure> classifyLoginFailure(const std::exception_ptr &error, const QString &server);

@@ -104,4 +104,20 @@ INSTANTIATE_TEST_SUITE_P(
                      u"The login test failed: out of luck"_s, false, false}),
     [](const testing::TestParamInfo<ClassifyCase> &info) { return std::string(info.param.name); });
 
+TEST(ClassifyCarried, AnErrorFromAnotherThreadKeepsItsType) {
+  std::exception_ptr carried;
+  try {
+    throw TransportError(TransportKind::ConnectionRefused, u"Failed to connect"_s);
+  } catch (...) {
+    carried = std::current_exception();
+  }
+  const std::optional<LoginFailure> failure = classifyLoginFailure(carried, kServer);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->kind, LoginFailureKind::Unreachable);
+  EXPECT_FALSE(classifyLoginFailure(std::exception_ptr(), kServer).has_value());
+  const std::optional<LoginFailure> odd = classifyLoginFailure(std::make_exception_ptr(42), kServer);
+  ASSERT_TRUE(odd.has_value());
+  EXPECT_EQ(odd->kind, LoginFailureKind::Other);
+}
+
 } // namespace
