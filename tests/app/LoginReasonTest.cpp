@@ -2,6 +2,7 @@
 #include "AppFixture.h"
 
 #include "bs2api/BS2_API_Socket_D12.h"
+#include "net/TestCertificates.h"
 #include "settings/Crypt.h"
 
 #include <QTcpServer>
@@ -17,10 +18,10 @@ QString netData(const QString &name) { return QStringLiteral(VISTREL_NET_TEST_DA
 
 struct ReasonCase {
   const char *name;
-  // Starts what the case needs (or not), types into the fields; returns the expected reason, in which
-  // "%1" stands for the typed address and port.
-  std::function<QString(AppFixture &fixture, bs2sim::Simulator *&sim, TFAppConfig &config)> arrange;
-  bool https = false;
+  // Sets up the failure on the simulator (null without one) or in the fields; returns the expected
+  // reason, in which "%1" stands for the typed address and port.
+  std::function<QString(bs2sim::Simulator *sim, TFAppConfig &config)> arrange;
+  enum Server { Plain, Https, None } server = Plain;
 };
 
 quint16 closedPort() {
@@ -52,15 +53,15 @@ protected:
 
 TEST_P(LoginReason, NamesTheCauseUnderTheRedHeaderAndStoresNothing) {
   const ReasonCase &c = GetParam();
-  if (c.https)
+  if (c.server == ReasonCase::Https)
     startServer(bs2sim::TlsFiles{netData(u"self-signed.pem"_s), netData(u"self-signed.key"_s)});
-  else if (std::string_view(c.name) != "RefusedConnection")
+  else if (c.server == ReasonCase::Plain)
     startServer();
-  auto main = window(c.https ? u"https"_s : u"http"_s);
+  auto main = window(c.server == ReasonCase::Https ? u"https"_s : u"http"_s);
   TFAppConfig *config = main->FAppConfig;
   bs2sim::Simulator *sim = m_sim.get();
-  const QString expected = c.arrange(*this, sim, *config)
-                               .arg(config->E_bs2_api_ip->text() + u':' + config->E_bs2_api_port->text());
+  const QString expected =
+      c.arrange(sim, *config).arg(config->E_bs2_api_ip->text() + u':' + config->E_bs2_api_port->text());
 
   config->btn_try_api_loginClick();
 
@@ -78,30 +79,43 @@ TEST_P(LoginReason, NamesTheCauseUnderTheRedHeaderAndStoresNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoginReason,
     testing::Values(ReasonCase{"WrongPassword",
-                               [](AppFixture &, bs2sim::Simulator *&, TFAppConfig &config) {
+                               [](bs2sim::Simulator *, TFAppConfig &config) {
                                  config.E_bs2_password->setText(u"wrong"_s);
                                  return u"Wrong login id or password"_s;
                                }},
                     ReasonCase{"RefusedConnection",
-                               [](AppFixture &, bs2sim::Simulator *&, TFAppConfig &) {
+                               [](bs2sim::Simulator *, TFAppConfig &) {
                                  return u"No server answers at %1 (connection refused)"_s;
-                               }},
+                               },
+                               ReasonCase::None},
                     ReasonCase{"TimeOut",
-                               [](AppFixture &, bs2sim::Simulator *&sim, TFAppConfig &config) {
+                               [](bs2sim::Simulator *sim, TFAppConfig &config) {
                                  sim->setReplyDelay(60000);
                                  config.api()->setTimeouts(20s, 1s);
                                  return u"No answer within 1 s"_s;
                                }},
                     // The simulator serves a self-signed certificate that the program was not told to trust.
                     ReasonCase{"UntrustedCertificate",
-                               [](AppFixture &, bs2sim::Simulator *&, TFAppConfig &) {
+                               [](bs2sim::Simulator *, TFAppConfig &) {
                                  return u"The server's certificate is not trusted"_s;
                                },
-                               true},
+                               ReasonCase::Https},
+                    // Trusted once by its key, the server now presents another one.
+                    ReasonCase{"ChangedCertificate",
+                               [](bs2sim::Simulator *, TFAppConfig &config) {
+                                 config.api()->setPinnedPublicKey(QLatin1String(kSelfSignedChanged.pin));
+                                 return u"The server's certificate changed since it was trusted"_s;
+                               },
+                               ReasonCase::Https},
+                    ReasonCase{"ServerError",
+                               [](bs2sim::Simulator *sim, TFAppConfig &) {
+                                 sim->failNext(503);
+                                 return u"The server reports an error of its own (HTTP 503)"_s;
+                               }},
                     // The server accepts the password; the store cannot keep it, so nothing is stored.
                     ReasonCase{
                         "UnencodablePassword",
-                        [](AppFixture &, bs2sim::Simulator *&sim, TFAppConfig &config) {
+                        [](bs2sim::Simulator *sim, TFAppConfig &config) {
                           sim->setAdminCredentials(fixture::kAdmin, u"pa€ss"_s);
                           config.E_bs2_password->setText(u"pa€ss"_s);
                           return u"This password cannot be stored: it holds a character the stored encoding "
