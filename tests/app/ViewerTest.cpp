@@ -222,3 +222,26 @@ TEST_F(ViewerTest, PhotoIsDecodedAtTheSizeItIsDrawnOrWholeWhileTheViewerIsHidden
   EXPECT_EQ(window->L_viewer_name->text(), u"Jordi Vidal (Id. 8)"_s);
   EXPECT_EQ(window->Img_Photo->bitmap().size(), portrait);
 }
+
+TEST_F(ViewerTest, WhileNoEventTypeIsAcceptedTheViewerNamesTheTool) {
+  startServer();
+  provisionGoodConnection();
+  TAPIRegistry::DelValue(AppIdentity().AppSettingsFolder, u"event_type_punches"_s);
+  auto window = startWindow();
+  ASSERT_EQ(window->TC->currentWidget(), window->TI_Viewer);
+  EXPECT_TRUE(window->L_viewer_hint->isVisibleTo(window->TI_Viewer));
+  EXPECT_TRUE(window->L_viewer_hint->text().contains(u"vistrel-settings punches"_s));
+  EXPECT_FALSE(window->L_viewer_hint->text().contains(u'\n'));
+  EXPECT_EQ(window->L_viewer_name->text(), u"-name-"_s); // the placeholders stay
+
+  // Provisioned meanwhile: the next event (even an ignored one) takes the hint away.
+  setString(u"event_type_punches"_s, u"'4865','4867'"_s);
+  pushAndWait(*window, m_sim->punchEventFor(u"8"_s, fixture::kDeviceUnselected));
+  EXPECT_FALSE(window->L_viewer_hint->isVisibleTo(window->TI_Viewer));
+
+  // Emptied again: choosing the viewer shows it again.
+  setString(u"event_type_punches"_s, QString());
+  window->VisualitzaViewer();
+  EXPECT_TRUE(window->L_viewer_hint->isVisibleTo(window->TI_Viewer));
+  EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+}

@@ -2,6 +2,7 @@
 
 #include "app/common/AppIcons.h"
 #include "app/common/ClickableImage.h"
+#include "app/viewercore/HelpLink.h"
 #include "settings/APIRegistry.h"
 #include "settings/SettingsNames.h"
 #include "json/JsonValue.h"
@@ -203,4 +204,4 @@ void TFAppBottomPanel::CB_LanguageChange() {
   }
 }
 
-void TFAppBottomPanel::MenuItemHelpClick(QAction *item) { m_openUrl(QUrl(item->data().toString())); }
+void TFAppBottomPanel::MenuItemHelpClick(QAction *item) { m_openUrl(helpLinkUrl(item->data().toString())); }

@@ -63,6 +63,7 @@ public:
   QLabel *L_viewer_name;
   QLabel *L_viewer_group_and_event_time;
   QLabel *L_viewer_device_name;
+  QLabel *L_viewer_hint; // says so while no event type is accepted; hidden otherwise
   TPhotoView *Img_Photo;
   QPlainTextEdit *Memo1;
   TClickableImage *imgHide;
@@ -79,6 +80,8 @@ private:
   void bindBottomBar();
   void showForEvent();
   void showDisplay(const ViewerDisplay &display);
+  // Shows or hides L_viewer_hint for the stored accepted codes.
+  void showPunchesHint(const QString &acceptedCodes);
   void CheckBoxDeviceChange(QObject *Sender, bool checked);
   QString displayTime() const;
 

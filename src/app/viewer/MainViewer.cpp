@@ -8,6 +8,7 @@
 #include "app/viewercore/ConnectionSettings.h"
 #include "app/viewercore/PhotoDecode.h"
 #include "app/viewercore/PunchFilter.h"
+#include "app/viewercore/PunchesHint.h"
 #include "app/viewercore/ViewerDisplay.h"
 #include "bs2api/BS2_API_Socket_D12.h"
 #include "bs2records/BS2_API_CustomTypes.h"
@@ -36,6 +37,12 @@ void TFMain::AccesViewer() {
     return;
   try {
     TAPIRegistry store(folder(), true);
+    try {
+      showPunchesHint(store.ReadString(SettingsNames::EventTypePunches));
+    } catch (const Exception &) {
+      // an unreadable value accepts nothing either; the events' own read says nothing of it
+      showPunchesHint(QString());
+    }
     if (ViewerEventsActive) {
       api->EventsDeactivate();
       TResponse loggedOut;
@@ -70,6 +77,7 @@ void TFMain::ViewerSocketEvent(const std::optional<json::Value> &jv) {
     // Filters and display; a failure here ends this message silently.
     try {
       const QString acceptedCodes = store.ReadString(SettingsNames::EventTypePunches);
+      showPunchesHint(acceptedCodes);
       const DeviceSelection selected = [&store](const QString &deviceId) {
         return TryReadBool(store, SettingsNames::device(deviceId));
       };
@@ -118,6 +126,12 @@ void TFMain::showDisplay(const ViewerDisplay &display) {
   // Every person's punch restarts the period: the reset comes after the latest one.
   if (display.startsReset)
     ImageView->start(m_seams.displayResetPeriod);
+}
+
+void TFMain::showPunchesHint(const QString &acceptedCodes) {
+  const std::optional<QString> hint = noAcceptedTypesHint(acceptedCodes);
+  L_viewer_hint->setText(hint.value_or(QString()));
+  L_viewer_hint->setVisible(hint.has_value());
 }
 
 void TFMain::ImageViewTimer() {
