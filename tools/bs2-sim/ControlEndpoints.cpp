@@ -3,6 +3,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTimer>
 
 namespace bs2sim {
 namespace {
@@ -81,6 +82,33 @@ void addControlRoutes(Router &router, Server &server) {
   });
   add("POST", QStringLiteral("/sim/close"), [](Server &s, const HttpRequest &) {
     s.feed().closeAll();
+    return done();
+  });
+  add("POST", QStringLiteral("/sim/abort"), [](Server &s, const HttpRequest &) {
+    s.feed().abortAll();
+    return done();
+  });
+  add("POST", QStringLiteral("/sim/half-open"), [](Server &s, const HttpRequest &) {
+    s.feed().deafenAll();
+    return done();
+  });
+  add("POST", QStringLiteral("/sim/end-sessions"), [](Server &s, const HttpRequest &) {
+    s.sessions().clear();
+    return done();
+  });
+  add("POST", QStringLiteral("/sim/session-lifetime"), [](Server &s, const HttpRequest &r) {
+    const std::optional<qint64> ms = number(r, QStringLiteral("ms"), 0, 86400000);
+    if (!ms)
+      return bad(QStringLiteral("?ms=N (0 = until logout) is required"));
+    s.sessions().setLifetime(static_cast<int>(*ms));
+    return done();
+  });
+  add("POST", QStringLiteral("/sim/refuse"), [](Server &s, const HttpRequest &r) {
+    const std::optional<qint64> ms = number(r, QStringLiteral("ms"), 1, 3600000);
+    if (!ms)
+      return bad(QStringLiteral("?ms=N (1-3600000) is required"));
+    // After this reply is written: the connection it goes out on is not cut, only new ones refused.
+    QTimer::singleShot(0, &s, [&s, ms = static_cast<int>(*ms)] { s.refuseConnections(ms); });
     return done();
   });
   add("POST", QStringLiteral("/sim/fail"), [](Server &s, const HttpRequest &r) {

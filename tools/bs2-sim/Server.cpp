@@ -12,6 +12,8 @@
 #include <QSslKey>
 #include <QTcpServer>
 
+#include <algorithm>
+
 namespace bs2sim {
 namespace {
 
@@ -54,6 +56,15 @@ Server::Server(Model model, QObject *parent)
   addUpdateRoutes(m_api, context);
   addControlRoutes(m_control, *this);
   connect(&m_demo, &QTimer::timeout, this, &Server::demoPunch);
+  m_relisten.setSingleShot(true);
+  connect(&m_relisten, &QTimer::timeout, this, [this] {
+    if (!m_http)
+      return;
+    for (QTcpServer *server : m_http->servers())
+      if (!server->isListening() && !server->listen(m_address, m_port))
+        qWarning("bs2-sim: cannot listen again on port %u: %s", m_port, qPrintable(server->errorString()));
+    m_refusing = false;
+  });
 }
 
 Server::~Server() { stop(); }
@@ -93,8 +104,19 @@ quint16 Server::start(const std::optional<TlsFiles> &tls, quint16 port, const QH
   return bound;
 }
 
+void Server::refuseConnections(int ms) {
+  if (!m_http)
+    return;
+  for (QTcpServer *server : m_http->servers())
+    server->close();
+  m_refusing = true;
+  m_relisten.start(std::max(0, ms));
+}
+
 void Server::stop() {
   m_demo.stop();
+  m_relisten.stop();
+  m_refusing = false;
   // The sockets first: the upgraded ones were taken from the HTTP server's connections.
   m_feed.dropAll();
   m_http.reset();

@@ -27,6 +27,10 @@ public:
   // Throws Exception when the certificate or key cannot be read or the port cannot be bound.
   quint16 start(const std::optional<TlsFiles> &tls, quint16 port, const QHostAddress &address);
   void stop();
+  // New connections are refused for `ms` (the listening socket is closed), then taken again on the
+  // same port and address. Connections already open are left as they are.
+  void refuseConnections(int ms);
+  bool isRefusing() const { return m_refusing; }
   bool isListening() const { return m_http != nullptr; }
   quint16 port() const { return m_port; }
   bool isHttps() const { return m_https; }
@@ -60,6 +64,8 @@ private:
   bool m_https = false;
   QHostAddress m_address;
   QTimer m_demo;
+  QTimer m_relisten;
+  bool m_refusing = false;
 };
 
 } // namespace bs2sim
