@@ -48,6 +48,10 @@ void LinkSupervisor::connected(const QDateTime &now) {
 }
 
 void LinkSupervisor::lost(const QString &error, const QDateTime &now) {
+  // A late sign of the link that was refused (its channel closing) must not turn the slow retry into
+  // a fast one, and without a stored connection there is nothing to retry.
+  if (m_status.state == LinkState::LoginRefused || m_status.state == LinkState::NotConfigured)
+    return;
   m_status.lastError = error;
   // Several signs of one loss (a close and an error) wait for the one step already chosen.
   if (m_status.state == LinkState::Reconnecting)

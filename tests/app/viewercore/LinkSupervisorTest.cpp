@@ -124,7 +124,7 @@ TEST(LinkSupervisor, SaysTheStateInTheViewerLineAndTheTooltip) {
   EXPECT_EQ(supervisor.viewerLine(t0), QString());
   EXPECT_EQ(supervisor.tooltip(t0), u"Connected since 2026-12-20 09:00:00"_s);
 
-  // Eight steps in: 16 s to wait, 8.2 s of it gone shows 8 s (a started second counts).
+  // The fifth step: 16 s to wait, 8.2 s of it gone shows 8 s (a started second counts).
   for (int i = 0; i < 4; ++i)
     supervisor.lost(u"x"_s, t0), supervisor.attemptStarted(t0);
   supervisor.lost(u"The remote host closed the connection"_s, t0);
@@ -136,4 +136,30 @@ TEST(LinkSupervisor, SaysTheStateInTheViewerLineAndTheTooltip) {
 
   supervisor.loginRefused(u"Invalid Login"_s, t0);
   EXPECT_EQ(supervisor.viewerLine(t0), u"The server refused the login - next try in 5 min"_s);
+}
+
+TEST(LinkSupervisor, ALateSignOfLossKeepsTheRefusedLoginsSlowRetry) {
+  LinkSupervisor supervisor = steady();
+  supervisor.attemptStarted(t0);
+  supervisor.loginRefused(u"Invalid Login"_s, t0);
+  supervisor.lost(u"The remote host closed the connection"_s, t0.addSecs(1));
+  EXPECT_EQ(supervisor.status().state, LinkState::LoginRefused);
+  EXPECT_EQ(supervisor.status().lastError, u"Invalid Login"_s);
+  EXPECT_EQ(msToNextTry(supervisor, t0), 300000);
+
+  // Without a stored connection a loss starts nothing either.
+  supervisor.notConfigured(t0);
+  supervisor.lost(u"closed"_s, t0);
+  EXPECT_EQ(supervisor.status().state, LinkState::NotConfigured);
+  EXPECT_FALSE(supervisor.status().nextTry);
+}
+
+TEST(LinkSupervisor, ATransportFailureAfterARefusalBacksOffFromTheFirstStep) {
+  LinkSupervisor supervisor = steady();
+  supervisor.attemptStarted(t0);
+  supervisor.loginRefused(u"Invalid Login"_s, t0);
+  supervisor.attemptStarted(t0.addSecs(300));
+  supervisor.lost(u"Connection refused"_s, t0.addSecs(300));
+  EXPECT_EQ(supervisor.status().state, LinkState::Reconnecting);
+  EXPECT_EQ(msToNextTry(supervisor, t0.addSecs(300)), 1000);
 }
