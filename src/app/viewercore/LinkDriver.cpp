@@ -43,11 +43,13 @@ void LinkDriver::loginRefused(const QString &error) {
 }
 
 void LinkDriver::reported(LinkState before) {
-  if (status().state != before) {
-    qInfo().noquote() << "Link to the server:" << linkStateName(status().state)
-                      << (status().lastError.isEmpty() || status().state == LinkState::Connected
-                              ? QString()
-                              : QStringLiteral("(") + status().lastError + QStringLiteral(")"));
+  const LinkState now = status().state;
+  if (now != before) {
+    const bool saysWhy = now == LinkState::Reconnecting || now == LinkState::LoginRefused;
+    QString line = QStringLiteral("Link to the server: ") + linkStateName(now);
+    if (saysWhy)
+      line += QStringLiteral(" (") + status().lastError + QStringLiteral(")");
+    qInfo().noquote() << line;
   }
   m_dueSent = false;
   arm();

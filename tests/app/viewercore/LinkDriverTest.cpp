@@ -74,3 +74,30 @@ TEST_F(LinkDriverTest, TheViewerLineAndTooltipUseItsClock) {
   EXPECT_EQ(m_driver.viewerLine(), u"The server refused the login - next try in 4 min"_s);
   EXPECT_TRUE(m_driver.tooltip().contains(u"Last error: Invalid Login"_s));
 }
+
+namespace {
+QStringList *g_logged = nullptr;
+void keepInfo(QtMsgType type, const QMessageLogContext &, const QString &text) {
+  if (type == QtInfoMsg && g_logged)
+    g_logged->append(text);
+}
+} // namespace
+
+TEST_F(LinkDriverTest, LogsEachStateChangeOnceWithItsReason) {
+  QStringList logged;
+  g_logged = &logged;
+  const QtMessageHandler previous = qInstallMessageHandler(keepInfo);
+  m_driver.attemptStarted();
+  m_driver.connected();
+  m_driver.lost(u"The remote host closed the connection"_s);
+  m_driver.lost(u"No pong"_s); // the same outage: no new line
+  m_driver.attemptStarted();
+  m_driver.loginRefused(u"Invalid Login"_s);
+  qInstallMessageHandler(previous);
+  g_logged = nullptr;
+  EXPECT_EQ(logged,
+            (QStringList{u"Link to the server: Connecting"_s, u"Link to the server: Connected"_s,
+                         u"Link to the server: Lost, reconnecting (The remote host closed the connection)"_s,
+                         u"Link to the server: Connecting"_s,
+                         u"Link to the server: Login refused (Invalid Login)"_s}));
+}
