@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QJsonArray>
 #include <QTcpSocket>
 
 using namespace bs2sim;
@@ -158,3 +160,45 @@ TEST_F(Outage, TheNormalCloseStillSaysWhy) {
 }
 
 } // namespace
+
+namespace {
+
+// The log rows of one device within a minute either side of now.
+QJsonArray loggedNow(Simulator &sim, const QString &session, const QString &device) {
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  const QByteArray body =
+      R"({"Query":{"limit":100,"conditions":[{"column":"datetime","operator":3,"values":[")" +
+      now.addSecs(-60).toString(Qt::ISODateWithMs).toUtf8() + R"(",")" +
+      now.addSecs(60).toString(Qt::ISODateWithMs).toUtf8() +
+      R"("]},{"column":"device_id","operator":0,"values":[")" + device.toUtf8() +
+      R"("]}],"orders":[{"column":"datetime","descending":false}]}})";
+  const Reply reply =
+      send(sim.apiUrl() + QStringLiteral("events/search"), "POST", body, bs2sim::test::session(session));
+  EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+  return object(reply.body)[u"EventCollection"][u"rows"].toArray();
+}
+
+} // namespace
+
+TEST_F(Outage, PunchesMadeWhileNobodyListensAreInTheEventLog) {
+  FeedClient client;
+  connectFeed(client);
+  const QString id = login(sim);
+  const QString device = sim.deviceIds().value(1);
+  sim.logEvent(sim.punchEventFor(QStringLiteral("2"), device));
+  EXPECT_EQ(control(QStringLiteral("log-event?device=") + device + QStringLiteral("&user=3")).status, 200);
+  // Logged only: the feed's socket got nothing (a marker pushed after them arrives first).
+  sim.pushText(QStringLiteral("marker"));
+  ASSERT_TRUE(sim.waitFor([&] { return !client.messages.isEmpty(); }, 5000));
+  EXPECT_EQ(client.messages, QStringList{QStringLiteral("marker")});
+
+  const QJsonArray rows = loggedNow(sim, id, device);
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0][u"user_id"][u"user_id"].toString(), u"2");
+  EXPECT_EQ(rows[1][u"user_id"][u"user_id"].toString(), u"3");
+
+  // Not an event message: refused, nothing logged.
+  EXPECT_EQ(send(sim.apiUrl().chopped(4) + QStringLiteral("sim/log-event"), "POST", "{}").status, 400);
+  EXPECT_THROW(sim.logEvent("{\"Other\": {}}"), Exception);
+  EXPECT_EQ(loggedNow(sim, id, device).size(), 2);
+}

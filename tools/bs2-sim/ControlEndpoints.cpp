@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QTimer>
 
+#include <variant>
+
 namespace bs2sim {
 namespace {
 
@@ -35,7 +37,9 @@ std::optional<qint64> number(const HttpRequest &request, const QString &name, qi
   return value;
 }
 
-HttpReply injectEvent(Server &server, const HttpRequest &request) {
+// The event a control names: its body, or a punch built from ?device=ID[&user=ID][&code=N]; an
+// error reply otherwise.
+std::variant<QByteArray, HttpReply> namedEvent(Server &server, const HttpRequest &request) {
   QByteArray event = request.received.body;
   if (event.trimmed().isEmpty()) {
     const QString user = request.query.queryItemValue(QStringLiteral("user"), QUrl::FullyDecoded);
@@ -50,7 +54,23 @@ HttpReply injectEvent(Server &server, const HttpRequest &request) {
     if (error.error != QJsonParseError::NoError)
       return bad(QStringLiteral("the body is not JSON (use /sim/text for raw text): ") + error.errorString());
   }
-  return done(server.feed().push(QString::fromUtf8(event)));
+  return event;
+}
+
+HttpReply injectEvent(Server &server, const HttpRequest &request) {
+  auto event = namedEvent(server, request);
+  if (std::holds_alternative<HttpReply>(event))
+    return std::get<HttpReply>(event);
+  return done(server.feed().push(QString::fromUtf8(std::get<QByteArray>(event))));
+}
+
+HttpReply logEvent(Server &server, const HttpRequest &request) {
+  auto event = namedEvent(server, request);
+  if (std::holds_alternative<HttpReply>(event))
+    return std::get<HttpReply>(event);
+  if (!server.logEvent(std::get<QByteArray>(event)))
+    return bad(QStringLiteral("the body has no \"Event\" object"));
+  return done();
 }
 
 QJsonObject recorded(const RecordedRequest &r) {
@@ -77,6 +97,7 @@ void addControlRoutes(Router &router, Server &server) {
   };
 
   add("POST", QStringLiteral("/sim/event"), injectEvent);
+  add("POST", QStringLiteral("/sim/log-event"), logEvent);
   add("POST", QStringLiteral("/sim/text"), [](Server &s, const HttpRequest &r) {
     return done(s.feed().push(QString::fromUtf8(r.received.body)));
   });

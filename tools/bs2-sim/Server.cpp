@@ -6,6 +6,8 @@
 #include "core/Exception.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -18,6 +20,7 @@ namespace bs2sim {
 namespace {
 
 constexpr qsizetype kRequestLogLimit = 10000;
+constexpr qsizetype kEventLogLimit = 100000;
 
 QByteArray readFile(const QString &path, const QString &what) {
   QFile file(path);
@@ -202,6 +205,17 @@ QByteArray Server::punchEventFor(const QString &userId, const QString &deviceId,
   return punchEventJson(parts);
 }
 
+bool Server::logEvent(const QByteArray &message) {
+  const QJsonValue event = QJsonDocument::fromJson(message).object().value(QStringLiteral("Event"));
+  if (!event.isObject())
+    return false;
+  QList<QJsonObject> &log = m_model.admin.events;
+  if (log.size() >= kEventLogLimit)
+    log.removeFirst(); // a long demo run must not grow without end
+  log.append(event.toObject());
+  return true;
+}
+
 void Server::setDemoMode(int intervalMs) {
   if (intervalMs <= 0) {
     m_demo.stop();
@@ -216,8 +230,9 @@ void Server::demoPunch() {
   auto *random = QRandomGenerator::global();
   const SimUser &user = m_model.users.at(random->bounded(static_cast<int>(m_model.users.size())));
   const QJsonObject &device = m_model.devices.at(random->bounded(static_cast<int>(m_model.devices.size())));
-  m_feed.push(
-      QString::fromUtf8(punchEventFor(user.id(), device.value(QStringLiteral("id")).toString(), 4867)));
+  const QByteArray event = punchEventFor(user.id(), device.value(QStringLiteral("id")).toString(), 4867);
+  logEvent(event);
+  m_feed.push(QString::fromUtf8(event));
 }
 
 } // namespace bs2sim

@@ -44,6 +44,9 @@ public:
 
   QByteArray punchEventFor(const QString &userId, const QString &deviceId, int eventCode) const;
   void setDemoMode(int intervalMs);
+  // Appends the message's "Event" to the event log, as the server logs every event whether or not
+  // anyone listens. False when the message has no "Event" object.
+  bool logEvent(const QByteArray &message);
 
 private:
   void handle(HttpRequest request, QTcpSocket *socket);

@@ -98,6 +98,12 @@ void Simulator::setReplyDelay(int ms) {
   m_core->call([&](Server &s) { s.controls().setDelay(ms); });
 }
 
+void Simulator::logEvent(QByteArray eventJson) {
+  if (!m_core->call([&](Server &s) { return s.logEvent(eventJson); }))
+    throw Exception(QStringLiteral("Not an event message (no \"Event\" object): ") +
+                    QString::fromUtf8(eventJson));
+}
+
 void Simulator::endSessions() {
   m_core->call([](Server &s) { s.sessions().clear(); });
 }

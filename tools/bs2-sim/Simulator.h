@@ -84,7 +84,10 @@ public:
   bool isRefusingConnections() const;
 
   // WebSocket control. These return once the server thread has done the work.
-  void pushEvent(QByteArray eventJson);     // a text message to every socket whose feed was started
+  void pushEvent(QByteArray eventJson); // a text message to every socket whose feed was started
+  // The message's "Event" goes into the event log only, as a punch made while nobody listened (the
+  // demo's punches are logged too). Throws Exception when the message has no "Event" object.
+  void logEvent(QByteArray eventJson);
   void pushText(QString text);              // raw text message to every such socket
   void setOutgoingFrameSize(quint64 bytes); // later messages go out in frames of this size
   void closeWebSockets();
