@@ -202,3 +202,28 @@ TEST_F(Outage, PunchesMadeWhileNobodyListensAreInTheEventLog) {
   EXPECT_THROW(sim.logEvent("{\"Other\": {}}"), Exception);
   EXPECT_EQ(loggedNow(sim, id, device).size(), 2);
 }
+
+TEST_F(Outage, ARestartCutsEverythingAndComesBackOnTheSamePort) {
+  FeedClient client;
+  connectFeed(client);
+  const QString id = login(sim);
+  // A REST connection kept alive across requests, as the client's HTTP layer keeps them.
+  QTcpSocket kept;
+  kept.connectToHost(QStringLiteral("127.0.0.1"), sim.port());
+  ASSERT_TRUE(kept.waitForConnected(5000));
+  kept.write("GET /api/users/2 HTTP/1.1\r\nHost: 127.0.0.1\r\nbs-session-id: " + id.toUtf8() + "\r\n\r\n");
+  ASSERT_TRUE(sim.waitFor([&] { return kept.bytesAvailable() > 0; }, 5000));
+  kept.readAll();
+  bool keptCut = false;
+  QObject::connect(&kept, &QTcpSocket::disconnected, [&] { keptCut = true; });
+
+  const quint16 port = sim.port();
+  sim.restart(300);
+  ASSERT_TRUE(sim.waitFor([&] { return client.disconnected && keptCut; }, 5000));
+  EXPECT_TRUE(client.socket().closeReason().isEmpty()) << "no close frame";
+  ASSERT_TRUE(sim.waitFor([&] { return !sim.isRefusingConnections(); }, 10000));
+  EXPECT_EQ(sim.port(), port);
+  expectLoginRequired(user(id));
+  EXPECT_EQ(user(login(sim)).status, 200);
+  EXPECT_EQ(control(QStringLiteral("restart")).status, 400);
+}

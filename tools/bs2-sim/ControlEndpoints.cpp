@@ -132,6 +132,14 @@ void addControlRoutes(Router &router, Server &server) {
     QTimer::singleShot(0, &s, [&s, ms = static_cast<int>(*ms)] { s.refuseConnections(ms); });
     return done();
   });
+  add("POST", QStringLiteral("/sim/restart"), [](Server &s, const HttpRequest &r) {
+    const std::optional<qint64> ms = number(r, QStringLiteral("ms"), 1, 3600000);
+    if (!ms)
+      return bad(QStringLiteral("?ms=N (1-3600000) is required"));
+    // After this reply is written, or the caller would never hear that it worked.
+    QTimer::singleShot(0, &s, [&s, ms = static_cast<int>(*ms)] { s.restart(ms); });
+    return done();
+  });
   add("POST", QStringLiteral("/sim/fail"), [](Server &s, const HttpRequest &r) {
     const std::optional<qint64> status = number(r, QStringLiteral("status"), 100, 599);
     if (!status)

@@ -13,6 +13,7 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <algorithm>
 
@@ -114,6 +115,18 @@ void Server::refuseConnections(int ms) {
     server->close();
   m_refusing = true;
   m_relisten.start(std::max(0, ms));
+}
+
+void Server::restart(int ms) {
+  if (!m_http)
+    return;
+  refuseConnections(ms);
+  m_feed.abortAll();
+  // The REST connections kept alive by clients belong to the listening sockets.
+  for (QTcpServer *server : m_http->servers())
+    for (QTcpSocket *socket : server->findChildren<QTcpSocket *>())
+      socket->abort();
+  m_sessions.clear();
 }
 
 void Server::stop() {

@@ -31,6 +31,9 @@ public:
   // same port and address. Connections already open are left as they are.
   void refuseConnections(int ms);
   bool isRefusing() const { return m_refusing; }
+  // A server restart: every connection is cut (WebSockets without a close frame), every session
+  // ends, and new connections are refused for `ms` before the server listens again.
+  void restart(int ms);
   bool isListening() const { return m_http != nullptr; }
   quint16 port() const { return m_port; }
   bool isHttps() const { return m_https; }

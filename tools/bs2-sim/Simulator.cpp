@@ -116,6 +116,10 @@ void Simulator::refuseConnections(int ms) {
   m_core->call([&](Server &s) { s.refuseConnections(ms); });
 }
 
+void Simulator::restart(int ms) {
+  m_core->call([&](Server &s) { s.restart(ms); });
+}
+
 bool Simulator::isRefusingConnections() const {
   return m_core->call([](Server &s) { return s.isRefusing(); });
 }

@@ -82,6 +82,9 @@ public:
   // restarted server does. Open connections are kept (endSessions and abortWebSockets cut them).
   void refuseConnections(int ms);
   bool isRefusingConnections() const;
+  // A restart of the server: every connection is cut (REST ones and the WebSockets, without a close
+  // frame), every session ends, and new connections are refused for `ms` on the same port.
+  void restart(int ms);
 
   // WebSocket control. These return once the server thread has done the work.
   void pushEvent(QByteArray eventJson); // a text message to every socket whose feed was started
