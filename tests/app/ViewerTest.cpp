@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -148,6 +150,42 @@ TEST_F(ViewerTest, PersonWithoutPhotoClearsTheImageAndABrokenPhotoNeverShowsTheP
     EXPECT_TRUE(window->Img_Photo->bitmap().isNull());
     EXPECT_TRUE(window->ImageView->isActive());
   }
+}
+
+TEST_F(ViewerTest, AUserThatCannotBeFetchedNeverLeavesThePreviousPersonOnScreen) {
+  const struct {
+    const char *what;
+    std::function<void(bs2sim::Simulator &)> fail;
+    QByteArray event;
+    QString nameLine;
+  } cases[] = {
+      {"unknown user (404)", [](bs2sim::Simulator &) {},
+       bs2sim::punchEvent(u"999"_s, fixture::kDeviceA, 4867, u"Ghost Visitor"_s, u"Main Entrance"_s),
+       u"Ghost Visitor (Id. 999)"_s},
+      {"session ended (401, Login required)",
+       [](bs2sim::Simulator &sim) {
+         sim.failNext(401, R"({"Response": {"code": "10", "message": "Login required."}})");
+       },
+       bs2sim::punchEvent(u"8"_s, fixture::kDeviceA, 4867, u"Jordi Vidal"_s, u"Main Entrance"_s),
+       u"Jordi Vidal (Id. 8)"_s},
+      {"server error (500), no name in the event", [](bs2sim::Simulator &sim) { sim.failNext(500); },
+       bs2sim::punchEvent(u"8"_s, fixture::kDeviceA, 4867, QString(), u"Main Entrance"_s), u"(Id. 8)"_s},
+  };
+  auto window = viewerWindow();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    pushAndWait(*window, m_sim->punchEventFor(u"7"_s, fixture::kDeviceB));
+    ASSERT_EQ(window->L_viewer_name->text(), u"Anna Puig (Id. 7)"_s);
+    ASSERT_FALSE(window->Img_Photo->bitmap().isNull());
+    c.fail(*m_sim);
+    pushAndWait(*window, c.event);
+    EXPECT_EQ(window->L_viewer_name->text(), c.nameLine);
+    EXPECT_EQ(window->L_viewer_group_and_event_time->text(), kShownTime);
+    EXPECT_EQ(window->L_viewer_device_name->text(), u"Main Entrance"_s);
+    EXPECT_TRUE(window->Img_Photo->bitmap().isNull());
+    EXPECT_TRUE(window->ImageView->isActive());
+  }
+  EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
 }
 
 TEST_F(ViewerTest, SecondPersonWithinThePeriodStaysForTheWholePeriod) {

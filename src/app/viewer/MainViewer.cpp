@@ -96,9 +96,12 @@ void TFMain::ViewerSocketEvent(const std::optional<json::Value> &jv) {
         TUser user;
         TResponse response;
         api->getUser(response, user, *userId);
-        showDisplay(personDisplay(*event, user, displayTime()));
+        // A refused call (401, "Login required") fills no record: never show an empty one.
+        showDisplay(response.ok ? personDisplay(*event, user, displayTime())
+                                : failedUserDisplay(*event, displayTime()));
       } catch (const Exception &) {
-        // user not fetched: what was set so far stays
+        // Unknown user (404) or a failed call: still this punch, never the previous person.
+        showDisplay(failedUserDisplay(*event, displayTime()));
       }
     } else {
       showForEvent();
