@@ -1,6 +1,9 @@
-// Punch to screen: from the simulator sending a punch to the viewer's labels and photo being set,
-// against a bare getUser round trip for the same user on the same simulator. 200 punches, 100 KB
-// photos; median and 99th percentile of each, and their ratios (goal: at most 1.3).
+// Punch to screen: from the simulator sending a punch to the viewer's labels set and its photo
+// painted, with the simulator's JPEG portraits (480x640, about 43 KB, as the server keeps them).
+// Baselines over the same 200 punches: (a) a bare getUser round trip for the same user on the same
+// simulator, (b) that round trip plus a bare QImage decode of the same photo bytes. Median and 99th
+// percentile of each; goal: punch to screen at most 1.15x of (b) at both. Run in the default window
+// and in a lower one whose photo view is at most half the portrait, where the JPEG decoder reduces.
 #include "BenchSupport.h"
 
 #include "app/main/Main.h"
@@ -11,10 +14,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QImage>
 #include <QLabel>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -22,7 +28,8 @@ namespace {
 
 constexpr int kPunches = 200;
 constexpr int kUsers = 20;
-constexpr int kPhotoBytes = 100 * 1024;
+constexpr double kGoal = 1.15;
+constexpr int kDefaultWindow = 0, kHalfSizeView = 1;
 
 QByteArray fixture() {
   QByteArray users;
@@ -30,14 +37,21 @@ QByteArray fixture() {
     if (i > 1)
       users += ',';
     users += R"({"user_id": ")" + QByteArray::number(i) + R"(", "name": "Person )" + QByteArray::number(i) +
-             R"(", "user_group_id": {"id": "1002", "name": "Staff"}, "photo_bytes": )" +
-             QByteArray::number(kPhotoBytes) + '}';
+             R"(", "user_group_id": {"id": "1002", "name": "Staff"}})";
   }
   return R"({"admin": {"login_id": "admin", "password": "bench"}, "users": [)" + users +
          R"(], "devices": [{"id": "1", "name": "Door", "status": "1", "device_type_id": {"id": "1", "name": "T"}}]})";
 }
 
 double micros(const QElapsedTimer &timer) { return static_cast<double>(timer.nsecsElapsed()) / 1000.0; }
+
+struct Figures {
+  double median, p99;
+};
+
+Figures figures(const std::vector<double> &samples) {
+  return {percentile(samples, 0.5), percentile(samples, 0.99)};
+}
 
 void BM_PunchToScreenVsGetUser(benchmark::State &state) {
   BenchServer server(fixture());
@@ -48,12 +62,26 @@ void BM_PunchToScreenVsGetUser(benchmark::State &state) {
     state.SkipWithError("the viewer did not open its channel");
     return;
   }
+  if (state.range(0) == kHalfSizeView) {
+    // A smaller photo view, at most half the portrait, where the decoder can reduce by half.
+    window.Img_Photo->setMaximumSize(240, 320);
+    state.SetLabel("photo view at most 240x320");
+  }
   TDM_BS2API bare(nullptr);
   TResponse login;
   bare.Login(login, server.sim().apiUrl(), server.sim().adminLogin(), server.sim().adminPassword(),
              QString());
 
-  std::vector<double> punch, getUser;
+  // The simulator draws each photo at its first request: not part of any figure.
+  for (int i = 1; i <= kUsers; ++i) {
+    TUser user;
+    TResponse response;
+    bare.getUser(response, user, QString::number(i));
+  }
+
+  std::vector<double> punch, photoSet, getUser, getUserAndDecode;
+  qsizetype photoBytes = 0;
+  QSize sourceSize, decodedSize;
   for (auto _ : state) {
     for (int i = 0; i < kPunches; ++i) {
       const QString userId = QString::number(i % kUsers + 1);
@@ -70,14 +98,18 @@ void BM_PunchToScreenVsGetUser(benchmark::State &state) {
       toScreen.start();
       server.sim().pushEvent(event);
       const int outcome = shown.exec();
+      photoSet.push_back(micros(toScreen));
+      // On the screen means painted: a photo still to be scaled costs its time here.
+      window.Img_Photo->repaint();
       punch.push_back(micros(toScreen));
       QObject::disconnect(connection);
-      if (outcome != 0) {
-        state.SkipWithError("a punch did not reach the screen");
+      if (outcome != 0 || window.Img_Photo->bitmap().isNull()) {
+        state.SkipWithError("a punch did not reach the screen with its photo");
         return;
       }
+      decodedSize = window.Img_Photo->bitmap().size();
 
-      // The window repaints now, before the baseline and the next punch are timed.
+      // The window repaints the rest now, before the baselines and the next punch are timed.
       QCoreApplication::processEvents();
 
       TUser user;
@@ -85,21 +117,52 @@ void BM_PunchToScreenVsGetUser(benchmark::State &state) {
       QElapsedTimer roundTrip;
       roundTrip.start();
       bare.getUser(response, user, userId);
-      getUser.push_back(micros(roundTrip));
-      benchmark::DoNotOptimize(user.Photo.size());
+      const double roundTripMicros = micros(roundTrip);
+      getUser.push_back(roundTripMicros);
+
+      const QByteArray photo = QByteArray::fromBase64(user.Photo.toLatin1());
+      photoBytes = photo.size();
+      QElapsedTimer decode;
+      decode.start();
+      QImage decoded;
+      decoded.loadFromData(photo);
+      getUserAndDecode.push_back(roundTripMicros + micros(decode));
+      if (decoded.isNull()) {
+        state.SkipWithError("the baseline could not decode the photo");
+        return;
+      }
+      sourceSize = decoded.size();
     }
   }
-  const double punchMedian = percentile(punch, 0.5), punchP99 = percentile(punch, 0.99);
-  const double getUserMedian = percentile(getUser, 0.5), getUserP99 = percentile(getUser, 0.99);
-  state.counters["punch_median_us"] = punchMedian;
-  state.counters["punch_p99_us"] = punchP99;
-  state.counters["getUser_median_us"] = getUserMedian;
-  state.counters["getUser_p99_us"] = getUserP99;
-  state.counters["ratio_median"] = punchMedian / getUserMedian;
-  state.counters["ratio_p99"] = punchP99 / getUserP99;
+  const Figures p = figures(punch), set = figures(photoSet), a = figures(getUser),
+                b = figures(getUserAndDecode);
+  state.counters["punch_median_us"] = p.median;
+  state.counters["punch_p99_us"] = p.p99;
+  state.counters["photo_set_median_us"] = set.median;
+  state.counters["photo_set_p99_us"] = set.p99;
+  state.counters["getUser_median_us"] = a.median;
+  state.counters["getUser_p99_us"] = a.p99;
+  state.counters["getUser_decode_median_us"] = b.median;
+  state.counters["getUser_decode_p99_us"] = b.p99;
+  state.counters["ratio_median"] = p.median / b.median;
+  state.counters["ratio_p99"] = p.p99 / b.p99;
+  std::printf(
+      "photo: %lld-byte JPEG %dx%d, decoded at %dx%d\n"
+      "photo set         median %8.0f us  p99 %8.0f us   (labels and photo set, not yet painted)\n"
+      "punch to screen   median %8.0f us  p99 %8.0f us\n"
+      "(a) getUser       median %8.0f us  p99 %8.0f us   punch/(a) %.2fx  %.2fx\n"
+      "(b) getUser+QImage median %7.0f us  p99 %8.0f us   punch/(b) %.2fx  %.2fx  (goal <= %.2fx: %s)\n",
+      static_cast<long long>(photoBytes), sourceSize.width(), sourceSize.height(), decodedSize.width(),
+      decodedSize.height(), set.median, set.p99, p.median, p.p99, a.median, a.p99, p.median / a.median,
+      p.p99 / a.p99, b.median, b.p99, p.median / b.median, p.p99 / b.p99, kGoal,
+      p.median <= kGoal * b.median && p.p99 <= kGoal * b.p99 ? "met" : "MISSED");
   window.close();
 }
-BENCHMARK(BM_PunchToScreenVsGetUser)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PunchToScreenVsGetUser)
+    ->Arg(kDefaultWindow)
+    ->Arg(kHalfSizeView)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // For reading the figures above: the event channel alone, from the simulator sending a punch to a
 // callback that does nothing (no filter, no user, no photo).

@@ -2,6 +2,7 @@
 // request convention every operation follows.
 #include "bs2api/BS2_API_Socket_D12.h"
 
+#include "bs2api/BS2Errors.h"
 #include "bs2api/BS2Reply.h"
 #include "net/AbortSwitch.h"
 #include "net/HttpClient.h"
@@ -62,6 +63,10 @@ void TDM_BS2API::setAbortSwitch(std::shared_ptr<net::AbortSwitch> abort) {
   m_http->setAbortSwitch(std::move(abort));
 }
 
+void TDM_BS2API::setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds whole) {
+  m_http->setTimeouts(connect, whole);
+}
+
 // --- Request convention ---
 
 net::Request TDM_BS2API::baseRequest(net::Method method, const QString &fullUrl) const {
@@ -101,7 +106,7 @@ void TDM_BS2API::RESTRequestHTTPProtocolError(const net::Response &Sender) {
   // not followed, and never taken for success either.
   const bool success = Sender.status >= 200 && Sender.status <= 299;
   if (!success && Sender.status != 400 && Sender.status != 401)
-    throw Exception(u"HTTPProtocolError:"_s + QString::number(Sender.status));
+    throw bs2api::HttpStatusError(Sender.status, u"HTTPProtocolError:"_s + QString::number(Sender.status));
 }
 
 void TDM_BS2API::CheckResponse(TResponse &response, const json::Value &reply) {
@@ -140,7 +145,7 @@ json::Value TDM_BS2API::Login(TResponse &response, const QString &t_url, const Q
   url_ta = t_url_ta;
   json::Value reply = Login(response);
   if (!response.ok)
-    throw Exception(u"Invalid Login"_s);
+    throw bs2api::LoginRefused(u"Invalid Login"_s);
   return reply;
 }
 

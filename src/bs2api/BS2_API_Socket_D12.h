@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -60,6 +61,9 @@ public:
   // An empty path trusts the system's roots only. Throws when the file holds no readable certificate.
   void setTrustedCaFile(const QString &pemPath);
   QString trustedCaFile() const { return m_trustedCaFile; }
+
+  // REST time-outs: to connect (TLS included) and for a whole call. Defaults 10 s and 30 s.
+  void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds whole);
 
   // A trusted server's public-key pin ("sha256//" + base64 of the SHA-256 of its SubjectPublicKeyInfo),
   // for REST and the WebSocket alike: with it, exactly a server presenting that key is accepted,

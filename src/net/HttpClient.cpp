@@ -5,6 +5,7 @@
 #include "net/CaBundle.h"
 #include "net/CurlGlobal.h"
 #include "net/CurlPin.h"
+#include "net/TransportError.h"
 
 #include <QUrl>
 
@@ -227,9 +228,9 @@ Response HttpClient::execute(const Request &request) {
     throw Exception(u"Reply headers larger than the limit of "_s + sizeText(kMaxReplyHeaderBytes));
   if (result != CURLE_OK) {
     if (const auto refused = pinnedKeyRefusal(c, result, m_pinnedKey))
-      throw Exception(*refused);
+      throw TransportError(TransportKind::PinMismatch, *refused);
     const QString message = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(result));
-    throw Exception(message);
+    throw transportError(c, result, message, m_connectTimeout, m_wholeTimeout);
   }
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);

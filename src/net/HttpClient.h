@@ -50,8 +50,8 @@ public:
   void setAbortSwitch(std::shared_ptr<AbortSwitch> abort) { m_abort = std::move(abort); }
 
   // Runs the request to completion. Any HTTP status is a response (redirects are not followed); a
-  // transport failure throws Exception with libcurl's message, a reply over the limits with one
-  // that names the limit.
+  // transport failure throws TransportError (an Exception) with libcurl's message, a reply over the
+  // limits an Exception with one that names the limit.
   Response execute(const Request &request);
 
 private:

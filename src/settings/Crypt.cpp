@@ -1,6 +1,6 @@
 #include "settings/Crypt.h"
 
-#include "core/Exception.h"
+#include "settings/UnencodablePassword.h"
 
 #include <QRandomGenerator>
 
@@ -80,7 +80,7 @@ QString TCrypt::EncodePWDEx(QString Data, QString SecurityString, int MinV, int 
       continue;
     // Named as the user typed it: both halves of a character outside the basic plane.
     const bool pair = Data[i].isHighSurrogate() && i + 1 < Data.size() && Data[i + 1].isLowSurrogate();
-    throw Exception(
+    throw UnencodablePassword(
         u"This password cannot be stored: it holds a character the stored encoding cannot spell ("_s +
         Data.mid(i, pair ? 2 : 1) + u')');
   }

@@ -9,7 +9,7 @@ class TCrypt {
 public:
   TCrypt() = delete;
 
-  // The encoded text; empty when SecurityString is not valid. Raises Exception when Data holds a
+  // The encoded text; empty when SecurityString is not valid. Raises UnencodablePassword when Data holds a
   // character whose code the security string cannot spell (256 and above with 16 characters).
   static QString EncodePWDEx(QString Data, QString SecurityString, int MinV, int MaxV);
   // The password; empty when Data holds no key character; the failure mark "\x01" when the security

@@ -41,6 +41,9 @@ inline QString device(QStringView id) { return DevicePrefix + id; }
 
 inline const QString Language = u"language"_s;
 
+// The viewer gets its link back by itself after a loss (absent: on); 0 keeps the one-shot behaviour.
+inline const QString ViewerAutoReconnect = u"viewer-auto-reconnect"_s;
+
 // Provisioned by the administrator, only read by the program.
 inline const QString EventTypePunches = u"event_type_punches"_s;
 inline const QString Help = u"help"_s;
@@ -74,6 +77,7 @@ inline std::span<const Entry> all() {
       {BiostarVersion, Kind::String, false},
       {DevicePrefix, Kind::Boolean, true},
       {Language, Kind::String, false},
+      {ViewerAutoReconnect, Kind::Boolean, false},
       {EventTypePunches, Kind::String, false},
       {Help, Kind::String, false},
       {Version, Kind::String, false},

@@ -5,6 +5,8 @@
 #include "app/common/ClickableImage.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -136,4 +138,23 @@ TEST_F(AppFixture, RightClickOnHelpShowsTheMenuAndAnItemOpensItsLink) {
   bar->PUpMnu_help->actions().at(0)->trigger();
   ASSERT_EQ(m_opened.size(), 1u);
   EXPECT_EQ(m_opened[0], QUrl(u"https://help.example.invalid/manual?p=1"_s));
+}
+
+TEST_F(AppFixture, HelpLinkToAnExistingFileOpensAsThatFile) {
+  const QString manual = QDir::toNativeSeparators(m_config.filePath(u"help manual.pdf"_s));
+  QFile file(manual);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  const QString help =
+      u"[{\"name_\": \"Manual\", \"url_\": \"%1\"}, {\"name_\": \"Web\", \"url_\": "
+      u"\"https://help.example.invalid/a b\"}]"_s.arg(TAPIRegistry::AddJSONEscapeCodes(manual));
+  setString(u"help"_s, help);
+  auto window = startWindow();
+  const QList<QAction *> items = window->FAppBottomPanel->PUpMnu_help->actions();
+  ASSERT_EQ(items.size(), 2);
+  items[0]->trigger();
+  items[1]->trigger();
+  ASSERT_EQ(m_opened.size(), 2u);
+  EXPECT_EQ(m_opened[0], QUrl::fromLocalFile(QDir::fromNativeSeparators(manual)));
+  EXPECT_EQ(m_opened[1], QUrl(u"https://help.example.invalid/a b"_s));
 }

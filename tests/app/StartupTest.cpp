@@ -126,7 +126,8 @@ TEST_F(AppFixture, GoodStoredConnectionOpensOnTheViewerListeningWithDesignTexts)
   EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
 }
 
-TEST_F(AppFixture, UnreadableStoreShowsTheAdministratorMessageAndEndsTheProcess) {
+// The file store's text: what failed and where, no advice to run as Administrator (root).
+TEST_F(AppFixture, UnreadableStoreSaysSoWithTheFileAndEndsTheProcess) {
   const QString path = m_config.filePath(u"BS2_Vistrel.json"_s);
   QFile corrupt(path);
   ASSERT_TRUE(corrupt.open(QIODevice::WriteOnly));
@@ -137,9 +138,11 @@ TEST_F(AppFixture, UnreadableStoreShowsTheAdministratorMessageAndEndsTheProcess)
   EXPECT_EQ(m_processEnds, 1);
   EXPECT_TRUE(window->FAppConfig->startAborted());
   ASSERT_EQ(m_messages.size(), 1);
-  EXPECT_TRUE(m_messages[0].startsWith(u"\"Vistrel - Biostar2\" must be executed as Administrator !\n"_s))
+  EXPECT_TRUE(m_messages[0].startsWith(u"\"Vistrel - Biostar2\" cannot open its settings store.\n"_s))
       << m_messages[0].toStdString();
   EXPECT_TRUE(m_messages[0].contains(u"Error opening"_s));
+  EXPECT_TRUE(m_messages[0].contains(path)) << m_messages[0].toStdString();
+  EXPECT_FALSE(m_messages[0].contains(u"Administrator"_s));
   QFile check(path);
   ASSERT_TRUE(check.open(QIODevice::ReadOnly));
   EXPECT_EQ(check.readAll(), QByteArray("{ not json")); // the operator's data survives

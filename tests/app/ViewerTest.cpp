@@ -7,11 +7,14 @@
 #include "app/viewer/PhotoView.h"
 #include "bs2-sim/Simulator.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -149,6 +152,42 @@ TEST_F(ViewerTest, PersonWithoutPhotoClearsTheImageAndABrokenPhotoNeverShowsTheP
   }
 }
 
+TEST_F(ViewerTest, AUserThatCannotBeFetchedNeverLeavesThePreviousPersonOnScreen) {
+  const struct {
+    const char *what;
+    std::function<void(bs2sim::Simulator &)> fail;
+    QByteArray event;
+    QString nameLine;
+  } cases[] = {
+      {"unknown user (404)", [](bs2sim::Simulator &) {},
+       bs2sim::punchEvent(u"999"_s, fixture::kDeviceA, 4867, u"Ghost Visitor"_s, u"Main Entrance"_s),
+       u"Ghost Visitor (Id. 999)"_s},
+      {"session ended (401, Login required)",
+       [](bs2sim::Simulator &sim) {
+         sim.failNext(401, R"({"Response": {"code": "10", "message": "Login required."}})");
+       },
+       bs2sim::punchEvent(u"8"_s, fixture::kDeviceA, 4867, u"Jordi Vidal"_s, u"Main Entrance"_s),
+       u"Jordi Vidal (Id. 8)"_s},
+      {"server error (500), no name in the event", [](bs2sim::Simulator &sim) { sim.failNext(500); },
+       bs2sim::punchEvent(u"8"_s, fixture::kDeviceA, 4867, QString(), u"Main Entrance"_s), u"(Id. 8)"_s},
+  };
+  auto window = viewerWindow();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    pushAndWait(*window, m_sim->punchEventFor(u"7"_s, fixture::kDeviceB));
+    ASSERT_EQ(window->L_viewer_name->text(), u"Anna Puig (Id. 7)"_s);
+    ASSERT_FALSE(window->Img_Photo->bitmap().isNull());
+    c.fail(*m_sim);
+    pushAndWait(*window, c.event);
+    EXPECT_EQ(window->L_viewer_name->text(), c.nameLine);
+    EXPECT_EQ(window->L_viewer_group_and_event_time->text(), kShownTime);
+    EXPECT_EQ(window->L_viewer_device_name->text(), u"Main Entrance"_s);
+    EXPECT_TRUE(window->Img_Photo->bitmap().isNull());
+    EXPECT_TRUE(window->ImageView->isActive());
+  }
+  EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+}
+
 TEST_F(ViewerTest, SecondPersonWithinThePeriodStaysForTheWholePeriod) {
   // 10 s scaled to the test's period; the second punch comes at nine tenths of it.
   const int period = static_cast<int>(m_resetPeriod.count());
@@ -203,4 +242,47 @@ TEST_F(ViewerTest, EventsStillArriveOnOtherPagesAndBringBackAHiddenOrMinimisedWi
   pushAndWait(*window, m_sim->punchEventFor(u"8"_s, fixture::kDeviceA));
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->L_viewer_name->text(), u"Jordi Vidal (Id. 8)"_s);
+}
+
+TEST_F(ViewerTest, PhotoIsDecodedAtTheSizeItIsDrawnOrWholeWhileTheViewerIsHidden) {
+  const QSize portrait(480, 640); // the simulator's photos
+  auto window = viewerWindow();
+  window->resize(window->minimumSizeHint());
+  QApplication::processEvents();
+  const QSize drawn = window->Img_Photo->drawnSize();
+  ASSERT_FALSE(drawn.isEmpty());
+  ASSERT_TRUE(drawn.width() < portrait.width() || drawn.height() < portrait.height())
+      << "the view must be smaller than the photo here, it is " << drawn.width() << "x" << drawn.height();
+  pushAndWait(*window, m_sim->punchEventFor(u"7"_s, fixture::kDeviceA));
+  EXPECT_EQ(window->Img_Photo->bitmap().size(), portrait.scaled(drawn, Qt::KeepAspectRatio));
+
+  // On another page the view's size may be stale: the photo comes whole and is fitted when drawn.
+  QTest::mouseClick(window->FAppBottomPanel->imgSettings, Qt::LeftButton);
+  ASSERT_TRUE(window->Img_Photo->drawnSize().isEmpty());
+  pushAndWait(*window, m_sim->punchEventFor(u"8"_s, fixture::kDeviceA));
+  EXPECT_EQ(window->L_viewer_name->text(), u"Jordi Vidal (Id. 8)"_s);
+  EXPECT_EQ(window->Img_Photo->bitmap().size(), portrait);
+}
+
+TEST_F(ViewerTest, WhileNoEventTypeIsAcceptedTheViewerNamesTheTool) {
+  startServer();
+  provisionGoodConnection();
+  TAPIRegistry::DelValue(AppIdentity().AppSettingsFolder, u"event_type_punches"_s);
+  auto window = startWindow();
+  ASSERT_EQ(window->TC->currentWidget(), window->TI_Viewer);
+  EXPECT_TRUE(window->L_viewer_hint->isVisibleTo(window->TI_Viewer));
+  EXPECT_TRUE(window->L_viewer_hint->text().contains(u"vistrel-settings punches"_s));
+  EXPECT_FALSE(window->L_viewer_hint->text().contains(u'\n'));
+  EXPECT_EQ(window->L_viewer_name->text(), u"-name-"_s); // the placeholders stay
+
+  // Provisioned meanwhile: the next event (even an ignored one) takes the hint away.
+  setString(u"event_type_punches"_s, u"'4865','4867'"_s);
+  pushAndWait(*window, m_sim->punchEventFor(u"8"_s, fixture::kDeviceUnselected));
+  EXPECT_FALSE(window->L_viewer_hint->isVisibleTo(window->TI_Viewer));
+
+  // Emptied again: choosing the viewer shows it again.
+  setString(u"event_type_punches"_s, QString());
+  window->VisualitzaViewer();
+  EXPECT_TRUE(window->L_viewer_hint->isVisibleTo(window->TI_Viewer));
+  EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
 }

@@ -189,7 +189,9 @@ TEST_F(SettingsTool, ListShowsEveryValueWithItsKind) {
     SCOPED_TRACE(entry.name.toStdString());
     const QStringList line = listLine(out, entry.name);
     ASSERT_EQ(line.size(), 3);
-    const QString kind = entry.kind == SettingsNames::Kind::String ? u"string"_s : u"integer"_s;
+    const QString kind = entry.kind == SettingsNames::Kind::String    ? u"string"_s
+                         : entry.kind == SettingsNames::Kind::Boolean ? u"Boolean"_s
+                                                                      : u"integer"_s;
     EXPECT_EQ(line[1], kind);
   }
   EXPECT_EQ(listLine(out, u"bs2-api-ip"_s)[2], u"\"192.0.2.14\""_s);

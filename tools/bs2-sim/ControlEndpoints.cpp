@@ -3,6 +3,9 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTimer>
+
+#include <variant>
 
 namespace bs2sim {
 namespace {
@@ -34,7 +37,9 @@ std::optional<qint64> number(const HttpRequest &request, const QString &name, qi
   return value;
 }
 
-HttpReply injectEvent(Server &server, const HttpRequest &request) {
+// The event a control names: its body, or a punch built from ?device=ID[&user=ID][&code=N]; an
+// error reply otherwise.
+std::variant<QByteArray, HttpReply> namedEvent(Server &server, const HttpRequest &request) {
   QByteArray event = request.received.body;
   if (event.trimmed().isEmpty()) {
     const QString user = request.query.queryItemValue(QStringLiteral("user"), QUrl::FullyDecoded);
@@ -49,7 +54,23 @@ HttpReply injectEvent(Server &server, const HttpRequest &request) {
     if (error.error != QJsonParseError::NoError)
       return bad(QStringLiteral("the body is not JSON (use /sim/text for raw text): ") + error.errorString());
   }
-  return done(server.feed().push(QString::fromUtf8(event)));
+  return event;
+}
+
+HttpReply injectEvent(Server &server, const HttpRequest &request) {
+  auto event = namedEvent(server, request);
+  if (std::holds_alternative<HttpReply>(event))
+    return std::get<HttpReply>(event);
+  return done(server.feed().push(QString::fromUtf8(std::get<QByteArray>(event))));
+}
+
+HttpReply logEvent(Server &server, const HttpRequest &request) {
+  auto event = namedEvent(server, request);
+  if (std::holds_alternative<HttpReply>(event))
+    return std::get<HttpReply>(event);
+  if (!server.logEvent(std::get<QByteArray>(event)))
+    return bad(QStringLiteral("the body has no \"Event\" object"));
+  return done();
 }
 
 QJsonObject recorded(const RecordedRequest &r) {
@@ -76,11 +97,47 @@ void addControlRoutes(Router &router, Server &server) {
   };
 
   add("POST", QStringLiteral("/sim/event"), injectEvent);
+  add("POST", QStringLiteral("/sim/log-event"), logEvent);
   add("POST", QStringLiteral("/sim/text"), [](Server &s, const HttpRequest &r) {
     return done(s.feed().push(QString::fromUtf8(r.received.body)));
   });
   add("POST", QStringLiteral("/sim/close"), [](Server &s, const HttpRequest &) {
     s.feed().closeAll();
+    return done();
+  });
+  add("POST", QStringLiteral("/sim/abort"), [](Server &s, const HttpRequest &) {
+    s.feed().abortAll();
+    return done();
+  });
+  add("POST", QStringLiteral("/sim/half-open"), [](Server &s, const HttpRequest &) {
+    s.feed().deafenAll();
+    return done();
+  });
+  add("POST", QStringLiteral("/sim/end-sessions"), [](Server &s, const HttpRequest &) {
+    s.sessions().clear();
+    return done();
+  });
+  add("POST", QStringLiteral("/sim/session-lifetime"), [](Server &s, const HttpRequest &r) {
+    const std::optional<qint64> ms = number(r, QStringLiteral("ms"), 0, 86400000);
+    if (!ms)
+      return bad(QStringLiteral("?ms=N (0 = until logout) is required"));
+    s.sessions().setLifetime(static_cast<int>(*ms));
+    return done();
+  });
+  add("POST", QStringLiteral("/sim/refuse"), [](Server &s, const HttpRequest &r) {
+    const std::optional<qint64> ms = number(r, QStringLiteral("ms"), 1, 3600000);
+    if (!ms)
+      return bad(QStringLiteral("?ms=N (1-3600000) is required"));
+    // After this reply is written: the connection it goes out on is not cut, only new ones refused.
+    QTimer::singleShot(0, &s, [&s, ms = static_cast<int>(*ms)] { s.refuseConnections(ms); });
+    return done();
+  });
+  add("POST", QStringLiteral("/sim/restart"), [](Server &s, const HttpRequest &r) {
+    const std::optional<qint64> ms = number(r, QStringLiteral("ms"), 1, 3600000);
+    if (!ms)
+      return bad(QStringLiteral("?ms=N (1-3600000) is required"));
+    // After this reply is written, or the caller would never hear that it worked.
+    QTimer::singleShot(0, &s, [&s, ms = static_cast<int>(*ms)] { s.restart(ms); });
     return done();
   });
   add("POST", QStringLiteral("/sim/fail"), [](Server &s, const HttpRequest &r) {

@@ -42,7 +42,7 @@ void EventFeed::remove(QWebSocket *socket) {
 }
 
 bool EventFeed::receives(const Client &client) const {
-  return client.socket->state() == QAbstractSocket::ConnectedState && client.session &&
+  return !client.deaf && client.socket->state() == QAbstractSocket::ConnectedState && client.session &&
          m_sessions.feedStarted(*client.session);
 }
 
@@ -85,6 +85,27 @@ void EventFeed::dropAll() {
   for (Client &client : clients) {
     client.socket->disconnect(this);
     client.socket->abort();
+  }
+}
+
+void EventFeed::abortAll() {
+  for (const QPointer<QWebSocket> &socket : sockets(false))
+    if (socket)
+      socket->abort();
+}
+
+void EventFeed::deafenAll() {
+  for (Client &client : m_clients) {
+    if (client.deaf)
+      continue;
+    client.deaf = true;
+    // Qt's WebSocket answers pings by itself, from what its frame reader reports. Cutting the reader's
+    // reports off leaves the connection open and read, but nothing the client sends (ping, text,
+    // close) gets an answer any more. This leans on how Qt builds its WebSocket; the simulator's
+    // tests notice if that changes.
+    for (QObject *child : client.socket->children())
+      if (qstrcmp(child->metaObject()->className(), "QWebSocketDataProcessor") == 0)
+        QObject::disconnect(child, nullptr, nullptr, nullptr);
   }
 }
 

@@ -25,6 +25,12 @@ public:
   void setOutgoingFrameSize(quint64 bytes);
   void closeAll(); // a normal close handshake on every socket
   void dropAll();  // gone at once, as when the server stops
+  // Each socket's TCP connection is cut without a close frame, as a crash or a dropped network does;
+  // the sockets leave the list as their disconnection comes.
+  void abortAll();
+  // The sockets open now stop reading: pings go unanswered and nothing is sent to them, while their
+  // TCP connections stay up (a half-open link). Later connections are not affected.
+  void deafenAll();
 
   int openCount() const;
   int startedCount() const;
@@ -35,6 +41,7 @@ private:
   struct Client {
     std::unique_ptr<QWebSocket> socket;
     std::optional<QString> session; // set by the first text
+    bool deaf = false;
   };
   bool receives(const Client &client) const;
   QList<QPointer<QWebSocket>> sockets(bool onlyReceivers) const;

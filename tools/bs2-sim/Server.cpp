@@ -5,17 +5,24 @@
 #include "Events.h"
 #include "core/Exception.h"
 
+#include <QAbstractSocket>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QTcpServer>
+#include <QTcpSocket>
+
+#include <algorithm>
 
 namespace bs2sim {
 namespace {
 
 constexpr qsizetype kRequestLogLimit = 10000;
+constexpr qsizetype kEventLogLimit = 100000;
 
 QByteArray readFile(const QString &path, const QString &what) {
   QFile file(path);
@@ -54,6 +61,15 @@ Server::Server(Model model, QObject *parent)
   addUpdateRoutes(m_api, context);
   addControlRoutes(m_control, *this);
   connect(&m_demo, &QTimer::timeout, this, &Server::demoPunch);
+  m_relisten.setSingleShot(true);
+  connect(&m_relisten, &QTimer::timeout, this, [this] {
+    if (!m_http)
+      return;
+    for (QTcpServer *server : m_http->servers())
+      if (!server->isListening() && !server->listen(m_address, m_port))
+        qWarning("bs2-sim: cannot listen again on port %u: %s", m_port, qPrintable(server->errorString()));
+    m_refusing = false;
+  });
 }
 
 Server::~Server() { stop(); }
@@ -86,6 +102,15 @@ quint16 Server::start(const std::optional<TlsFiles> &tls, quint16 port, const QH
     throw Exception(QStringLiteral("Cannot listen on ") + address.toString() + QStringLiteral(":") +
                     QString::number(port) + QStringLiteral(": ") + reason);
   }
+  for (QTcpServer *server : http->servers()) {
+    // Every reply and event goes out at once: with Nagle's wait a frame sent while the client still
+    // holds back its ACK of the previous one waits out the delayed ACK (40 ms and more), which no
+    // client can avoid and which would swamp every figure taken against this simulator.
+    connect(server, &QTcpServer::newConnection, this, [server] {
+      for (QAbstractSocket *socket : server->findChildren<QAbstractSocket *>(Qt::FindDirectChildrenOnly))
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    });
+  }
   m_http = std::move(http);
   m_port = bound;
   m_https = tls.has_value();
@@ -93,8 +118,31 @@ quint16 Server::start(const std::optional<TlsFiles> &tls, quint16 port, const QH
   return bound;
 }
 
+void Server::refuseConnections(int ms) {
+  if (!m_http)
+    return;
+  for (QTcpServer *server : m_http->servers())
+    server->close();
+  m_refusing = true;
+  m_relisten.start(std::max(0, ms));
+}
+
+void Server::restart(int ms) {
+  if (!m_http)
+    return;
+  refuseConnections(ms);
+  m_feed.abortAll();
+  // The REST connections kept alive by clients belong to the listening sockets.
+  for (QTcpServer *server : m_http->servers())
+    for (QTcpSocket *socket : server->findChildren<QTcpSocket *>())
+      socket->abort();
+  m_sessions.clear();
+}
+
 void Server::stop() {
   m_demo.stop();
+  m_relisten.stop();
+  m_refusing = false;
   // The sockets first: the upgraded ones were taken from the HTTP server's connections.
   m_feed.dropAll();
   m_http.reset();
@@ -180,6 +228,17 @@ QByteArray Server::punchEventFor(const QString &userId, const QString &deviceId,
   return punchEventJson(parts);
 }
 
+bool Server::logEvent(const QByteArray &message) {
+  const QJsonValue event = QJsonDocument::fromJson(message).object().value(QStringLiteral("Event"));
+  if (!event.isObject())
+    return false;
+  QList<QJsonObject> &log = m_model.admin.events;
+  if (log.size() >= kEventLogLimit)
+    log.removeFirst(); // a long demo run must not grow without end
+  log.append(event.toObject());
+  return true;
+}
+
 void Server::setDemoMode(int intervalMs) {
   if (intervalMs <= 0) {
     m_demo.stop();
@@ -194,8 +253,9 @@ void Server::demoPunch() {
   auto *random = QRandomGenerator::global();
   const SimUser &user = m_model.users.at(random->bounded(static_cast<int>(m_model.users.size())));
   const QJsonObject &device = m_model.devices.at(random->bounded(static_cast<int>(m_model.devices.size())));
-  m_feed.push(
-      QString::fromUtf8(punchEventFor(user.id(), device.value(QStringLiteral("id")).toString(), 4867)));
+  const QByteArray event = punchEventFor(user.id(), device.value(QStringLiteral("id")).toString(), 4867);
+  logEvent(event);
+  m_feed.push(QString::fromUtf8(event));
 }
 
 } // namespace bs2sim

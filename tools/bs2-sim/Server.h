@@ -27,6 +27,13 @@ public:
   // Throws Exception when the certificate or key cannot be read or the port cannot be bound.
   quint16 start(const std::optional<TlsFiles> &tls, quint16 port, const QHostAddress &address);
   void stop();
+  // New connections are refused for `ms` (the listening socket is closed), then taken again on the
+  // same port and address. Connections already open are left as they are.
+  void refuseConnections(int ms);
+  bool isRefusing() const { return m_refusing; }
+  // A server restart: every connection is cut (WebSockets without a close frame), every session
+  // ends, and new connections are refused for `ms` before the server listens again.
+  void restart(int ms);
   bool isListening() const { return m_http != nullptr; }
   quint16 port() const { return m_port; }
   bool isHttps() const { return m_https; }
@@ -40,6 +47,9 @@ public:
 
   QByteArray punchEventFor(const QString &userId, const QString &deviceId, int eventCode) const;
   void setDemoMode(int intervalMs);
+  // Appends the message's "Event" to the event log, as the server logs every event whether or not
+  // anyone listens. False when the message has no "Event" object.
+  bool logEvent(const QByteArray &message);
 
 private:
   void handle(HttpRequest request, QTcpSocket *socket);
@@ -60,6 +70,8 @@ private:
   bool m_https = false;
   QHostAddress m_address;
   QTimer m_demo;
+  QTimer m_relisten;
+  bool m_refusing = false;
 };
 
 } // namespace bs2sim

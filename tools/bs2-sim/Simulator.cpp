@@ -98,6 +98,32 @@ void Simulator::setReplyDelay(int ms) {
   m_core->call([&](Server &s) { s.controls().setDelay(ms); });
 }
 
+void Simulator::logEvent(QByteArray eventJson) {
+  if (!m_core->call([&](Server &s) { return s.logEvent(eventJson); }))
+    throw Exception(QStringLiteral("Not an event message (no \"Event\" object): ") +
+                    QString::fromUtf8(eventJson));
+}
+
+void Simulator::endSessions() {
+  m_core->call([](Server &s) { s.sessions().clear(); });
+}
+
+void Simulator::setSessionLifetime(int ms) {
+  m_core->call([&](Server &s) { s.sessions().setLifetime(ms); });
+}
+
+void Simulator::refuseConnections(int ms) {
+  m_core->call([&](Server &s) { s.refuseConnections(ms); });
+}
+
+void Simulator::restart(int ms) {
+  m_core->call([&](Server &s) { s.restart(ms); });
+}
+
+bool Simulator::isRefusingConnections() const {
+  return m_core->call([](Server &s) { return s.isRefusing(); });
+}
+
 void Simulator::pushEvent(QByteArray eventJson) {
   m_core->call([&](Server &s) { s.feed().push(QString::fromUtf8(eventJson)); });
 }
@@ -112,6 +138,14 @@ void Simulator::setOutgoingFrameSize(quint64 bytes) {
 
 void Simulator::closeWebSockets() {
   m_core->call([](Server &s) { s.feed().closeAll(); });
+}
+
+void Simulator::abortWebSockets() {
+  m_core->call([](Server &s) { s.feed().abortAll(); });
+}
+
+void Simulator::stopAnsweringPings() {
+  m_core->call([](Server &s) { s.feed().deafenAll(); });
 }
 
 int Simulator::openWebSockets() const {

@@ -73,12 +73,32 @@ public:
   // in half, so an object loses its closing brace).
   void malformNext(int count = 1);
   void setReplyDelay(int ms); // every later REST reply waits this long (0 = none)
+  // Every session ends now, as after the server's session time-out: the next call with one gets 401
+  // with code "10" and "Login required.", and its event feed stops.
+  void endSessions();
+  // Sessions opened from now on end this long after their login (0 = at logout only, the default).
+  void setSessionLifetime(int ms);
+  // New connections are refused for `ms`, then the server listens again on the same port, as a
+  // restarted server does. Open connections are kept (endSessions and abortWebSockets cut them).
+  void refuseConnections(int ms);
+  bool isRefusingConnections() const;
+  // A restart of the server: every connection is cut (REST ones and the WebSockets, without a close
+  // frame), every session ends, and new connections are refused for `ms` on the same port.
+  void restart(int ms);
 
   // WebSocket control. These return once the server thread has done the work.
-  void pushEvent(QByteArray eventJson);     // a text message to every socket whose feed was started
+  void pushEvent(QByteArray eventJson); // a text message to every socket whose feed was started
+  // The message's "Event" goes into the event log only, as a punch made while nobody listened (the
+  // demo's punches are logged too). Throws Exception when the message has no "Event" object.
+  void logEvent(QByteArray eventJson);
   void pushText(QString text);              // raw text message to every such socket
   void setOutgoingFrameSize(quint64 bytes); // later messages go out in frames of this size
   void closeWebSockets();
+  // The WebSockets are cut without a close frame (their TCP connections aborted).
+  void abortWebSockets();
+  // The WebSockets open now stop answering pings and get no more events, while their TCP
+  // connections stay up: a half-open link. Later connections answer normally.
+  void stopAnsweringPings();
   int openWebSockets() const;
   int startedFeeds() const; // sockets that sent their session text and whose session POSTed events/start
   QStringList webSocketTextsReceived() const; // texts the clients sent, in order

@@ -48,7 +48,11 @@ int main(int argc, char *argv[]) {
       QStringLiteral("photo-format"),
       QStringLiteral("Drawn photos as jpeg (480x640 portraits, the default) or png (160x160 initials)."),
       QStringLiteral("FORMAT"), QStringLiteral("jpeg"));
-  parser.addOptions({port, bind, cert, key, fixture, demo, photoFormat});
+  const QCommandLineOption sessionLifetime(
+      QStringLiteral("session-lifetime"),
+      QStringLiteral("End every session MS milliseconds after its login, as the server's time-out does."),
+      QStringLiteral("MS"));
+  parser.addOptions({port, bind, cert, key, fixture, demo, photoFormat, sessionLifetime});
   parser.process(app);
 
   bool ok = false;
@@ -66,6 +70,14 @@ int main(int argc, char *argv[]) {
     demoMs = parser.value(demo).toInt(&ok);
     if (!ok || demoMs <= 0) {
       print(QStringLiteral("bs2-sim: --demo needs a positive number of milliseconds"));
+      return 2;
+    }
+  }
+  int lifetimeMs = 0;
+  if (parser.isSet(sessionLifetime)) {
+    lifetimeMs = parser.value(sessionLifetime).toInt(&ok);
+    if (!ok || lifetimeMs <= 0) {
+      print(QStringLiteral("bs2-sim: --session-lifetime needs a positive number of milliseconds"));
       return 2;
     }
   }
@@ -88,6 +100,8 @@ int main(int argc, char *argv[]) {
       simulator.setPhotoFormat(bs2sim::PhotoFormat::Png);
     if (demoMs > 0)
       simulator.setDemoMode(demoMs);
+    if (lifetimeMs > 0)
+      simulator.setSessionLifetime(lifetimeMs);
     print(QStringLiteral("BioStar 2 simulator"));
     print(QStringLiteral("  REST API:  ") + simulator.apiUrl());
     print(QStringLiteral("  WebSocket: ") + simulator.wsUrl());
@@ -98,6 +112,9 @@ int main(int argc, char *argv[]) {
                                       QStringLiteral("  (made up for this run)"));
     if (demoMs > 0)
       print(QStringLiteral("  Demo:      a punch every ") + QString::number(demoMs) + QStringLiteral(" ms"));
+    if (lifetimeMs > 0)
+      print(QStringLiteral("  Sessions:  end ") + QString::number(lifetimeMs) +
+            QStringLiteral(" ms after login"));
     print(QStringLiteral("Press Ctrl+C to stop."));
     return QCoreApplication::exec();
   } catch (const Exception &e) {

@@ -1,7 +1,9 @@
 #include "app/bottombar/AppBottomPanel.h"
 
+#include "app/bottombar/LinkStateIndicator.h"
 #include "app/common/AppIcons.h"
 #include "app/common/ClickableImage.h"
+#include "app/viewercore/HelpLink.h"
 #include "settings/APIRegistry.h"
 #include "settings/SettingsNames.h"
 #include "json/JsonValue.h"
@@ -72,6 +74,7 @@ TFAppBottomPanel::TFAppBottomPanel(std::function<void(const QUrl &)> openUrl, QW
   CB_Language->setCurrentIndex(0);
   CB_Language->setToolTip(u"Selected Language"_s);
 
+  imgLinkState = new LinkStateIndicator(this);
   imgHelp = pageIcon(TAppIcon::Help, u"imgHelp"_s, this);
   imgHelp->setToolTip(u"Press \"right mouse button\" to Display the Help List"_s);
   PUpMnu_help = new QMenu(this);
@@ -91,6 +94,7 @@ TFAppBottomPanel::TFAppBottomPanel(std::function<void(const QUrl &)> openUrl, QW
   addWithMargins(row, btnRefresh_B, 8, 8);
   row->addStretch(1);
   addWithMargins(row, CB_Language, 7, 7);
+  addWithMargins(row, imgLinkState, 8, 9);
   addWithMargins(row, imgHelp, 8, 9);
 }
 
@@ -203,4 +207,4 @@ void TFAppBottomPanel::CB_LanguageChange() {
   }
 }
 
-void TFAppBottomPanel::MenuItemHelpClick(QAction *item) { m_openUrl(QUrl(item->data().toString())); }
+void TFAppBottomPanel::MenuItemHelpClick(QAction *item) { m_openUrl(helpLinkUrl(item->data().toString())); }

@@ -14,6 +14,7 @@ class QPushButton;
 class QTabWidget;
 class QToolButton;
 class QUrl;
+class LinkStateIndicator;
 class TClickableImage;
 
 enum class TFHelp { helpSingle = 0, helpMultiLanguage = 1 };
@@ -40,6 +41,7 @@ public:
   QToolButton *btnRefresh_A;
   QToolButton *btnRefresh_B;
   QComboBox *CB_Language;
+  LinkStateIndicator *imgLinkState; // the link to the server, beside the help icon
   TClickableImage *imgHelp;
   QMenu *PUpMnu_help;
 

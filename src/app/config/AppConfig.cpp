@@ -10,6 +10,7 @@
 #include "settings/APIRegistry.h"
 #include "settings/Crypt.h"
 #include "settings/SettingsNames.h"
+#include "settings/StoreFailureText.h"
 #include "settings/TryRead.h"
 
 #include <QGuiApplication>
@@ -170,6 +171,9 @@ void TFAppConfig::buildConnectionSection() {
   line->setObjectName(u"Line1"_s);
   line->setGeometry(0, 120, 2000, 1);
   line->setStyleSheet(u"background: rgba(0, 0, 139, 102);"_s); // dark blue at opacity 0.4
+
+  buildLoginReason();
+  fitConnectionSection();
 }
 
 void TFAppConfig::setHeader(const QString &text, QRgb colour) {
@@ -202,8 +206,7 @@ void TFAppConfig::Inicialitzar(QWidget *cform, bool activar_control_acces, QPush
   } catch (const std::exception &e) {
     const auto *failure = dynamic_cast<const Exception *>(&e);
     const QString reason = failure ? failure->message() : QString::fromUtf8(e.what());
-    m_seams.showMessage(cform, u"\""_s + AppIdentity().AppTitle +
-                                   u"\" must be executed as Administrator !\n"_s + reason);
+    m_seams.showMessage(cform, storeFailureText(AppIdentity().AppTitle, reason));
     m_startAborted = true;
     m_seams.endProcess(EXIT_FAILURE);
     return;
@@ -309,8 +312,11 @@ void TFAppConfig::setLoginRunning(bool running) {
 void TFAppConfig::loginTestFinished(const LoginOutcome &outcome) {
   setLoginRunning(false);
   try {
-    if (!outcome.ok)
+    if (!outcome.ok) {
+      if (outcome.failure)
+        std::rethrow_exception(outcome.failure); // the typed failure, for the reason line
       throw Exception(outcome.error);
+    }
     try {
       if (outcome.biostarVersion)
         TAPIRegistry::SetString(folder(), SettingsNames::BiostarVersion, *outcome.biostarVersion);
@@ -319,14 +325,16 @@ void TFAppConfig::loginTestFinished(const LoginOutcome &outcome) {
     }
     GravarConfiguracio(outcome.tested);
     setHeader(kHeaderText, kHeaderGreen);
+    clearLoginReason();
     m_ready = 1;
     VisualitzarItems(!LBI_bs2_api->isHidden(), true);
     P_service->setVisible(hasService());
     showBottomBar(true);
     if (hasService())
       m_servicePanel->Btn_ServiceClick(nullptr);
-  } catch (const Exception &) {
+  } catch (const Exception &e) {
     setHeader(kHeaderText + u" - UNAVAILABLE"_s, kHeaderRed);
+    showLoginReason(e);
     m_ready = 0;
     VisualitzarItems(!LBI_bs2_api->isHidden(), false);
     P_service->hide();

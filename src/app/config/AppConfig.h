@@ -4,6 +4,7 @@
 #include "app/sections/TOpenDialog_File_or_Directory.h"
 #include "app/sections/TTabControl_amb_Variables.h"
 #include "app/serverlink/ServerLinkValues.h"
+#include "app/viewercore/LoginFailure.h"
 
 #include <QFrame>
 
@@ -15,6 +16,7 @@
 namespace net {
 struct CertificateSummary;
 }
+class Exception;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -33,6 +35,7 @@ using TFAppConfig_AccesAplicacio = std::function<void(QObject *Sender)>;
 // Its sections live in their feature folders:
 //   app/config/AppConfig.cpp                 connection, login test, geometry, close
 //   app/config/AppConfigTrust.cpp            trusting a server's own certificate (the pin)
+//   app/config/AppConfigFit.cpp              the login test's reason line, sizes fitting the font
 //   app/upgrade/AppConfigUpgrade.cpp         the update check (TryUpgradeVersion)
 //   app/sections/AppConfigBuilder.cpp        settings sections: fields, timers, authentication
 //   app/sections/AppConfigBuilderMulti.cpp   settings sections: multi-account tabs
@@ -78,6 +81,8 @@ public:
   QWidget *LB_components;
   QFrame *LBI_bs2_api;
   QLabel *L_bs2_api_header;
+  QLabel *L_bs2_api_reason =
+      nullptr; // why the last login test failed, one line under the header; empty after success
   QRadioButton *RB_http;
   QRadioButton *RB_https;
   QLineEdit *E_bs2_api_ip;
@@ -155,6 +160,10 @@ Q_SIGNALS:
   void loginTestDone(bool ready);
   void upgradeCheckDone();
 
+protected:
+  // A new font (the platform's or the application's) fits the connection section again.
+  void changeEvent(QEvent *event) override;
+
 private:
   // The section item: a title and a bottom line, hidden and entered in lbiSettings.
   QFrame *CrearPanell(QWidget *listBox, const QString &nom, const QString &descripcio, double h);
@@ -196,6 +205,14 @@ private:
   // --- end of the trust section ---
 
   void buildConnectionSection();
+  // --- AppConfigFit.cpp ---
+  void buildLoginReason();
+  // The reason line for failure; the classified failure, for what the failure branch does next.
+  LoginFailure showLoginReason(const Exception &failure);
+  void clearLoginReason();
+  // Sizes the connection section's controls to the font, never below the design's sizes.
+  void fitConnectionSection();
+  // --- end of AppConfigFit.cpp ---
   void restoreGeometry(QWidget *cform, int def_width, int def_height);
   void loadConnection();
   LoginRequest ProvarLoginAPI() const;

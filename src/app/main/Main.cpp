@@ -126,6 +126,9 @@ void TFMain::buildViewerPage() {
   page->addWidget(L_viewer_name);
   page->addWidget(L_viewer_group_and_event_time);
   page->addWidget(L_viewer_device_name);
+  L_viewer_hint = viewerLabel(u"L_viewer_hint"_s, QString(), 25, TI_Viewer);
+  L_viewer_hint->hide();
+  page->addWidget(L_viewer_hint);
 
   imgHide = new TClickableImage(appIcon(TAppIcon::Hide, 18), L_viewer_name);
   imgHide->setObjectName(u"imgHide"_s);

@@ -70,6 +70,7 @@ public:
   QLabel *L_viewer_name;
   QLabel *L_viewer_group_and_event_time;
   QLabel *L_viewer_device_name;
+  QLabel *L_viewer_hint; // says so while no event type is accepted; hidden otherwise
   TPhotoView *Img_Photo;
   QPlainTextEdit *Memo1;
   TClickableImage *imgHide;
@@ -83,6 +84,8 @@ Q_SIGNALS:
 
 protected:
   void closeEvent(QCloseEvent *event) override;
+  // The photo view's size follows to the server worker, which decodes the photos for it.
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   void buildDevicePage();
@@ -97,6 +100,8 @@ private:
   void handPhotoSize();
   void viewerOpened(bool opened, const QString &error);
   void devicesListed(const DeviceListing &listing);
+  // Shows or hides L_viewer_hint for the stored accepted codes.
+  void showPunchesHint(const QString &acceptedCodes);
   void CheckBoxDeviceChange(QObject *Sender, bool checked);
 
   TAppSeams m_seams;

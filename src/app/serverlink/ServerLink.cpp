@@ -104,6 +104,7 @@ void ServerLink::testLogin(const LoginRequest &request) {
     } catch (const Exception &e) {
       outcome.ok = false;
       outcome.error = e.message();
+      outcome.failure = std::current_exception(); // its type tells why, on the window's thread too
     }
     Q_EMIT loginTested(outcome);
   });
@@ -159,6 +160,7 @@ void ServerLink::handleMessage(const std::optional<json::Value> &jv) {
     // Filters and display; a failure here ends this message silently.
     try {
       const QString acceptedCodes = store.ReadString(SettingsNames::EventTypePunches);
+      Q_EMIT acceptedCodesRead(acceptedCodes);
       const DeviceSelection selected = [&store](const QString &deviceId) {
         return TryReadBool(store, SettingsNames::device(deviceId));
       };
@@ -175,11 +177,16 @@ void ServerLink::handleMessage(const std::optional<json::Value> &jv) {
         TResponse response;
         m_api->getUser(response, user, *userId);
         ViewerFrame frame;
-        frame.display = personDisplay(*event, user, displayTimeText(m_now()));
+        // A refused call (401, "Login required") fills no record: never show an empty one.
+        frame.display = response.ok ? personDisplay(*event, user, displayTimeText(m_now()))
+                                    : failedUserDisplay(*event, displayTimeText(m_now()));
         frame.photo = photoFor(frame.display);
         Q_EMIT frameReady(frame);
       } catch (const Exception &) {
-        // user not fetched: what was shown so far stays
+        // Unknown user (404) or a failed call: still this punch, never the previous person.
+        ViewerFrame frame;
+        frame.display = failedUserDisplay(*event, displayTimeText(m_now()));
+        Q_EMIT frameReady(frame);
       }
     } else {
       Q_EMIT punchAccepted();

@@ -59,6 +59,8 @@ Q_SIGNALS:
   void frameReady(const ViewerFrame &frame); // what the viewer shows for an accepted event
   void messageWanted(const QString &text);   // a message box the handling asks for
   void messageHandled();                     // a channel message's handling has ended
+  // The accepted event types as a message\'s handling read them (the page\'s hint follows them).
+  void acceptedCodesRead(const QString &acceptedCodes);
 
 private:
   void post(std::function<void()> job);

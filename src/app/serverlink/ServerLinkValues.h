@@ -6,6 +6,7 @@
 #include <QMetaType>
 #include <QString>
 
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct LoginOutcome {
   LoginRequest tested;
   bool ok = false;
   QString error;                         // the failure's message when not ok
+  std::exception_ptr failure;            // the failure itself (its type classifies it) when not ok
   std::optional<QString> biostarVersion; // "version.dbBiostarVersion" of a good login
 };
 

@@ -6,10 +6,14 @@
 #include "app/serverlink/ServerLink.h"
 #include "app/viewer/PhotoView.h"
 #include "app/viewercore/Base64.h"
+#include "app/viewercore/PhotoDecode.h"
+#include "app/viewercore/PunchesHint.h"
 #include "app/viewercore/ViewerDisplay.h"
+#include "settings/APIRegistry.h"
+#include "settings/SettingsNames.h"
 
 #include <QByteArray>
-#include <QImage>
+#include <QEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -21,10 +25,12 @@ void TFMain::bindServer() {
   ServerLink *link = FAppConfig->server();
   if (!link)
     return;
+  Img_Photo->installEventFilter(this);
   connect(link, &ServerLink::messageArrived, Memo1, &QWidget::hide);
   connect(link, &ServerLink::punchAccepted, this, &TFMain::showForEvent);
   connect(link, &ServerLink::frameReady, this, &TFMain::showFrame);
   connect(link, &ServerLink::messageHandled, this, [this] { ++m_messagesHandled; });
+  connect(link, &ServerLink::acceptedCodesRead, this, &TFMain::showPunchesHint);
   connect(link, &ServerLink::channelOpened, this, [this] { viewerOpened(true, {}); });
   connect(link, &ServerLink::channelFailed, this,
           [this](const QString &error) { viewerOpened(false, error); });
@@ -37,16 +43,29 @@ void TFMain::AccesViewer() {
   if (!link || m_viewerOpening)
     return; // the opening on its way stands for this one
   m_viewerOpening = true;
+  try {
+    TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
+    showPunchesHint(store.ReadString(SettingsNames::EventTypePunches));
+  } catch (const Exception &) {
+    // an unreadable value accepts nothing either; the events' own read says nothing of it
+    showPunchesHint(QString());
+  }
   TI_Viewer->setCursor(Qt::WaitCursor);
   handPhotoSize();
   link->openViewer();
 }
 
+bool TFMain::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == Img_Photo &&
+      (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Hide))
+    handPhotoSize();
+  return QWidget::eventFilter(watched, event);
+}
+
 void TFMain::handPhotoSize() {
-  // The window bounds the photo's area whether or not the page is laid out yet; in device pixels,
-  // so that a photo is never decoded smaller than it is drawn.
+  // The size the photo is drawn at (empty before the page is laid out: then it is decoded whole).
   if (ServerLink *link = FAppConfig->server())
-    link->setPhotoSize((QSizeF(size()) * devicePixelRatioF()).toSize());
+    link->setPhotoSize(Img_Photo->drawnSize());
 }
 
 void TFMain::viewerOpened(bool opened, const QString &error) {
@@ -78,8 +97,13 @@ void TFMain::showFrame(const ViewerFrame &frame) {
   // Every person's punch restarts the period: the reset comes after the latest one.
   if (display.startsReset)
     ImageView->start(m_seams.displayResetPeriod);
-  handPhotoSize(); // for the next photo, should the window have changed
   Q_EMIT frameShown();
+}
+
+void TFMain::showPunchesHint(const QString &acceptedCodes) {
+  const std::optional<QString> hint = noAcceptedTypesHint(acceptedCodes);
+  L_viewer_hint->setText(hint.value_or(QString()));
+  L_viewer_hint->setVisible(hint.has_value());
 }
 
 void TFMain::ImageViewTimer() {
@@ -94,10 +118,7 @@ void TFMain::Base64ToImage(const QString &data, TPhotoView *image) {
   const std::optional<QByteArray> bytes = DecodeBase64(data);
   if (!bytes)
     throw Exception(u"The photo is not valid base64 data"_s);
-  QImage bitmap;
-  if (!bitmap.loadFromData(*bytes))
-    throw Exception(u"The photo is not an image this program can read"_s);
-  image->setBitmap(std::move(bitmap));
+  image->setBitmap(decodePhoto(*bytes, image->drawnSize()));
 }
 
 void TFMain::showForEvent() {

@@ -15,19 +15,33 @@ void TPhotoView::setBitmap(QImage image) {
 
 void TPhotoView::clear() { setBitmap({}); }
 
+QSize TPhotoView::drawnSize() const {
+  if (!isVisible())
+    return {};
+  return size() * devicePixelRatio();
+}
+
 void TPhotoView::paintEvent(QPaintEvent *) {
   if (m_image.isNull())
     return;
-  const QSize fitted = m_image.size().scaled(size(), Qt::KeepAspectRatio);
+  const qreal ratio = devicePixelRatio();
+  const QSize fitted = m_image.size().scaled(size() * ratio, Qt::KeepAspectRatio);
   if (m_fitted.size() != fitted) {
-    // Bilinear filtering while drawing is several times quicker than QImage's smooth scaling.
-    m_fitted = QImage(fitted, QImage::Format_ARGB32_Premultiplied);
-    m_fitted.fill(Qt::transparent);
-    QPainter scaler(&m_fitted);
-    scaler.setRenderHint(QPainter::SmoothPixmapTransform);
-    scaler.drawImage(m_fitted.rect(), m_image);
+    if (fitted == m_image.size()) {
+      // Decoded at the drawn size: nothing to scale.
+      m_fitted = m_image;
+    } else {
+      // After a resize, or a photo decoded before its size was known. Bilinear filtering while
+      // drawing is several times quicker than QImage's smooth scaling.
+      m_fitted = QImage(fitted, QImage::Format_ARGB32_Premultiplied);
+      m_fitted.fill(Qt::transparent);
+      QPainter scaler(&m_fitted);
+      scaler.setRenderHint(QPainter::SmoothPixmapTransform);
+      scaler.drawImage(m_fitted.rect(), m_image);
+    }
+    m_fitted.setDevicePixelRatio(ratio);
   }
-  QRect target(QPoint(0, 0), m_fitted.size());
+  QRect target(QPoint(0, 0), m_fitted.deviceIndependentSize().toSize());
   target.moveCenter(rect().center());
   QPainter painter(this);
   painter.drawImage(target.topLeft(), m_fitted);

@@ -12,6 +12,9 @@ public:
   void setBitmap(QImage image);
   void clear();
   const QImage &bitmap() const { return m_image; }
+  // The device pixels a photo is drawn into now, for decoding it at that size; empty while the view
+  // is hidden (its size may be stale then: the photo is decoded whole and fitted at the first paint).
+  QSize drawnSize() const;
 
 Q_SIGNALS:
   void bitmapChanged();
@@ -21,5 +24,5 @@ protected:
 
 private:
   QImage m_image;
-  QImage m_fitted; // m_image scaled to the widget, made at the first paint after a change
+  QImage m_fitted; // m_image fitted to the widget (m_image itself when it fits already)
 };

@@ -18,6 +18,19 @@ ViewerDisplay personDisplay(const json::Value &event, const TUser &user, const Q
   return d;
 }
 
+ViewerDisplay failedUserDisplay(const json::Value &event, const QString &time) {
+  ViewerDisplay d;
+  const QString id = punchUserId(event).value_or(QString());
+  const QString name = eventText(event, "user_id.name").value_or(QString());
+  const QString idPart = u"(Id. "_s + id + u")"_s;
+  d.nameLine = name.isEmpty() ? idPart : name + u" "_s + idPart;
+  // No group is known; the time alone still says when the punch came.
+  d.groupAndTimeLine = time;
+  d.deviceLine = eventText(event, "device_id.name").value_or(QString());
+  d.startsReset = true;
+  return d;
+}
+
 ViewerDisplay eventDisplay(const json::Value &event, const QString &time) {
   ViewerDisplay d;
   d.nameLine = eventText(event, "event_type_id.name").value_or(u"UNKNOWN EVENT"_s);

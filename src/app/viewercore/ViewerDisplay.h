@@ -23,6 +23,9 @@ std::optional<QString> punchUserId(const json::Value &event);
 
 // A person's punch with the fetched user; time is the moment of display as shown.
 ViewerDisplay personDisplay(const json::Value &event, const TUser &user, const QString &time);
+// A person's punch whose user could not be fetched (unknown user, refused or failed call): the
+// event's own name and id, no group, no photo, so the previous person never stays on screen.
+ViewerDisplay failedUserDisplay(const json::Value &event, const QString &time);
 // An accepted event without a person: the event type's name and description.
 ViewerDisplay eventDisplay(const json::Value &event, const QString &time);
 // After the period: placeholders.

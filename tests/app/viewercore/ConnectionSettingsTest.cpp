@@ -1,6 +1,7 @@
 // The stored connection read once, and the fields the configuration page makes of it.
 #include "app/viewercore/ConnectionSettings.h"
 
+#include "app/viewercore/AutoReconnect.h"
 #include "settings/APIRegistry.h"
 #include "settings/Crypt.h"
 #include "settings/SettingsNames.h"
@@ -162,3 +163,18 @@ INSTANTIATE_TEST_SUITE_P(
                                  false, u"10.0.0.9"_s, u"443"_s, u"3002"_s, std::nullopt}));
 
 } // namespace
+
+TEST_F(ConnectionStore, AutoReconnectIsOnUnlessStoredAsZero) {
+  const QString name = SettingsNames::ViewerAutoReconnect;
+  auto autoReconnect = [&] {
+    TAPIRegistry store(kFolder, true);
+    return viewerAutoReconnect(store);
+  };
+  EXPECT_TRUE(autoReconnect()) << "absent";
+  TAPIRegistry::SetBool(kFolder, name, false);
+  EXPECT_FALSE(autoReconnect()) << "0";
+  TAPIRegistry::SetInteger(kFolder, name, 2);
+  EXPECT_TRUE(autoReconnect()) << "any other number";
+  set(name, u"0"_s);
+  EXPECT_TRUE(autoReconnect()) << "a text is not a Boolean: stays on";
+}

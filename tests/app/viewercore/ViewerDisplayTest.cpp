@@ -57,6 +57,43 @@ INSTANTIATE_TEST_SUITE_P(
         PersonCase{"a user not found leaves an empty record", R"({"device_id":{"id":"101","name":"Gate"}})",
                    R"({})", u" (Id. )"_s, u" / 2026-03-01 08:15:00"_s, u"Gate"_s, QString()}));
 
+struct FailedUserCase {
+  const char *what;
+  const char *event;
+  QString nameLine;
+  QString deviceLine;
+};
+
+class FailedUserDisplay : public ::testing::TestWithParam<FailedUserCase> {};
+
+// The user could not be fetched: the screen still changes to this punch, from the event alone.
+TEST_P(FailedUserDisplay, ShowsThePunchFromTheEvent) {
+  const FailedUserCase &c = GetParam();
+  const ViewerDisplay d = failedUserDisplay(parsed(c.event), kTime);
+  EXPECT_EQ(d.nameLine, c.nameLine) << c.what;
+  EXPECT_EQ(d.groupAndTimeLine, kTime) << c.what;
+  EXPECT_EQ(d.deviceLine, c.deviceLine) << c.what;
+  EXPECT_FALSE(d.photo) << c.what;
+  EXPECT_TRUE(d.startsReset) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedUserDisplay,
+    ::testing::Values(
+        FailedUserCase{
+            "name and id from the event",
+            R"({"user_id":{"user_id":"7","name":"Anna Puig"},"device_id":{"id":"101","name":"Gate"}})",
+            u"Anna Puig (Id. 7)"_s, u"Gate"_s},
+        FailedUserCase{"no name: the id alone",
+                       R"({"user_id":{"user_id":"7"},"device_id":{"id":"101","name":"Gate"}})", u"(Id. 7)"_s,
+                       u"Gate"_s},
+        FailedUserCase{"an empty name: the id alone",
+                       R"({"user_id":{"user_id":"42","name":""},"device_id":{"id":"101"}})", u"(Id. 42)"_s,
+                       QString()},
+        FailedUserCase{"a numeric id",
+                       R"({"user_id":{"user_id":12,"name":"Pau"},"device_id":{"id":"1","name":"Lobby"}})",
+                       u"Pau (Id. 12)"_s, u"Lobby"_s}));
+
 struct EventCase {
   const char *what;
   const char *event;

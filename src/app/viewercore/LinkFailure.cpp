@@ -1,0 +1,13 @@
+#include "app/viewercore/LinkFailure.h"
+
+#include "bs2api/TResponse.h"
+
+using namespace Qt::StringLiterals;
+
+LinkFailure loginFailure(const TResponse &loginResponse) {
+  const bool serverRefused =
+      !loginResponse.ok && !loginResponse.code.isEmpty() && loginResponse.code != u"0"_s;
+  return serverRefused ? LinkFailure::LoginRefused : LinkFailure::Transport;
+}
+
+bool sessionEnded(const TResponse &response) { return !response.ok && response.code == u"10"_s; }

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace viewercore {
+
+// The viewer's link to the server as the operator sees it.
+enum class LinkState {
+  NotConfigured, // no stored connection to use
+  Connecting,    // an attempt runs
+  Connected,     // logged in and listening
+  Reconnecting,  // lost; the next attempt waits for its back-off step
+  LoginRefused,  // the server said the login id or password is wrong
+};
+
+struct LinkStatus {
+  LinkState state = LinkState::NotConfigured;
+  QDateTime since;                  // when the state was entered
+  int attempt = 0;                  // retries in this outage: the one that runs or comes next
+  std::optional<QDateTime> nextTry; // Reconnecting and LoginRefused: when the next attempt starts
+  QString lastError;                // why the link was last lost or refused
+};
+
+// Decides when the viewer tries to get its link back: exponential back-off with jitter after a loss,
+// a slow retry after a refused login (a wrong stored password must not hammer the server or lock the
+// account), and a fresh sequence once a link has held for a while. It only decides; the caller runs
+// the attempts and reports what happened, with the time it happened.
+class LinkSupervisor {
+public:
+  static constexpr std::chrono::seconds firstDelay{1};
+  static constexpr std::chrono::seconds maxDelay{30};
+  static constexpr std::chrono::seconds refusedDelay{300};
+  // A link that held this long starts the back-off from the first step again.
+  static constexpr std::chrono::seconds stableAfter{60};
+  static constexpr double jitter = 0.2;
+
+  // `random` returns a number in [0, 1); it spreads the retries of many desks.
+  explicit LinkSupervisor(std::function<double()> random);
+
+  const LinkStatus &status() const { return m_status; }
+
+  void notConfigured(const QDateTime &now);
+  void attemptStarted(const QDateTime &now);
+  void connected(const QDateTime &now);
+  void lost(const QString &error, const QDateTime &now);
+  void loginRefused(const QString &error, const QDateTime &now);
+
+  // True when an attempt should start now.
+  bool attemptDue(const QDateTime &now) const;
+  // The back-off step before retry `attempt` (1-based), without jitter: 1, 2, 4, 8, 16, 30, 30 ... s.
+  static std::chrono::milliseconds baseDelay(int attempt);
+
+  // One line for the viewer while the link is not connected, e.g.
+  // "No connection to the server - reconnecting in 8 s".
+  QString viewerLine(const QDateTime &now) const;
+  // The indicator's tooltip: the state, since when, the last error and the next attempt.
+  QString tooltip(const QDateTime &now) const;
+
+private:
+  void enter(LinkState state, const QDateTime &now);
+  std::chrono::milliseconds jittered(std::chrono::milliseconds delay) const;
+
+  std::function<double()> m_random;
+  LinkStatus m_status;
+};
+
+QString linkStateName(LinkState state);
+
+} // namespace viewercore

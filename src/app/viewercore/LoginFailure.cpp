@@ -1,0 +1,88 @@
+#include "app/viewercore/LoginFailure.h"
+
+#include "bs2api/BS2Errors.h"
+#include "net/TransportError.h"
+#include "settings/UnencodablePassword.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString oneLine(QString text) {
+  text.replace(u"\r\n"_s, u" "_s);
+  text.replace(u'\n', u' ');
+  text.replace(u'\r', u' ');
+  return text.trimmed();
+}
+
+QString seconds(std::chrono::milliseconds limit) {
+  return QString::number(double(limit.count()) / 1000.0, 'g', 4) + u" s"_s;
+}
+
+LoginFailure transport(const net::TransportError &error, const QString &server) {
+  using net::TransportKind;
+  const QString noServer = u"No server answers at "_s + server;
+  switch (error.kind()) {
+  case TransportKind::ConnectionRefused:
+    return {LoginFailureKind::Unreachable, noServer + u" (connection refused)"_s};
+  case TransportKind::HostNotFound:
+    return {LoginFailureKind::Unreachable, noServer + u" (the address is not known)"_s};
+  case TransportKind::Unreachable:
+    return {LoginFailureKind::Unreachable, noServer};
+  case TransportKind::TimedOut:
+    return {LoginFailureKind::TimedOut,
+            error.limit() ? u"No answer within "_s + seconds(*error.limit()) : u"No answer in time"_s};
+  case TransportKind::CertificateUntrusted:
+    return {LoginFailureKind::UntrustedCertificate, u"The server's certificate is not trusted"_s};
+  case TransportKind::PinMismatch:
+    return {LoginFailureKind::ChangedCertificate, u"The server's certificate changed since it was trusted"_s};
+  case TransportKind::TlsFailed:
+    return {LoginFailureKind::Other, u"The secure connection to "_s + server + u" failed"_s};
+  case TransportKind::Other:
+    break;
+  }
+  return {LoginFailureKind::Other, u"The login test failed: "_s + oneLine(error.message())};
+}
+
+} // namespace
+
+bool LoginFailure::isTransportFailure() const {
+  return kind == LoginFailureKind::Unreachable || kind == LoginFailureKind::TimedOut ||
+         kind == LoginFailureKind::UntrustedCertificate || kind == LoginFailureKind::ChangedCertificate;
+}
+
+bool LoginFailure::mayPassByItself() const {
+  return kind == LoginFailureKind::Unreachable || kind == LoginFailureKind::TimedOut ||
+         kind == LoginFailureKind::ServerError;
+}
+
+LoginFailure classifyLoginFailure(const std::exception &error, const QString &server) {
+  if (const auto *failure = dynamic_cast<const net::TransportError *>(&error))
+    return transport(*failure, server);
+  if (dynamic_cast<const bs2api::LoginRefused *>(&error))
+    return {LoginFailureKind::WrongCredentials, u"Wrong login id or password"_s};
+  if (const auto *status = dynamic_cast<const bs2api::HttpStatusError *>(&error)) {
+    if (status->status() >= 500)
+      return {LoginFailureKind::ServerError,
+              u"The server reports an error of its own (HTTP %1)"_s.arg(status->status())};
+    return {LoginFailureKind::Other, u"The server answered HTTP %1"_s.arg(status->status())};
+  }
+  if (const auto *password = dynamic_cast<const UnencodablePassword *>(&error))
+    return {LoginFailureKind::UnencodablePassword, oneLine(password->message())};
+  const auto *generic = dynamic_cast<const Exception *>(&error);
+  return {LoginFailureKind::Other,
+          u"The login test failed: "_s +
+              oneLine(generic ? generic->message() : QString::fromUtf8(error.what()))};
+}
+
+std::optional<LoginFailure> classifyLoginFailure(const std::exception_ptr &error, const QString &server) {
+  if (!error)
+    return std::nullopt;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception &e) {
+    return classifyLoginFailure(e, server);
+  } catch (...) {
+    return LoginFailure{LoginFailureKind::Other, u"The login test failed"_s};
+  }
+}

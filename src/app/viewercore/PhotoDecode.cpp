@@ -1,0 +1,71 @@
+#include "app/viewercore/PhotoDecode.h"
+
+#include "core/Exception.h"
+
+#include <QBuffer>
+#include <QImageIOHandler>
+#include <QImageReader>
+#include <QPainter>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QSize photoDecodeSize(QSize source, QSize target) {
+  if (target.isEmpty() || source.isEmpty())
+    return source;
+  if (source.width() <= target.width() && source.height() <= target.height())
+    return source;
+  // A very thin target can round one side to nothing.
+  return source.scaled(target, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+// The JPEG decoder reduces by 1/2, 1/4 or 1/8 inside its inverse DCT, which is where it saves work;
+// any other size it reaches by decoding at the next step up and scaling the rest with an area
+// filter, slower than decoding whole. So it is asked for the smallest step that still covers the
+// fitted size, and the rest is scaled here. Sizes round down: the decoder picks its step by whole
+// division, and rounding up would cost the step for an odd width.
+QSize decoderStep(QSize source, QSize fitted) {
+  int step = 1;
+  while (step < 8 && source.width() / (step * 2) >= fitted.width() &&
+         source.height() / (step * 2) >= fitted.height())
+    step *= 2;
+  return QSize(source.width() / step, source.height() / step);
+}
+
+QImage scaledTo(const QImage &image, QSize fitted) {
+  if (image.width() >= fitted.width() * 2 || image.height() >= fitted.height() * 2)
+    // Bilinear filtering would skip pixels and alias: area filter (a format the decoder cannot
+    // reduce, or a frame smaller than an eighth).
+    return image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  // Within a factor of two bilinear filtering looks the same and is about twice as quick.
+  QImage scaled(fitted, image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  scaled.fill(Qt::transparent);
+  QPainter painter(&scaled);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(scaled.rect(), image);
+  return scaled;
+}
+
+} // namespace
+
+QImage decodePhoto(const QByteArray &bytes, QSize target) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  // The header alone gives the size for JPEG and PNG; a format that cannot tell is decoded whole.
+  const QSize source = reader.size();
+  if (source.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+    const QSize step = decoderStep(source, photoDecodeSize(source, target));
+    if (step != source)
+      reader.setScaledSize(step);
+  }
+  QImage image = reader.read();
+  if (image.isNull())
+    throw Exception(u"The photo is not an image this program can read"_s);
+  const QSize fitted = photoDecodeSize(source.isValid() ? source : image.size(), target);
+  if (image.size() != fitted)
+    image = scaledTo(image, fitted);
+  return image;
+}

@@ -1,0 +1,72 @@
+// Telling a refused login from a transport failure, and an ended session, against the simulator.
+#include "app/viewercore/LinkFailure.h"
+
+#include "bs2-sim/Simulator.h"
+#include "bs2api/BS2_API_Socket_D12.h"
+#include "bs2records/BS2_API_CustomTypes.h"
+#include "core/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class LinkFailureTest : public ::testing::Test {
+protected:
+  void SetUp() override { sim.start(); }
+  bs2sim::Simulator sim;
+  TDM_BS2API api{nullptr};
+};
+
+} // namespace
+
+TEST_F(LinkFailureTest, ALoginTheServerRefusedIsNotATransportFailure) {
+  const struct {
+    const char *what;
+    std::function<void(bs2sim::Simulator &)> before;
+    bool wrongPassword;
+    LinkFailure expected;
+  } cases[] = {
+      {"wrong password", [](bs2sim::Simulator &) {}, true, LinkFailure::LoginRefused},
+      {"HTTP 500", [](bs2sim::Simulator &sim) { sim.failNext(500); }, false, LinkFailure::Transport},
+      {"HTTP 503 from a proxy, no JSON",
+       [](bs2sim::Simulator &sim) { sim.failNext(503, "Service Unavailable"); }, false,
+       LinkFailure::Transport},
+      {"server restarting (connections cut, then refused; last)",
+       [](bs2sim::Simulator &sim) { sim.restart(60000); }, false, LinkFailure::Transport},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    c.before(sim);
+    TResponse response;
+    try {
+      api.Login(response, sim.apiUrl(), sim.adminLogin(), c.wrongPassword ? u"not it"_s : sim.adminPassword(),
+                QString());
+      ADD_FAILURE() << "the login went through";
+    } catch (const Exception &) {
+      EXPECT_EQ(loginFailure(response), c.expected);
+    }
+  }
+}
+
+TEST_F(LinkFailureTest, AnEndedSessionIsToldApartFromOtherRefusals) {
+  TResponse login;
+  api.Login(login, sim.apiUrl(), sim.adminLogin(), sim.adminPassword(), QString());
+  TUser user;
+  TResponse fetched;
+  api.getUser(fetched, user, u"2"_s);
+  EXPECT_FALSE(sessionEnded(fetched)) << "a good reply";
+
+  sim.failNext(400, R"({"Response": {"code": "101", "message": "Invalid request"}})");
+  TResponse refused;
+  api.getUser(refused, user, u"2"_s);
+  EXPECT_FALSE(sessionEnded(refused)) << "another refusal";
+
+  sim.endSessions();
+  TResponse ended;
+  api.getUser(ended, user, u"2"_s);
+  EXPECT_TRUE(sessionEnded(ended));
+}

@@ -1,0 +1,123 @@
+// Why a login failed, from the error's type: the kind, the operator's line and the kind's questions.
+#include "app/viewercore/LoginFailure.h"
+
+#include "bs2api/BS2Errors.h"
+#include "net/TransportError.h"
+#include "settings/UnencodablePassword.h"
+#include "json/JsonValue.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using net::TransportError;
+using net::TransportKind;
+
+namespace {
+
+const QString kServer = u"10.0.0.5:443"_s;
+
+struct ClassifyCase {
+  const char *name;
+  std::function<std::unique_ptr<std::exception>()> error;
+  LoginFailureKind kind;
+  QString text;
+  bool transport;
+  bool mayPass;
+};
+
+template <class E, class... Args> std::function<std::unique_ptr<std::exception>()> make(Args... args) {
+  return [=] { return std::make_unique<E>(args...); };
+}
+
+class Classify : public testing::TestWithParam<ClassifyCase> {};
+
+TEST_P(Classify, NamesTheCauseInOneLine) {
+  const ClassifyCase &c = GetParam();
+  const std::unique_ptr<std::exception> error = c.error();
+  const LoginFailure failure = classifyLoginFailure(*error, kServer);
+  EXPECT_EQ(failure.kind, c.kind);
+  EXPECT_EQ(failure.text, c.text);
+  EXPECT_FALSE(failure.text.contains(u'\n'));
+  EXPECT_EQ(failure.isTransportFailure(), c.transport);
+  EXPECT_EQ(failure.mayPassByItself(), c.mayPass);
+  EXPECT_EQ(failure.isRefusedLogin(), c.kind == LoginFailureKind::WrongCredentials);
+}
+
+// A misleading message proves that the type decides, not the text.
+const QString kDecoy = u"Invalid Login: connection refused, timed out, certificate"_s;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Classify,
+    testing::Values(
+        ClassifyCase{"RefusedLogin", make<bs2api::LoginRefused>(u"Invalid Login"_s),
+                     LoginFailureKind::WrongCredentials, u"Wrong login id or password"_s, false, false},
+        ClassifyCase{"ConnectionRefused", make<TransportError>(TransportKind::ConnectionRefused, kDecoy),
+                     LoginFailureKind::Unreachable,
+                     u"No server answers at 10.0.0.5:443 (connection refused)"_s, true, true},
+        ClassifyCase{"HostNotFound", make<TransportError>(TransportKind::HostNotFound, kDecoy),
+                     LoginFailureKind::Unreachable,
+                     u"No server answers at 10.0.0.5:443 (the address is not known)"_s, true, true},
+        ClassifyCase{"NoRoute", make<TransportError>(TransportKind::Unreachable, kDecoy),
+                     LoginFailureKind::Unreachable, u"No server answers at 10.0.0.5:443"_s, true, true},
+        ClassifyCase{"TimedOut",
+                     make<TransportError>(TransportKind::TimedOut, kDecoy,
+                                          std::optional<std::chrono::milliseconds>(10000ms)),
+                     LoginFailureKind::TimedOut, u"No answer within 10 s"_s, true, true},
+        ClassifyCase{"TimedOutBelowASecond",
+                     make<TransportError>(TransportKind::TimedOut, kDecoy,
+                                          std::optional<std::chrono::milliseconds>(1500ms)),
+                     LoginFailureKind::TimedOut, u"No answer within 1.5 s"_s, true, true},
+        ClassifyCase{"Untrusted", make<TransportError>(TransportKind::CertificateUntrusted, kDecoy),
+                     LoginFailureKind::UntrustedCertificate, u"The server's certificate is not trusted"_s,
+                     true, false},
+        ClassifyCase{"PinChanged", make<TransportError>(TransportKind::PinMismatch, kDecoy),
+                     LoginFailureKind::ChangedCertificate,
+                     u"The server's certificate changed since it was trusted"_s, true, false},
+        ClassifyCase{"TlsHandshake", make<TransportError>(TransportKind::TlsFailed, kDecoy),
+                     LoginFailureKind::Other, u"The secure connection to 10.0.0.5:443 failed"_s, false,
+                     false},
+        ClassifyCase{"OtherTransport", make<TransportError>(TransportKind::Other, u"Weird\r\nthing"_s),
+                     LoginFailureKind::Other, u"The login test failed: Weird thing"_s, false, false},
+        ClassifyCase{"ServerError", make<bs2api::HttpStatusError>(503, u"HTTPProtocolError:503"_s),
+                     LoginFailureKind::ServerError, u"The server reports an error of its own (HTTP 503)"_s,
+                     false, true},
+        ClassifyCase{"NotFound", make<bs2api::HttpStatusError>(404, u"HTTPProtocolError:404"_s),
+                     LoginFailureKind::Other, u"The server answered HTTP 404"_s, false, false},
+        ClassifyCase{
+            "Unencodable",
+            make<UnencodablePassword>(u"This password cannot be stored: it holds a character the "
+                                      u"stored encoding cannot spell (€)"_s),
+            LoginFailureKind::UnencodablePassword,
+            u"This password cannot be stored: it holds a character the stored encoding cannot spell (€)"_s,
+            false, false},
+        // The plain error, even with a telling message, is only "other".
+        ClassifyCase{"PlainInvalidLogin", make<Exception>(u"Invalid Login"_s), LoginFailureKind::Other,
+                     u"The login test failed: Invalid Login"_s, false, false},
+        ClassifyCase{"ParseError", make<json::ParseError>(u"not JSON"_s, std::size_t(3)),
+                     LoginFailureKind::Other, u"The login test failed: not JSON"_s, false, false},
+        ClassifyCase{"StandardError", make<std::runtime_error>("out of luck"), LoginFailureKind::Other,
+                     u"The login test failed: out of luck"_s, false, false}),
+    [](const testing::TestParamInfo<ClassifyCase> &info) { return std::string(info.param.name); });
+
+TEST(ClassifyCarried, AnErrorFromAnotherThreadKeepsItsType) {
+  std::exception_ptr carried;
+  try {
+    throw TransportError(TransportKind::ConnectionRefused, u"Failed to connect"_s);
+  } catch (...) {
+    carried = std::current_exception();
+  }
+  const std::optional<LoginFailure> failure = classifyLoginFailure(carried, kServer);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->kind, LoginFailureKind::Unreachable);
+  EXPECT_FALSE(classifyLoginFailure(std::exception_ptr(), kServer).has_value());
+  const std::optional<LoginFailure> odd = classifyLoginFailure(std::make_exception_ptr(42), kServer);
+  ASSERT_TRUE(odd.has_value());
+  EXPECT_EQ(odd->kind, LoginFailureKind::Other);
+}
+
+} // namespace
