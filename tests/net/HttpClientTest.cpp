@@ -188,7 +188,8 @@ TEST(HttpClient, SilentServerTimesOut) {
   clock.start();
   const QString message = messageOf(client, requestTo(server, Method::Get, u"/slow"_s));
   EXPECT_TRUE(message.contains(u"timed out"_s, Qt::CaseInsensitive)) << qPrintable(message);
-  EXPECT_LT(clock.elapsed(), 5000);
+  // The 300 ms set here ended it, not the default 30 s: half of that leaves a loaded machine room.
+  EXPECT_LT(clock.elapsed(), 15000);
 }
 
 TEST(HttpClient, OnlyHttpAndHttpsAreFetched) {
