@@ -55,7 +55,8 @@ TEST_F(ViewerTest, PunchAtSelectedDeviceShowsThePersonAndResetsAfterThePeriod) {
   EXPECT_TRUE(window->ImageView->isActive());
   EXPECT_TRUE(window->TC->currentWidget() == window->TI_Viewer);
 
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->L_viewer_name->text() == u"---"_s; }, 5000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return window->L_viewer_name->text() == u"---"_s; }, 5 * m_resetPeriod.count()));
   EXPECT_TRUE(window->L_viewer_group_and_event_time->text().isEmpty());
   EXPECT_TRUE(window->L_viewer_device_name->text().isEmpty());
   EXPECT_TRUE(window->Img_Photo->bitmap().isNull());
