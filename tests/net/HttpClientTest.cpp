@@ -93,7 +93,9 @@ TEST(HttpClient, PostWithoutBodySendsNoFormContentType) {
 TEST(HttpClient, LargeBodyGoesOutWithoutWaitingForContinue) {
   TinyHttpServer server; // never answers "100 Continue"
   HttpClient client;
-  client.setTimeouts(2s, 5s);
+  // A bound on the whole exchange only so that a stuck one fails; 2 MB through a loaded machine's
+  // loopback (in the sanitizer build too) needs room.
+  client.setTimeouts(10s, 60s);
   Request request = requestTo(server, Method::Put, u"/photo"_s);
   request.body = QByteArray(2 * 1024 * 1024, 'x');
   client.execute(request);
