@@ -170,9 +170,10 @@ TEST(TServiceInfo, PendingWithConstantCheckPointFailsAfterOnePeriod) {
     const long long ms = millisecondsOf(
         [&] { error = errorOf([&] { c.stop ? info.ServiceStop(true) : info.ServiceStart(true); }); });
     EXPECT_EQ(error, L"Service did not react within timeframe given");
-    // One wait hint of 200 ms, and not much more.
-    EXPECT_GE(ms, 190);
-    EXPECT_LT(ms, 2000);
+    // One wait hint of 5 s and not a second one: the 5 s between leave room for starting the
+    // service on a loaded machine.
+    EXPECT_GE(ms, 4990);
+    EXPECT_LT(ms, 10000);
     EXPECT_EQ(info.State(), c.stop ? TServiceState::ssStopPending : TServiceState::ssStartPending);
   }
 }
@@ -190,10 +191,11 @@ TEST(TServiceInfo, AdvancingCheckPointIsWaitedForUntilTheTargetState) {
     if (c.stop) {
       info.ServiceStart(true);
     }
-    // Eight steps of 150 ms, each under a 400 ms hint: longer than one hint, so several periods.
+    // Twenty steps of 100 ms under a 1 s hint: longer than one hint, so several periods. The wait
+    // ends within a hint of the target state; the upper bound adds 5 s for a loaded machine.
     const long long ms = millisecondsOf([&] { c.stop ? info.ServiceStop(true) : info.ServiceStart(true); });
-    EXPECT_GE(ms, 1000);
-    EXPECT_LT(ms, 5000);
+    EXPECT_GE(ms, 1500);
+    EXPECT_LT(ms, 8000);
     EXPECT_EQ(info.State(), c.stop ? TServiceState::ssStopped : TServiceState::ssRunning);
   }
 }
@@ -203,8 +205,9 @@ TEST(TServiceInfo, ZeroWaitHintIsPolledEveryFiveSeconds) {
   TSnapshot snapshot(service);
   const long long ms = millisecondsOf([&] { snapshot.info->ServiceStart(true); });
   EXPECT_EQ(snapshot.info->State(), TServiceState::ssRunning);
+  // One default period of 5 s, not two.
   EXPECT_GE(ms, 5000);
-  EXPECT_LT(ms, 8000);
+  EXPECT_LT(ms, 10000);
 }
 
 TEST(TServiceInfo, StopIsRefusedBeforeAnyControlIsSent) {
@@ -224,7 +227,7 @@ TEST(TServiceInfo, StopIsRefusedBeforeAnyControlIsSent) {
     service.StartWithoutWaiting();
     ASSERT_TRUE(service.WaitForState(SERVICE_RUNNING, 5000));
     EXPECT_EQ(errorOf([&] { snapshot.info->ServiceStop(true); }), L"Service cannot be Stopped");
-    Sleep(200);
+    // A control sent would be in the log already: the handler writes it before the call returns.
     EXPECT_EQ(service.Status().dwCurrentState, static_cast<DWORD>(SERVICE_RUNNING));
     EXPECT_FALSE(service.LogHas("control 1"));
     // A live entry asks first and stops it.

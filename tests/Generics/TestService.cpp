@@ -16,10 +16,17 @@
 namespace {
 
 constexpr DWORD kLifetimeMs = 60000;
-constexpr DWORD kStepMs = 150;
-constexpr DWORD kSlowSteps = 8;
-constexpr DWORD kSlowHintMs = 400;
-constexpr DWORD kStuckHintMs = 200;
+// The hints are the caller's whole wait between two looks, so they leave a loaded two-core machine
+// wide room: a step that comes late must not look like a service that stopped reacting.
+// A slow transition advances every step, ten steps to a hint, for two hints in all.
+constexpr DWORD kStepMs = 100;
+constexpr DWORD kSlowSteps = 20;
+constexpr DWORD kSlowHintMs = 1000;
+// A stuck one holds its check point: its hint is long enough that a caller's one wait and two
+// differ by more than a loaded machine's delays.
+constexpr DWORD kStuckHintMs = 5000;
+// A well-behaved one reports its end from the main thread right after the handler.
+constexpr DWORD kQuickHintMs = 1000;
 
 std::string g_mode = "simple";
 std::string g_log;
@@ -75,15 +82,16 @@ DWORD WINAPI handler(DWORD control, DWORD, void *, void *) {
   // caller's first look already sees it.
   switch (control) {
   case SERVICE_CONTROL_STOP:
-    report(SERVICE_STOP_PENDING, 1, is("slowstop") ? kSlowHintMs : kStuckHintMs);
+    report(SERVICE_STOP_PENDING, 1,
+           is("slowstop") ? kSlowHintMs : (is("stuckstop") ? kStuckHintMs : kQuickHintMs));
     SetEvent(g_stopEvent);
     return NO_ERROR;
   case SERVICE_CONTROL_PAUSE:
-    report(SERVICE_PAUSE_PENDING, 1, kStuckHintMs);
+    report(SERVICE_PAUSE_PENDING, 1, kQuickHintMs);
     SetEvent(g_pauseEvent);
     return NO_ERROR;
   case SERVICE_CONTROL_CONTINUE:
-    report(SERVICE_CONTINUE_PENDING, 1, kStuckHintMs);
+    report(SERVICE_CONTINUE_PENDING, 1, kQuickHintMs);
     SetEvent(g_continueEvent);
     return NO_ERROR;
   case SERVICE_CONTROL_INTERROGATE:

@@ -87,7 +87,7 @@ protected:
   QStringList m_messages;
   std::vector<QUrl> m_opened;
   int m_processEnds = 0;
-  std::chrono::milliseconds m_resetPeriod{600};
+  std::chrono::milliseconds m_resetPeriod{3000}; // a shown person outlives a stalled test thread
   QDateTime m_now{QDate(2026, 3, 4), QTime(5, 6, 7)};
 };
 

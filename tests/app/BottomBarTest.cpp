@@ -134,7 +134,7 @@ TEST_F(AppFixture, RightClickOnHelpShowsTheMenuAndAnItemOpensItsLink) {
   const QPoint centre = bar->imgHelp->rect().center();
   QContextMenuEvent rightClick(QContextMenuEvent::Mouse, centre, bar->imgHelp->mapToGlobal(centre));
   QCoreApplication::sendEvent(bar->imgHelp, &rightClick);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->PUpMnu_help->isVisible(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->PUpMnu_help->isVisible(); }, 5000));
   bar->PUpMnu_help->actions().at(0)->trigger();
   ASSERT_EQ(m_opened.size(), 1u);
   EXPECT_EQ(m_opened[0], QUrl(u"https://help.example.invalid/manual?p=1"_s));

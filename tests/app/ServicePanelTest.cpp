@@ -192,10 +192,10 @@ TEST_F(ServicePanel, ClickOnAPendingOrPausedServiceOnlyRefreshesTheTexts) {
     control->setState(state);
     click();
     EXPECT_TRUE(idle());
+    EXPECT_EQ(panel->WorkerCount(), 0u); // a started worker stays counted until the loop runs again
     EXPECT_EQ(panel->E_Service_Status->text(), TServicePanel::StateWord(state));
     EXPECT_EQ(panel->Btn_Service->text(), u"Start"_s);
   }
-  QTest::qWait(50);
   EXPECT_TRUE(control->operations().isEmpty());
 }
 

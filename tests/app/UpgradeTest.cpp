@@ -84,7 +84,7 @@ protected:
   int answer(TFNewVersion &dialog) {
     dialog.show();
     dialog.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog, 2000));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog, 5000));
     Shown seen;
     seen.caption = dialog.windowTitle();
     seen.text = dialog.M_NewVersion->toPlainText();

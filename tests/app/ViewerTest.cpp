@@ -58,7 +58,8 @@ TEST_F(ViewerTest, PunchAtSelectedDeviceShowsThePersonAndResetsAfterThePeriod) {
   EXPECT_TRUE(window->ImageView->isActive());
   EXPECT_TRUE(window->TC->currentWidget() == window->TI_Viewer);
 
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->L_viewer_name->text() == u"---"_s; }, 5000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return window->L_viewer_name->text() == u"---"_s; }, 5 * m_resetPeriod.count()));
   EXPECT_TRUE(window->L_viewer_group_and_event_time->text().isEmpty());
   EXPECT_TRUE(window->L_viewer_device_name->text().isEmpty());
   EXPECT_TRUE(window->Img_Photo->bitmap().isNull());
@@ -83,6 +84,7 @@ TEST_F(ViewerTest, OnlyAcceptedCodesAtSelectedDevicesAreShown) {
   auto window = viewerWindow();
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
+    window->ImageView->stop(); // the previous case's reset must not land in this one
     window->L_viewer_name->setText(u"-name-"_s);
     m_sim->clearRequests();
     pushAndWait(*window, m_sim->punchEventFor(u"8"_s, c.device, c.code));
@@ -189,14 +191,17 @@ TEST_F(ViewerTest, AUserThatCannotBeFetchedNeverLeavesThePreviousPersonOnScreen)
 }
 
 TEST_F(ViewerTest, SecondPersonWithinThePeriodStaysForTheWholePeriod) {
-  // 10 s scaled to the test's period; the second punch comes at nine tenths of it.
+  // The second punch comes half a period after the first: a slow machine has half a period to
+  // deliver it before the first reset. Timed from before the push, the reset a restarted period
+  // brings is at least a period later, the first punch's own at most half a period.
+  m_resetPeriod = std::chrono::milliseconds(3000);
   const int period = static_cast<int>(m_resetPeriod.count());
   auto window = viewerWindow();
   pushAndWait(*window, m_sim->punchEventFor(u"7"_s, fixture::kDeviceA));
-  QTest::qWait(period * 9 / 10);
-  pushAndWait(*window, m_sim->punchEventFor(u"8"_s, fixture::kDeviceB));
+  QTest::qWait(period / 2);
   QElapsedTimer sinceSecond;
   sinceSecond.start();
+  pushAndWait(*window, m_sim->punchEventFor(u"8"_s, fixture::kDeviceB));
   ASSERT_EQ(window->L_viewer_name->text(), u"Jordi Vidal (Id. 8)"_s);
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->L_viewer_name->text() == u"---"_s; }, 5 * period));

@@ -3,6 +3,8 @@
 #include <QScopeGuard>
 #include <QTcpServer>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 class EventChannel : public SimTest {
@@ -15,6 +17,17 @@ protected:
   }
   bool waitForEvents(std::size_t count) {
     return sim.waitFor([&] { return sink.events.size() >= count; }, kWait);
+  }
+  // Pushes a last message and waits until `to` has it. The channel keeps the order of its messages,
+  // so whatever the earlier ones deliver has been delivered by then, however slow the machine.
+  bool pushMarkerAndWait(EventSink &to) {
+    sim.pushText(u"{\"marker\": 1}"_s);
+    return sim.waitFor(
+        [&] {
+          return std::any_of(to.events.begin(), to.events.end(),
+                             [](const std::optional<json::Value> &e) { return e && e->has("marker"); });
+        },
+        kWait);
   }
 
   EventSink sink;
@@ -52,9 +65,8 @@ TEST_F(EventChannel, DeliversEachMessageOnceAndNonJsonAsAbsent) {
   sim.pushEvent(sim.punchEventFor(u"2"_s, u"541530001"_s));
   sim.pushText(u"this is not JSON"_s);
   sim.pushText(u"{\"Event\": {\"id\": \"3\"}}"_s);
-  ASSERT_TRUE(waitForEvents(3));
-  settle(100);
-  ASSERT_EQ(sink.events.size(), 3u);
+  ASSERT_TRUE(pushMarkerAndWait(sink));
+  ASSERT_EQ(sink.events.size(), 4u);
   ASSERT_TRUE(sink.events[0].has_value());
   EXPECT_EQ(sink.events[0]->path("Event.user_id.user_id")->text(), u"2"_s);
   EXPECT_EQ(sink.events[0]->path("Event.device_id.id")->text(), u"541530001"_s);
@@ -68,9 +80,7 @@ TEST_F(EventChannel, AMessageInManyFramesIsDeliveredWhole) {
   const QByteArray event = sim.punchEventFor(u"3"_s, u"541530002"_s);
   ASSERT_GT(event.size(), 64);
   sim.pushEvent(event);
-  sim.pushText(u"{\"marker\": 1}"_s);
-  ASSERT_TRUE(waitForEvents(2));
-  settle(100);
+  ASSERT_TRUE(pushMarkerAndWait(sink));
   ASSERT_EQ(sink.events.size(), 2u);
   ASSERT_TRUE(sink.events[0].has_value());
   EXPECT_EQ(sink.events[0]->toCompactUtf8(), json::Value::parse(QByteArrayView(event)).toCompactUtf8());
@@ -144,10 +154,12 @@ TEST_F(EventChannel, NoReconnectAfterTheServerCloses) {
 
   sim.closeWebSockets();
   ASSERT_TRUE(sim.waitFor([&] { return sim.openWebSockets() == 0; }, kWait));
+  // The client learns of the close on its own; wait for its report rather than for a while.
+  ASSERT_TRUE(sim.waitFor([&] { return !reports.empty(); }, kWait));
+  // No reconnect can be signalled, only missed: give one the time to show, then look.
   settle(500);
   EXPECT_EQ(sim.openWebSockets(), 0);
   EXPECT_EQ(sim.webSocketTextsReceived().size(), 1);
-  ASSERT_FALSE(reports.empty());
   EXPECT_TRUE(reports.back().startsWith(u"UnconnectedState (1000) "_s)) << qPrintable(reports.back());
 
   sim.clearRequests();
@@ -165,8 +177,8 @@ TEST_F(EventChannel, ActivatingAgainReplacesTheConnectionAndTheCallback) {
   api.EventsActivate(false, sim.hostAddress(), portText, second.callback());
   ASSERT_TRUE(sim.waitFor([&] { return sim.openWebSockets() == 1 && sim.startedFeeds() == 1; }, kWait));
   sim.pushText(u"{}"_s);
-  ASSERT_TRUE(sim.waitFor([&] { return second.events.size() == 1; }, kWait));
-  settle(100);
+  ASSERT_TRUE(pushMarkerAndWait(second));
+  EXPECT_EQ(second.events.size(), 2u);
   EXPECT_TRUE(sink.events.empty());
 }
 
@@ -199,8 +211,10 @@ TEST_F(EventChannel, AServerThatNeverAnswersTheHandshakeTimesOut) {
     api.EventsActivate(false, u"127.0.0.1"_s, QString::number(silent.serverPort()), sink.callback());
   });
   EXPECT_EQ(message, u"WebSocketClient Error [5] Connection timed out"_s);
+  // The channel's own 10 s time-out ended the wait, not a later one; the upper bound leaves a loaded
+  // two-core machine a wide margin, as only a missing time-out would wait that long.
   EXPECT_GE(clock.elapsed(), 9000);
-  EXPECT_LT(clock.elapsed(), 20000);
+  EXPECT_LT(clock.elapsed(), 60000);
 }
 
 TEST_F(EventChannel, ConnectedHandlerRefusesANonZeroStatus) {

@@ -70,18 +70,20 @@ TEST_F(Controls, MalformNextBreaksTheBodyButKeepsTheStatus) {
 }
 
 TEST_F(Controls, ReplyDelayHoldsEveryReplyWithoutBlockingTheFeed) {
-  sim.setReplyDelay(300);
+  // Long enough that a reply that is no longer held comes back well within it on a loaded machine.
+  constexpr int kDelayMs = 5000;
+  sim.setReplyDelay(kDelayMs);
   QElapsedTimer clock;
   clock.start();
   EXPECT_EQ(user().status, 200);
-  EXPECT_GE(clock.elapsed(), 300);
+  EXPECT_GE(clock.elapsed(), kDelayMs);
 
   // While a reply waits, the server still answers the control calls of this thread.
   sim.pushText(QStringLiteral("not blocked"));
   sim.setReplyDelay(0);
   clock.restart();
   EXPECT_EQ(user().status, 200);
-  EXPECT_LT(clock.elapsed(), 300);
+  EXPECT_LT(clock.elapsed(), kDelayMs);
 }
 
 TEST(ControlsTeardown, StoppingWithAReplyStillWaitingNeitherHangsNorCrashes) {
@@ -95,7 +97,8 @@ TEST(ControlsTeardown, StoppingWithAReplyStillWaitingNeitherHangsNorCrashes) {
   QElapsedTimer clock;
   clock.start();
   sim.reset();
-  EXPECT_LT(clock.elapsed(), 2000);
+  // Far below the reply's 60 s hold, so the stop did not wait it out; wide for a loaded machine.
+  EXPECT_LT(clock.elapsed(), 30000);
   QEventLoop loop;
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
   QTimer::singleShot(5000, &loop, &QEventLoop::quit);

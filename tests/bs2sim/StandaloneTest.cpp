@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -19,7 +20,7 @@ Finished runToEnd(const QStringList &arguments) {
   QProcess process;
   process.setProcessChannelMode(QProcess::MergedChannels);
   process.start(QStringLiteral(BS2SIM_PROGRAM), arguments);
-  if (!process.waitForFinished(10000)) {
+  if (!process.waitForFinished(30000)) { // wide: starting a program on a loaded machine
     process.kill();
     process.waitForFinished();
   }
@@ -61,11 +62,15 @@ TEST(Standalone, PrintsWhereAndHowToLogIn) {
   QProcess process;
   process.setProcessChannelMode(QProcess::MergedChannels);
   process.start(QStringLiteral(BS2SIM_PROGRAM), {QStringLiteral("--port"), QStringLiteral("0")});
+  // Until the last line is out, with a deadline rather than a number of reads (the text may come
+  // in any number of pieces, and the program may start slowly on a loaded machine).
   QString output;
-  for (int i = 0; i < 100 && !output.contains(u"Ctrl+C"); ++i) {
+  const QDeadlineTimer deadline(30000);
+  while (!output.contains(u"Ctrl+C") && !deadline.hasExpired() && process.state() != QProcess::NotRunning) {
     process.waitForReadyRead(100);
     output += QString::fromLocal8Bit(process.readAll());
   }
+  output += QString::fromLocal8Bit(process.readAll()); // what came with its end, if it ended
   const QRegularExpressionMatch url =
       QRegularExpression(QStringLiteral("REST API: +(http://127\\.0\\.0\\.1:\\d+/api/)")).match(output);
   const QRegularExpressionMatch login = QRegularExpression(QStringLiteral("Login id: +(\\S+)")).match(output);

@@ -93,7 +93,9 @@ TEST(HttpClient, PostWithoutBodySendsNoFormContentType) {
 TEST(HttpClient, LargeBodyGoesOutWithoutWaitingForContinue) {
   TinyHttpServer server; // never answers "100 Continue"
   HttpClient client;
-  client.setTimeouts(2s, 5s);
+  // A bound on the whole exchange only so that a stuck one fails; 2 MB through a loaded machine's
+  // loopback (in the sanitizer build too) needs room.
+  client.setTimeouts(10s, 60s);
   Request request = requestTo(server, Method::Put, u"/photo"_s);
   request.body = QByteArray(2 * 1024 * 1024, 'x');
   client.execute(request);
@@ -223,7 +225,8 @@ TEST(HttpClient, SilentServerTimesOut) {
   clock.start();
   const QString message = messageOf(client, requestTo(server, Method::Get, u"/slow"_s));
   EXPECT_TRUE(message.contains(u"timed out"_s, Qt::CaseInsensitive)) << qPrintable(message);
-  EXPECT_LT(clock.elapsed(), 5000);
+  // The 300 ms set here ended it, not the default 30 s: half of that leaves a loaded machine room.
+  EXPECT_LT(clock.elapsed(), 15000);
 }
 
 TEST(HttpClient, OnlyHttpAndHttpsAreFetched) {

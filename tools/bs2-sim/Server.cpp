@@ -177,7 +177,8 @@ void Server::handle(HttpRequest request, QTcpSocket *socket) {
     return;
   }
   // The socket is the timer's context: a connection that goes away takes the pending reply with it.
-  QTimer::singleShot(m_controls.delayMs(), socket,
+  // A precise timer: a coarse one may fire up to 5% early, and the delay is a promised minimum.
+  QTimer::singleShot(m_controls.delayMs(), Qt::PreciseTimer, socket,
                      [socket, reply, closeAfter] { SimHttpServer::reply(socket, reply, closeAfter); });
 }
 
