@@ -259,7 +259,15 @@ TEST_F(ViewerTest, PhotoIsDecodedAtTheSizeItIsDrawnOrWholeWhileTheViewerIsHidden
   ASSERT_TRUE(drawn.width() < portrait.width() || drawn.height() < portrait.height())
       << "the view must be smaller than the photo here, it is " << drawn.width() << "x" << drawn.height();
   pushAndWait(*window, m_sim->punchEventFor(u"7"_s, fixture::kDeviceA));
-  EXPECT_EQ(window->Img_Photo->bitmap().size(), portrait.scaled(drawn, Qt::KeepAspectRatio));
+  // Decoded on the server worker for the size the view had then: the punch's longer texts may lay
+  // the small window out anew before or after that, so either size is the drawn one.
+  const QSize shownAt = window->Img_Photo->drawnSize();
+  const QSize decoded = window->Img_Photo->bitmap().size();
+  EXPECT_TRUE(decoded == portrait.scaled(drawn, Qt::KeepAspectRatio) ||
+              decoded == portrait.scaled(shownAt, Qt::KeepAspectRatio))
+      << decoded.width() << "x" << decoded.height() << " for " << drawn.width() << "x" << drawn.height()
+      << " or " << shownAt.width() << "x" << shownAt.height();
+  EXPECT_TRUE(decoded.width() < portrait.width() && decoded.height() < portrait.height());
 
   // On another page the view's size may be stale: the photo comes whole and is fitted when drawn.
   QTest::mouseClick(window->FAppBottomPanel->imgSettings, Qt::LeftButton);

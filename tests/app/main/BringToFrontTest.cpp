@@ -11,6 +11,7 @@ TEST_F(AppFixture, ALaterStartBringsTheWindowToTheFrontOnTheListeningViewer) {
   ASSERT_EQ(window->TC->currentWidget(), window->TI_Viewer);
   ASSERT_TRUE(m_sim->waitFor([&] { return m_sim->startedFeeds() == 1; }, 5000));
   window->VisualitzaAplicacio(); // the operator was on the device page, then minimised it
+  waitDevices(*window);
   m_sim->clearRequests();
   window->showMinimized();
   ASSERT_TRUE(window->windowState() & Qt::WindowMinimized);
