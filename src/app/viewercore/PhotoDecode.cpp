@@ -1,5 +1,6 @@
 #include "app/viewercore/PhotoDecode.h"
 
+#include "app/viewercore/JpegDecoder.h"
 #include "core/Exception.h"
 
 #include <QBuffer>
@@ -20,11 +21,12 @@ QSize photoDecodeSize(QSize source, QSize target) {
   return source.scaled(target, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
-// The JPEG decoder reduces by 1/2, 1/4 or 1/8 inside its inverse DCT, which is where it saves work;
+// Qt's JPEG reader reduces by 1/2, 1/4 or 1/8 inside its inverse DCT, which is where it saves work;
 // any other size it reaches by decoding at the next step up and scaling the rest with an area
 // filter, slower than decoding whole. So it is asked for the smallest step that still covers the
 // fitted size, and the rest is scaled here. Sizes round down: the decoder picks its step by whole
-// division, and rounding up would cost the step for an odd width.
+// division, and rounding up would cost the step for an odd width. Used for the JPEGs that
+// JpegDecoder leaves to Qt.
 QSize decoderStep(QSize source, QSize fitted) {
   int step = 1;
   while (step < 8 && source.width() / (step * 2) >= fitted.width() &&
@@ -47,9 +49,7 @@ QImage scaledTo(const QImage &image, QSize fitted) {
   return scaled;
 }
 
-} // namespace
-
-QImage decodePhoto(const QByteArray &bytes, QSize target) {
+QImage decodedByQt(const QByteArray &bytes, QSize target) {
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
@@ -68,4 +68,17 @@ QImage decodePhoto(const QByteArray &bytes, QSize target) {
   if (image.size() != fitted)
     image = scaledTo(image, fitted);
   return image;
+}
+
+} // namespace
+
+QImage decodePhoto(const QByteArray &bytes, QSize target) {
+  JpegDecoder jpeg(bytes);
+  if (const std::optional<QSize> source = jpeg.size()) {
+    const QSize fitted = photoDecodeSize(*source, target);
+    if (std::optional<QImage> image = jpeg.decodeCovering(fitted))
+      return image->size() == fitted ? std::move(*image) : scaledTo(*image, fitted);
+  }
+  // PNG and the rest, and any JPEG the decoder refused: Qt decodes it or the photo is an error.
+  return decodedByQt(bytes, target);
 }

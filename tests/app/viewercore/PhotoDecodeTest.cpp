@@ -2,11 +2,13 @@
 #include "app/viewercore/PhotoDecode.h"
 
 #include "app/viewercore/Base64.h"
+#include "app/viewercore/JpegDecoder.h"
 #include "core/Exception.h"
 #include "data/recorded/RecordedReply.h"
 
 #include <QBuffer>
 #include <QColor>
+#include <QImageWriter>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -35,6 +37,42 @@ QByteArray encoded(const QImage &image, const char *format) {
   return bytes;
 }
 
+// The same picture written in progressive scans, which the decoder gathers before its output.
+QByteArray progressiveJpeg(const QImage &image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "JPEG");
+  writer.setProgressiveScanWrite(true);
+  writer.setQuality(90);
+  if (!writer.write(image))
+    throw std::runtime_error("cannot write a progressive JPEG");
+  return bytes;
+}
+
+// The start of a JPEG marker's segment (0xFF then kind): markers never occur inside entropy-coded
+// data, where a 0xFF byte is followed by 0x00.
+qsizetype marker(const QByteArray &jpeg, char kind, int nth = 1) {
+  const QByteArray needle = QByteArray("\xFF").append(kind);
+  qsizetype at = -2;
+  for (int i = 0; i < nth; ++i)
+    at = jpeg.indexOf(needle, at + 2);
+  if (at < 0)
+    throw std::runtime_error("no such marker");
+  return at;
+}
+
+// A progressive JPEG whose header reads well but whose second scan asks for coefficients 63 down
+// to 1: the decoder fails there, and so does Qt's reader.
+QByteArray brokenLaterScan() {
+  QByteArray bytes = progressiveJpeg(quarters());
+  const qsizetype secondScan = marker(bytes, '\xDA', 2);
+  const int components = static_cast<unsigned char>(bytes[secondScan + 4]);
+  bytes[secondScan + 5 + components * 2] = 63;
+  bytes[secondScan + 6 + components * 2] = 1;
+  return bytes;
+}
+
 bool near(QColor actual, QColor expected) {
   return std::abs(actual.red() - expected.red()) < 40 && std::abs(actual.green() - expected.green()) < 40 &&
          std::abs(actual.blue() - expected.blue()) < 40;
@@ -58,6 +96,10 @@ struct SizeCase {
 
 const SizeCase kSizes[] = {
     {"half the size", {240, 320}, {240, 320}},
+    {"the default window: three quarters, then a little", {349, 466}, {349, 466}},
+    {"five eighths exactly", {300, 400}, {300, 400}},
+    {"seven eighths exactly", {420, 560}, {420, 560}},
+    {"just past five eighths", {301, 402}, {301, 402}},
     {"square frame: the height decides", {300, 300}, {225, 300}},
     {"wide frame", {600, 200}, {150, 200}},
     {"narrow frame: the width decides", {120, 900}, {120, 160}},
@@ -75,8 +117,12 @@ const SizeCase kSizes[] = {
 
 TEST(PhotoDecodeTest, JpegAndPngDecodeToTheFrameWithTheirAspectKept) {
   const QImage source = quarters();
-  for (const char *format : {"JPEG", "PNG"}) {
-    const QByteArray bytes = encoded(source, format);
+  const std::pair<const char *, QByteArray> formats[] = {
+      {"JPEG", encoded(source, "JPEG")},
+      {"progressive JPEG", progressiveJpeg(source)},
+      {"PNG", encoded(source, "PNG")},
+  };
+  for (const auto &[format, bytes] : formats) {
     for (const SizeCase &c : kSizes) {
       SCOPED_TRACE(std::string(format) + ": " + c.what);
       const QImage image = decodePhoto(bytes, c.target);
@@ -95,6 +141,88 @@ TEST(PhotoDecodeTest, OddSizedJpegComesAtTheFittedSize) {
     const QImage image = decodePhoto(bytes, target);
     EXPECT_EQ(image.size(), decoded);
     expectQuarters(image);
+  }
+}
+
+TEST(PhotoDecodeTest, JpegIsReducedByTheSmallestHalfQuarterOrEighthThatStillCoversTheFrame) {
+  struct Case {
+    const char *what;
+    QSize source, covering, reduced;
+  };
+  // Three quarters, five or seven eighths would also cover some of these, but cost more than a
+  // whole decode.
+  const Case cases[] = {
+      {"the default window: whole", {480, 640}, {349, 466}, {480, 640}},
+      {"five eighths: whole", {480, 640}, {300, 400}, {480, 640}},
+      {"one pixel past half: whole", {480, 640}, {241, 320}, {480, 640}},
+      {"half", {480, 640}, {240, 320}, {240, 320}},
+      {"between a quarter and a half: half", {480, 640}, {200, 300}, {240, 320}},
+      {"a quarter", {480, 640}, {120, 160}, {120, 160}},
+      {"one pixel past a quarter: half", {480, 640}, {120, 161}, {240, 320}},
+      {"an eighth", {480, 640}, {60, 80}, {60, 80}},
+      {"less than an eighth: the eighth", {480, 640}, {25, 33}, {60, 80}},
+      {"nothing smaller covers: whole", {480, 640}, {421, 1}, {480, 640}},
+      {"the photo's own size: whole", {480, 640}, {480, 640}, {480, 640}},
+      {"odd sizes round up: an eighth", {481, 641}, {61, 81}, {61, 81}},
+      {"odd sizes round up: half", {481, 641}, {241, 321}, {241, 321}},
+      {"odd sizes: one more than the half rounds up to", {481, 641}, {242, 321}, {481, 641}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(JpegDecoder::reducedSize(c.source, c.covering), c.reduced);
+  }
+}
+
+TEST(PhotoDecodeTest, JpegDecoderGivesTheReducedPictureOrLeavesTheDataToQt) {
+  const QByteArray jpeg = encoded(quarters(), "JPEG");
+  JpegDecoder decoder(jpeg);
+  ASSERT_EQ(decoder.size(), QSize(480, 640));
+  const std::optional<QImage> image = decoder.decodeCovering({200, 300});
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->size(), QSize(240, 320));
+  EXPECT_EQ(image->format(), QImage::Format_RGB32);
+  expectQuarters(*image);
+  EXPECT_EQ(qAlpha(image->pixel(0, 0)), 255);
+
+  // A grey JPEG comes in colour pixels of its greys.
+  const QImage greySource = quarters().convertToFormat(QImage::Format_Grayscale8);
+  const QByteArray grey = encoded(greySource, "JPEG");
+  const std::optional<QImage> greyImage = JpegDecoder(grey).decodeCovering({60, 80});
+  ASSERT_TRUE(greyImage);
+  EXPECT_EQ(greyImage->size(), QSize(60, 80));
+  const QRgb topRight = greyImage->pixel(45, 20);
+  EXPECT_NEAR(qRed(topRight), qRed(greySource.pixel(360, 160)), 12);
+  EXPECT_EQ(qRed(topRight), qBlue(topRight));
+
+  // Read, then refused in the scan: left to Qt, which fails the same way.
+  JpegDecoder broken(brokenLaterScan());
+  EXPECT_EQ(broken.size(), QSize(480, 640));
+  EXPECT_FALSE(broken.decodeCovering({60, 80}));
+
+  for (const QByteArray &notForIt : {encoded(quarters(), "PNG"), QByteArray("\xFF\xD8\xFF"), QByteArray()}) {
+    JpegDecoder refused(notForIt);
+    EXPECT_FALSE(refused.size());
+    EXPECT_FALSE(refused.decodeCovering({60, 80}));
+  }
+}
+
+TEST(PhotoDecodeTest, JpegCutShortInItsScanShowsWhatArrivedAsQtDoes) {
+  // A warning, not an error: the decoder fills the missing rows and the photo is still shown (Qt's
+  // reader shows the same file), so a photo cut in transfer is not lost whole.
+  const QByteArray jpeg = encoded(quarters(), "JPEG");
+  const QByteArray progressive = progressiveJpeg(quarters());
+  for (const QByteArray &cut :
+       {jpeg.left(marker(jpeg, '\xDA') + (jpeg.size() - marker(jpeg, '\xDA')) * 3 / 4),
+        progressive.left(marker(progressive, '\xDA', 3))}) {
+    ASSERT_FALSE(QImage::fromData(cut).isNull());
+    EXPECT_TRUE(JpegDecoder(cut).decodeCovering({240, 320})) << "a warning is no refusal";
+    for (const QSize target : {QSize(349, 466), QSize(240, 320), QSize()}) {
+      const QImage image = decodePhoto(cut, target);
+      EXPECT_EQ(image.size(), target.isEmpty() ? QSize(480, 640) : target);
+      // The baseline's top half arrived whole, the progressive one's first scans for every block.
+      EXPECT_TRUE(near(image.pixelColor(image.width() / 4, image.height() / 4), Qt::red));
+      EXPECT_TRUE(near(image.pixelColor(image.width() * 3 / 4, image.height() / 4), Qt::green));
+    }
   }
 }
 
@@ -120,6 +248,8 @@ TEST(PhotoDecodeTest, DataThatIsNoImageIsAnError) {
       {"JPEG start with broken tables",
        QByteArray::fromBase64("/9j/4AAQSkZJRgABAQAAAQABAAD/22Jyb2tlbiB0YWJsZXMsIG5vIHNjYW4sIG5vIGVuZA==")},
       {"JPEG cut off before its frame", jpeg.left(jpeg.indexOf("\xFF\xC0"))},
+      {"JPEG cut off before its scan", jpeg.left(marker(jpeg, '\xDA'))},
+      {"progressive JPEG with an impossible later scan", brokenLaterScan()},
       {"PNG signature with a broken chunk",
        QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUmJyb2tlbiBjaHVuayBkYXRhLCBubyBpbWFnZSBoZXJl")},
       {"PNG cut off after its header", png.left(33)},
