@@ -1,6 +1,7 @@
 // The photo decode alone, for reading punch to screen: decodePhoto at the sizes the viewer draws
 // against the baseline of that benchmark, a bare QImage decode of the same bytes (the simulator's
-// 480x640 JPEG portrait, about 43 KB). Median of 300 decodes each, printed as a ratio.
+// 480x640 JPEG portrait, about 43 KB). Median of 300 decodes each, taken in turns as a punch meets
+// them (caches and fresh buffers shared with other work), printed as a ratio.
 #include "app/viewercore/PhotoDecode.h"
 #include "bs2-sim/Portrait.h"
 
@@ -24,34 +25,34 @@ const QByteArray &portrait() {
   return bytes;
 }
 
-template <class Decode> double medianMicros(Decode decode) {
-  std::vector<double> samples;
-  for (int i = 0; i < kDecodes; ++i) {
-    QElapsedTimer timer;
-    timer.start();
-    decode();
-    samples.push_back(static_cast<double>(timer.nsecsElapsed()) / 1000.0);
-  }
-  std::nth_element(samples.begin(), samples.begin() + kDecodes / 2, samples.end());
-  return samples[kDecodes / 2];
+double micros(const QElapsedTimer &timer) { return static_cast<double>(timer.nsecsElapsed()) / 1000.0; }
+
+double median(std::vector<double> samples) {
+  std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
+  return samples[samples.size() / 2];
 }
 
 void BM_DecodePhotoVsBareQImage(benchmark::State &state) {
   const QSize target(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  double bare = 0, sized = 0;
+  std::vector<double> bareSamples, sizedSamples;
   QSize decoded;
   for (auto _ : state) {
-    bare = medianMicros([] {
-      QImage image;
-      image.loadFromData(portrait());
-      benchmark::DoNotOptimize(image);
-    });
-    sized = medianMicros([&] {
+    // In turns, so that a change in the machine's load falls on both alike.
+    for (int i = 0; i < kDecodes; ++i) {
+      QElapsedTimer timer;
+      timer.start();
+      QImage whole;
+      whole.loadFromData(portrait());
+      bareSamples.push_back(micros(timer));
+      benchmark::DoNotOptimize(whole);
+      timer.start();
       const QImage image = decodePhoto(portrait(), target);
+      sizedSamples.push_back(micros(timer));
       decoded = image.size();
       benchmark::DoNotOptimize(image);
-    });
+    }
   }
+  const double bare = median(bareSamples), sized = median(sizedSamples);
   state.counters["bare_qimage_median_us"] = bare;
   state.counters["decodePhoto_median_us"] = sized;
   state.counters["ratio"] = sized / bare;
