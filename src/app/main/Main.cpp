@@ -8,6 +8,7 @@
 #include "app/common/VistrelIdentity.h"
 #include "app/config/AppConfig.h"
 #include "app/serverlink/ServerLink.h"
+#include "app/viewer/LinkController.h"
 #include "app/viewer/PhotoView.h"
 #include "settings/APIRegistry.h"
 #include "settings/SettingsNames.h"
@@ -188,6 +189,15 @@ void TFMain::FormCreate() {
 void TFMain::startFinished(bool ready) {
   if (ready) {
     VisualitzaViewer(); // the start ends when the viewer has opened or failed to
+    return;
+  }
+  if (const std::optional<QString> failure = FAppConfig->reconnectingStart(); failure && m_linkController) {
+    // The server did not answer, but a stored connection exists: wait for it on the viewer.
+    TC->setCurrentWidget(TI_Viewer);
+    m_linkController->driver().lost(*failure);
+    m_starting = false;
+    m_started = true;
+    Q_EMIT started();
     return;
   }
   TC->setCurrentWidget(TI_config);
