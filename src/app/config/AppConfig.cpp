@@ -339,6 +339,8 @@ void TFAppConfig::loginTestFinished(const LoginOutcome &outcome) {
     const LoginFailure reason = showLoginReason(e);
     if (m_starting && reason.mayPassByItself() && mayStartReconnecting())
       m_reconnectingStart = e.message();
+    else if (m_starting && reason.isRefusedLogin())
+      m_refusedStart = e.message();
     m_ready = 0;
     VisualitzarItems(!LBI_bs2_api->isHidden(), false);
     P_service->hide();
@@ -374,9 +376,10 @@ bool TFAppConfig::mayStartReconnecting() const {
 }
 
 void TFAppConfig::serverAnswered() {
-  if (!m_reconnectingStart)
+  if (!m_reconnectingStart && !m_refusedStart)
     return;
   m_reconnectingStart.reset();
+  m_refusedStart.reset();
   setHeader(kHeaderText, kHeaderGreen);
   clearLoginReason();
   m_ready = 1;

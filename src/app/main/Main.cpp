@@ -194,6 +194,7 @@ void TFMain::startFinished(bool ready) {
   if (const std::optional<QString> failure = FAppConfig->reconnectingStart(); failure && m_linkController) {
     // The server did not answer, but a stored connection exists: wait for it on the viewer.
     TC->setCurrentWidget(TI_Viewer);
+    m_linkController->driver().attemptStarted(); // the start-up test was the first attempt
     m_linkController->driver().lost(*failure);
     m_starting = false;
     m_started = true;
@@ -201,6 +202,8 @@ void TFMain::startFinished(bool ready) {
     return;
   }
   TC->setCurrentWidget(TI_config);
+  if (const std::optional<QString> refused = FAppConfig->refusedStart(); refused && m_linkController)
+    m_linkController->driver().loginRefused(*refused); // tried again slowly, never hammered
   m_starting = false;
   m_started = true;
   Q_EMIT started();

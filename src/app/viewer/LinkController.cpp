@@ -43,8 +43,11 @@ LinkController::LinkController(ServerLink *link, viewercore::LinkDriver::Clock c
 }
 
 void LinkController::channelLost(const QString &reason) {
-  if (!m_lostAt)
-    m_lostAt = QDateTime::currentDateTime();
+  if (!m_lostAt) {
+    // From the whole second: the server's log counts its moments more coarsely than this clock.
+    const QDateTime now = QDateTime::currentDateTime();
+    m_lostAt = now.addMSecs(-now.time().msec());
+  }
   m_driver.lost(reason);
 }
 
