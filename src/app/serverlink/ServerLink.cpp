@@ -339,6 +339,9 @@ void ServerLink::checkUpdate(const QString &aplicacio) {
 void ServerLink::closeChannel() {
   post([this] {
     m_reopening = true; // our own close is not a lost channel
+    // Its timers belong to this thread: they go here, not with this object after the thread ends.
+    delete m_pongWatch;
+    m_pongWatch = nullptr;
     try {
       m_api->ipeWebSocketClientDisconnected(nullptr, 0, {});
     } catch (const std::exception &) {
