@@ -94,6 +94,7 @@ TEST_F(LinkRecoveryTest, AHalfOpenChannelIsNoticedByItsMissingPongAndRecovered) 
 }
 
 TEST_F(LinkRecoveryTest, ASessionThatEndedDuringAPunchIsLoggedInAgainAndThePersonShows) {
+  m_resetPeriod = std::chrono::milliseconds(120000); // the person stays through the whole recovery
   auto window = viewerWindow();
   // The server's session time-out, met by the punch's user call.
   m_sim->failNext(401, R"({"Response": {"code": "10", "message": "Login required."}})");
@@ -108,6 +109,9 @@ TEST_F(LinkRecoveryTest, ASessionThatEndedDuringAPunchIsLoggedInAgainAndThePerso
   ASSERT_TRUE(QTest::qWaitFor([&] { return requestLines().contains(u"POST /api/events/start"_s); }, kRecover))
       << requestLines().join(u'\n').toStdString();
   ASSERT_TRUE(waitState(*window, LinkState::Connected, kRecover));
+  // The link's line never covered the person on screen.
+  EXPECT_EQ(window->L_viewer_name->text(), u"Anna Puig (Id. 7)"_s);
+  EXPECT_FALSE(nameLineIsRed(*window));
   ASSERT_TRUE(m_sim->waitFor([&] { return m_sim->startedFeeds() == 1; }, kWait));
   pushAndWait(*window, m_sim->punchEventFor(u"8"_s, fixture::kDeviceA));
   EXPECT_TRUE(window->L_viewer_name->text().endsWith(u"(Id. 8)"_s));
