@@ -326,6 +326,8 @@ void TFAppConfig::loginTestFinished(const LoginOutcome &outcome) {
       // the version is for information only
     }
     GravarConfiguracio(outcome.tested);
+    m_reconnectingStart.reset(); // a start that waited for the server has nothing left to wait for
+    m_refusedStart.reset();
     setHeader(kHeaderText, kHeaderGreen);
     clearLoginReason();
     m_ready = 1;
