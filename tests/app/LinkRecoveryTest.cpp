@@ -241,3 +241,30 @@ TEST_F(LinkRecoveryTest, WithTheRecoveryOffARestartIsNotRecoveredAndTheIndicator
   waitViewerOpened(*window);
   EXPECT_TRUE(m_sim->waitFor([&] { return m_sim->startedFeeds() == 1; }, kWait));
 }
+
+TEST_F(LinkRecoveryTest, AServerDownAtStartKeepsTheConfigurationPageWithoutTheRecoveryOrAStoredConnection) {
+  const struct {
+    const char *what;
+    bool autoReconnect;
+    bool storedUrl;
+  } cases[] = {
+      {"viewer-auto-reconnect 0", false, true},
+      {"no stored bs2-api-url", true, false},
+  };
+  startServer();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    provisionGoodConnection();
+    setBool(SettingsNames::ViewerAutoReconnect, c.autoReconnect);
+    if (!c.storedUrl)
+      setString(SettingsNames::ApiUrl, QString());
+    m_sim->refuseConnections(600000);
+    auto window = startWindow();
+    EXPECT_EQ(window->TC->currentWidget(), window->TI_config);
+    EXPECT_FALSE(window->FAppConfig->reconnectingStart().has_value());
+    EXPECT_FALSE(window->FAppBottomPanel->isVisible());
+    m_sim->refuseConnections(0);
+    window->close();
+  }
+  EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+}
