@@ -93,6 +93,17 @@ TEST_F(LinkRecoveryTest, AHalfOpenChannelIsNoticedByItsMissingPongAndRecovered) 
   EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
 }
 
+TEST_F(LinkRecoveryTest, AFeedThatDidNotStartCountsAsLostAndIsOpenedAgain) {
+  auto window = viewerWindow();
+  m_sim->failFeedStarts(1);
+  m_sim->restart(0);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return status(*window).lastError.startsWith(u"events/start"_s); }, kRecover))
+      << status(*window).lastError.toStdString();
+  punchShowsAfterRecovery(*window);
+  EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+}
+
 TEST_F(LinkRecoveryTest, ASessionThatEndedDuringAPunchIsLoggedInAgainAndThePersonShows) {
   m_resetPeriod = std::chrono::milliseconds(120000); // the person stays through the whole recovery
   auto window = viewerWindow();
