@@ -95,8 +95,14 @@ void TFMain::openViewerChannel(bool automatic) {
   if (!automatic)
     TC->setCurrentWidget(TI_Viewer);
   ServerLink *link = FAppConfig->server();
-  if (!link || m_viewerOpening)
-    return; // the opening on its way stands for this one
+  if (!link)
+    return;
+  if (m_viewerOpening) {
+    // The opening on its way stands for this one; the operator's click gets its failure said.
+    if (!automatic)
+      m_openingAutomatic = false;
+    return;
+  }
   m_viewerOpening = true;
   m_openingAutomatic = automatic;
   try {
