@@ -279,3 +279,18 @@ TEST_F(LinkRecoveryTest, AServerDownAtStartKeepsTheConfigurationPageWithoutTheRe
   }
   EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
 }
+
+TEST_F(LinkRecoveryTest, AClickWhileAnAutomaticOpeningRunsGetsItsFailureSaidOnce) {
+  QDateTime clock(QDate(2026, 3, 4), QTime(5, 6, 7));
+  m_linkClock = [&clock] { return clock; };
+  auto window = viewerWindow();
+  m_sim->restart(600000);
+  ASSERT_TRUE(waitState(*window, LinkState::Reconnecting));
+  clock = *status(*window).nextTry;
+  window->linkController()->driver().poll(); // the automatic opening starts here...
+  ASSERT_TRUE(window->viewerOpening());
+  window->VisualitzaViewer(); // ...and the click joins it before any answer can come
+  waitViewerOpened(*window);
+  ASSERT_EQ(m_messages.size(), 1);
+  EXPECT_TRUE(m_messages[0].startsWith(u"--> ERROR: TimerRefreshSocket: "_s)) << m_messages[0].toStdString();
+}
