@@ -203,6 +203,7 @@ void TDM_BS2API::openChannel(bool isHTTPS, const QString &t_ip, const QString &t
     ipeWSC->setSslConfiguration(ssl);
   }
   m_pinAccepted = false;
+  m_lastEventsStart.reset();
 
   QEventLoop loop;
   QTimer timeout;
@@ -269,7 +270,15 @@ void TDM_BS2API::ipeWebSocketClientConnected(QObject *, int StatusCode, const QS
   // Out on the wire before the blocking REST call below, which runs no event loop.
   ipeWSC->flush();
   // The start reply is not examined; a transport failure or an error status still fails the connect.
-  send(sessionRequest(net::Method::Post, url + u"events/start"_s, u"{}"_s));
+  m_lastEventsStart.reset();
+  const net::Response reply = send(sessionRequest(net::Method::Post, url + u"events/start"_s, u"{}"_s));
+  TResponse started;
+  try {
+    CheckResponse(started, json::Value::parse(QByteArrayView(reply.body)));
+  } catch (const json::ParseError &) {
+    // kept as not ok
+  }
+  m_lastEventsStart = started;
 }
 
 void TDM_BS2API::ipeWebSocketClientDataIn(QObject *, int, const QString &Text, const QByteArray &, bool,

@@ -99,6 +99,10 @@ public:
                       const TBS2SocketEvent &procedure_event,
                       const TBS2SocketClientConnectionStatus &procedure_sccs);
   void EventsDeactivate();
+  // The events/start reply of the latest opening as CheckResponse reads it (a body that is not JSON
+  // reads as not ok); nullopt before the request went out. Only kept for the caller to look at: the
+  // channel's opening does not depend on it.
+  const std::optional<TResponse> &lastEventsStartResponse() const { return m_lastEventsStart; }
 
   // Handlers of the WebSocket client; the main window calls the Disconnected one to shut the socket.
   void ipeWebSocketClientConnected(QObject *Sender, int StatusCode, const QString &Description);
@@ -227,4 +231,5 @@ private:
   QEventLoop *m_connectLoop = nullptr;
   bool m_connectDone = false;
   std::optional<QString> m_connectError;
+  std::optional<TResponse> m_lastEventsStart;
 };

@@ -109,6 +109,9 @@ TAppSeams AppFixture::seams() {
   s.endProcess = [this](int) { ++m_processEnds; };
   s.now = [this] { return m_now; };
   s.displayResetPeriod = m_resetPeriod;
+  s.linkClock = m_linkClock;
+  s.pongInterval = m_pongInterval;
+  s.pongTimeout = m_pongTimeout;
   s.localAddress = [] { return u"127.0.0.1"_s; };
   s.trustCertificate = [this](QWidget *, const QString &question,
                               const std::vector<std::pair<QString, QString>> &rows) {

@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -89,6 +90,10 @@ protected:
   int m_processEnds = 0;
   std::chrono::milliseconds m_resetPeriod{3000}; // a shown person outlives a stalled test thread
   QDateTime m_now{QDate(2026, 3, 4), QTime(5, 6, 7)};
+  // The link recovery's clock (empty: the computer's) and the channel's ping periods.
+  std::function<QDateTime()> m_linkClock;
+  std::chrono::milliseconds m_pongInterval{30000};
+  std::chrono::milliseconds m_pongTimeout{10000};
 };
 
 // Known data of the test fixture.

@@ -164,14 +164,15 @@ TEST_F(ViewerTest, AUserThatCannotBeFetchedNeverLeavesThePreviousPersonOnScreen)
       {"unknown user (404)", [](bs2sim::Simulator &) {},
        bs2sim::punchEvent(u"999"_s, fixture::kDeviceA, 4867, u"Ghost Visitor"_s, u"Main Entrance"_s),
        u"Ghost Visitor (Id. 999)"_s},
-      {"session ended (401, Login required)",
+      {"server error (500), no name in the event", [](bs2sim::Simulator &sim) { sim.failNext(500); },
+       bs2sim::punchEvent(u"8"_s, fixture::kDeviceA, 4867, QString(), u"Main Entrance"_s), u"(Id. 8)"_s},
+      {"session ended (401, Login required) and the new login refused too",
        [](bs2sim::Simulator &sim) {
-         sim.failNext(401, R"({"Response": {"code": "10", "message": "Login required."}})");
+         // The user's call and the login that follows it; last, as the link is opened again after it.
+         sim.failNext(401, R"({"Response": {"code": "10", "message": "Login required."}})", 2);
        },
        bs2sim::punchEvent(u"8"_s, fixture::kDeviceA, 4867, u"Jordi Vidal"_s, u"Main Entrance"_s),
        u"Jordi Vidal (Id. 8)"_s},
-      {"server error (500), no name in the event", [](bs2sim::Simulator &sim) { sim.failNext(500); },
-       bs2sim::punchEvent(u"8"_s, fixture::kDeviceA, 4867, QString(), u"Main Entrance"_s), u"(Id. 8)"_s},
   };
   auto window = viewerWindow();
   for (const auto &c : cases) {

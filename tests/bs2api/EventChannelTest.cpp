@@ -58,6 +58,23 @@ TEST_F(EventChannel, EmptySessionSendsTheBarePrefixAndARefusedStartIsIgnored) {
   EXPECT_EQ(sim.webSocketTextsReceived().value(0), u"bs-session-id="_s);
   EXPECT_EQ(requestsTo(u"/api/events/start"_s).size(), 1); // answered 401, and no error raised
   EXPECT_EQ(sim.openWebSockets(), 1);
+  // The refusal stays readable for a caller that wants to know.
+  ASSERT_TRUE(api.lastEventsStartResponse().has_value());
+  EXPECT_FALSE(api.lastEventsStartResponse()->ok);
+  EXPECT_FALSE(api.lastEventsStartResponse()->code.isEmpty());
+}
+
+TEST_F(EventChannel, TheLastStartReplyIsKeptForTheLatestOpening) {
+  EXPECT_FALSE(api.lastEventsStartResponse().has_value()); // nothing sent yet
+  open();
+  ASSERT_TRUE(api.lastEventsStartResponse().has_value());
+  EXPECT_TRUE(api.lastEventsStartResponse()->ok);
+  // A start answered 200 with a body that is not JSON still opens, and reads as not ok.
+  sim.malformNext();
+  api.EventsActivate(false, sim.hostAddress(), portText, sink.callback());
+  ASSERT_TRUE(api.lastEventsStartResponse().has_value());
+  EXPECT_FALSE(api.lastEventsStartResponse()->ok);
+  EXPECT_EQ(sim.openWebSockets(), 1);
 }
 
 TEST_F(EventChannel, DeliversEachMessageOnceAndNonJsonAsAbsent) {

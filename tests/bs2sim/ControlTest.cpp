@@ -69,6 +69,22 @@ TEST_F(Controls, MalformNextBreaksTheBodyButKeepsTheStatus) {
   EXPECT_TRUE(isJson(user().body));
 }
 
+TEST_F(Controls, FailFeedStartsRefusesOnlyTheFeedsStart) {
+  const auto start = [&] {
+    return send(sim.apiUrl() + QStringLiteral("events/start"), "POST", "{}", session(id));
+  };
+  sim.failFeedStarts(1);
+  EXPECT_EQ(user().status, 200); // other requests are not touched and do not use it up
+  const Reply refused = start();
+  EXPECT_EQ(refused.status, 400);
+  EXPECT_NE(object(refused.body)[u"Response"].toObject()[u"code"].toString(), u"0");
+  EXPECT_EQ(start().status, 200);
+  // The same through the channel.
+  EXPECT_EQ(control(QStringLiteral("fail-feed-start?count=1")).status, 200);
+  EXPECT_EQ(start().status, 400);
+  EXPECT_EQ(start().status, 200);
+}
+
 TEST_F(Controls, ReplyDelayHoldsEveryReplyWithoutBlockingTheFeed) {
   // Long enough that a reply that is no longer held comes back well within it on a loaded machine.
   constexpr int kDelayMs = 5000;

@@ -148,6 +148,10 @@ void addControlRoutes(Router &router, Server &server) {
                           static_cast<int>(number(r, QStringLiteral("count"), 1, 1000000).value_or(1)));
     return done();
   });
+  add("POST", QStringLiteral("/sim/fail-feed-start"), [](Server &s, const HttpRequest &r) {
+    s.controls().failFeedStarts(static_cast<int>(number(r, QStringLiteral("count"), 1, 1000000).value_or(1)));
+    return done();
+  });
   add("POST", QStringLiteral("/sim/malform"), [](Server &s, const HttpRequest &r) {
     s.controls().malformNext(static_cast<int>(number(r, QStringLiteral("count"), 1, 1000000).value_or(1)));
     return done();

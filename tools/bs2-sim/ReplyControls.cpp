@@ -16,6 +16,13 @@ std::optional<HttpReply> ReplyControls::takeFailure() {
   return m_failures.takeFirst();
 }
 
+bool ReplyControls::takeFeedStartFailure() {
+  if (m_feedStartFailures == 0)
+    return false;
+  --m_feedStartFailures;
+  return true;
+}
+
 void ReplyControls::malformIfDue(HttpReply &reply) {
   if (m_malformed == 0)
     return;

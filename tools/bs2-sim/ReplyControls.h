@@ -13,6 +13,10 @@ class ReplyControls {
 public:
   void failNext(int status, QByteArray body, int count);
   void malformNext(int count) { m_malformed += std::max(0, count); }
+  // The next `count` events/start requests are refused (400 with an error "Response"), while
+  // everything else answers normally.
+  void failFeedStarts(int count) { m_feedStartFailures += std::max(0, count); }
+  bool takeFeedStartFailure();
   void setDelay(int ms) { m_delayMs = std::max(0, ms); }
   int delayMs() const { return m_delayMs; }
 
@@ -24,6 +28,7 @@ public:
 private:
   QList<HttpReply> m_failures;
   int m_malformed = 0;
+  int m_feedStartFailures = 0;
   int m_delayMs = 0;
 };
 

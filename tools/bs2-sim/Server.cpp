@@ -185,6 +185,8 @@ void Server::handle(HttpRequest request, QTcpSocket *socket) {
 HttpReply Server::answerApi(const HttpRequest &request) {
   if (std::optional<HttpReply> failure = m_controls.takeFailure())
     return *failure;
+  if (request.received.path == u"/api/events/start" && m_controls.takeFeedStartFailure())
+    return errorReply(400, QStringLiteral("1"), QStringLiteral("The event feed could not be started"));
   HttpReply reply = [&] {
     const std::optional<Router::Match> match = m_api.match(request);
     if (!match)

@@ -86,6 +86,10 @@ void Simulator::clearRequests() {
   m_core->call([](Server &s) { s.requests().clear(); });
 }
 
+void Simulator::failFeedStarts(int count) {
+  m_core->call([&](Server &s) { s.controls().failFeedStarts(count); });
+}
+
 void Simulator::failNext(int httpStatus, QByteArray body, int count) {
   m_core->call([&](Server &s) { s.controls().failNext(httpStatus, body, count); });
 }

@@ -72,6 +72,9 @@ public:
   // The next `count` REST replies run normally but carry a body that is not JSON (the real body cut
   // in half, so an object loses its closing brace).
   void malformNext(int count = 1);
+  // The next `count` events/start requests answer 400 with an error "Response" (the feed does not
+  // start), while every other request answers normally.
+  void failFeedStarts(int count = 1);
   void setReplyDelay(int ms); // every later REST reply waits this long (0 = none)
   // Every session ends now, as after the server's session time-out: the next call with one gets 401
   // with code "10" and "Login required.", and its event feed stops.

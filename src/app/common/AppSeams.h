@@ -51,6 +51,11 @@ struct TAppSeams {
       trustCertificate;
   // How long a person stays on the viewer after the latest punch.
   std::chrono::milliseconds displayResetPeriod{10000};
+  // The clock of the viewer's link recovery (its back-off and countdown); empty: the computer's.
+  std::function<QDateTime()> linkClock;
+  // How often the open event channel is pinged, and how long its pong may take.
+  std::chrono::milliseconds pongInterval{30000};
+  std::chrono::milliseconds pongTimeout{10000};
 
   static TAppSeams system();
 };

@@ -6,6 +6,7 @@
 #include "app/serverlink/ServerThread.h"
 #include "app/servicepanel/ServicePanel.h"
 #include "app/servicepanel/ServicePanelWidgets.h"
+#include "app/viewercore/AutoReconnect.h"
 #include "app/viewercore/ConnectionSettings.h"
 #include "settings/APIRegistry.h"
 #include "settings/Crypt.h"
@@ -193,6 +194,7 @@ void TFAppConfig::Inicialitzar(QWidget *cform, bool activar_control_acces, QPush
   Btn_AccesAplicacio->setText(AppIdentity().AppConfigCaption);
   gAPI = std::make_unique<ServerThread>(m_seams.abortSwitch, m_seams.upgrade.ultimaVersio, m_seams.now);
   ServerLink *link = gAPI->link();
+  link->setPongPeriods(m_seams.pongInterval, m_seams.pongTimeout);
   connect(link, &ServerLink::loginTested, this, &TFAppConfig::loginTestFinished);
   connect(link, &ServerLink::updateChecked, this,
           [this](const UpdateAnswer &answer) { upgradeAnswered(answer, m_upgradeForced); });
@@ -324,6 +326,8 @@ void TFAppConfig::loginTestFinished(const LoginOutcome &outcome) {
       // the version is for information only
     }
     GravarConfiguracio(outcome.tested);
+    m_reconnectingStart.reset(); // a start that waited for the server has nothing left to wait for
+    m_refusedStart.reset();
     setHeader(kHeaderText, kHeaderGreen);
     clearLoginReason();
     m_ready = 1;
@@ -334,7 +338,11 @@ void TFAppConfig::loginTestFinished(const LoginOutcome &outcome) {
       m_servicePanel->Btn_ServiceClick(nullptr);
   } catch (const Exception &e) {
     setHeader(kHeaderText + u" - UNAVAILABLE"_s, kHeaderRed);
-    showLoginReason(e);
+    const LoginFailure reason = showLoginReason(e);
+    if (m_starting && reason.mayPassByItself() && mayStartReconnecting())
+      m_reconnectingStart = e.message();
+    else if (m_starting && reason.isRefusedLogin())
+      m_refusedStart = e.message();
     m_ready = 0;
     VisualitzarItems(!LBI_bs2_api->isHidden(), false);
     P_service->hide();
@@ -349,13 +357,41 @@ void TFAppConfig::loginTestFinished(const LoginOutcome &outcome) {
     // The decoded password never outlives the start-up test in the field.
     E_bs2_password->clear();
     m_starting = false;
-    if (!ready)
+    if (m_reconnectingStart)
+      showBottomBar(true); // the viewer's page with its bar; the connection waits for the server
+    else if (!ready)
       VisualitzarSettings(m_activarControlAcces, false);
     Q_EMIT loginTestDone(ready);
     Q_EMIT startFinished(ready);
     return;
   }
   Q_EMIT loginTestDone(ready);
+}
+
+bool TFAppConfig::mayStartReconnecting() const {
+  try {
+    TAPIRegistry store(folder(), true);
+    return viewerAutoReconnect(store) && !store.ReadString(SettingsNames::ApiUrl).isEmpty();
+  } catch (const Exception &) {
+    return false;
+  }
+}
+
+void TFAppConfig::serverAnswered() {
+  if (!m_reconnectingStart && !m_refusedStart)
+    return;
+  m_reconnectingStart.reset();
+  m_refusedStart.reset();
+  setHeader(kHeaderText, kHeaderGreen);
+  clearLoginReason();
+  m_ready = 1;
+  VisualitzarItems(!LBI_bs2_api->isHidden(), true);
+  P_service->setVisible(hasService());
+  showBottomBar(true);
+  if (Btn_AccesAplicacio)
+    Btn_AccesAplicacio->setEnabled(true);
+  if (hasService())
+    m_servicePanel->Btn_ServiceClick(nullptr);
 }
 
 LoginRequest TFAppConfig::ProvarLoginAPI() const {

@@ -53,6 +53,15 @@ public:
   void Inicialitzar(QWidget *cform, bool activar_control_acces, QPushButton *_btn_acces_aplicacio,
                     int def_width, int def_height, TFAppConfig_AccesAplicacio _AccesAplicacio);
   bool startAborted() const { return m_startAborted; }
+  // The start-up test failed for a transport reason (the server did not answer) while a stored
+  // connection and the viewer's recovery exist: the start goes on to the viewer, reconnecting. The
+  // failure's message; nullopt for any other start.
+  const std::optional<QString> &reconnectingStart() const { return m_reconnectingStart; }
+  // The start-up test's login was refused by the server: its message (the page stays, and the
+  // recovery retries slowly); nullopt for any other start.
+  const std::optional<QString> &refusedStart() const { return m_refusedStart; }
+  // The server answered after such a start: the page goes on as after a good start-up test.
+  void serverAnswered();
   bool starting() const { return m_starting; }
 
   void GravarMidaFinestra(QWidget *cform);
@@ -242,4 +251,8 @@ private:
   TServicePanel *m_servicePanel = nullptr;
   bool hasService() const;
   bool m_startAborted = false;
+  std::optional<QString> m_reconnectingStart;
+  std::optional<QString> m_refusedStart;
+  // A stored connection that the recovery can use, and the recovery switched on.
+  bool mayStartReconnecting() const;
 };

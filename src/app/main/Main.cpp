@@ -8,6 +8,7 @@
 #include "app/common/VistrelIdentity.h"
 #include "app/config/AppConfig.h"
 #include "app/serverlink/ServerLink.h"
+#include "app/viewer/LinkController.h"
 #include "app/viewer/PhotoView.h"
 #include "settings/APIRegistry.h"
 #include "settings/SettingsNames.h"
@@ -190,7 +191,19 @@ void TFMain::startFinished(bool ready) {
     VisualitzaViewer(); // the start ends when the viewer has opened or failed to
     return;
   }
+  if (const std::optional<QString> failure = FAppConfig->reconnectingStart(); failure && m_linkController) {
+    // The server did not answer, but a stored connection exists: wait for it on the viewer.
+    TC->setCurrentWidget(TI_Viewer);
+    m_linkController->driver().attemptStarted(); // the start-up test was the first attempt
+    m_linkController->driver().lost(*failure);
+    m_starting = false;
+    m_started = true;
+    Q_EMIT started();
+    return;
+  }
   TC->setCurrentWidget(TI_config);
+  if (const std::optional<QString> refused = FAppConfig->refusedStart(); refused && m_linkController)
+    m_linkController->driver().loginRefused(*refused); // tried again slowly, never hammered
   m_starting = false;
   m_started = true;
   Q_EMIT started();

@@ -16,6 +16,7 @@ class QVBoxLayout;
 class TClickableImage;
 class TFAppBottomPanel;
 class TFAppConfig;
+class LinkController;
 class TPhotoView;
 struct DeviceListing;
 struct ViewerFrame;
@@ -47,6 +48,8 @@ public:
   // what it sends.
   void AccesViewer();
   bool viewerOpening() const { return m_viewerOpening; }
+  // The viewer's link recovery; null when "viewer-auto-reconnect" is 0.
+  LinkController *linkController() const { return m_linkController; }
   // Channel messages whose handling has ended, since the start.
   int messagesHandled() const { return m_messagesHandled; }
   void ImageViewTimer();
@@ -99,6 +102,12 @@ private:
   void showFrame(const ViewerFrame &frame);
   void handPhotoSize();
   void viewerOpened(bool opened, const QString &error);
+  // The (re)opening of the channel; an automatic one (the recovery's) never opens a message box.
+  void openViewerChannel(bool automatic);
+  void bindLinkRecovery();
+  // The indicator and, while the link is down and no punch is shown, the name line.
+  void showLinkState();
+  void setNameLine(const QString &text, bool alert);
   void devicesListed(const DeviceListing &listing);
   // Shows or hides L_viewer_hint for the stored accepted codes.
   void showPunchesHint(const QString &acceptedCodes);
@@ -112,4 +121,7 @@ private:
   bool m_viewerOpening = false;
   bool m_devicesLoading = false;
   int m_messagesHandled = 0;
+  LinkController *m_linkController = nullptr;
+  bool m_openingAutomatic = false;
+  bool m_linkLineShown = false; // the name line says the link's state
 };

@@ -1,7 +1,11 @@
 #include "app/serverlink/ServerLink.h"
 
 #include "app/serverlink/PhotoDecode.h"
+#include "app/viewercore/AutoReconnect.h"
 #include "app/viewercore/ConnectionSettings.h"
+#include "app/viewercore/LinkFailure.h"
+#include "app/viewercore/LoginFailure.h"
+#include "app/viewercore/PongWatch.h"
 #include "app/viewercore/PunchFilter.h"
 #include "bs2api/BS2_API_Socket_D12.h"
 #include "bs2records/BS2_API_CustomTypes.h"
@@ -26,7 +30,8 @@ QString folder() { return AppIdentity().AppSettingsFolder; }
 
 ServerLink::ServerLink(std::shared_ptr<net::AbortSwitch> abort, UpdateQuery updateQuery,
                        std::function<QDateTime()> now)
-    : m_api(new TDM_BS2API(this)), m_updateQuery(std::move(updateQuery)), m_now(std::move(now)) {
+    : m_api(new TDM_BS2API(this)), m_updateQuery(std::move(updateQuery)), m_now(std::move(now)),
+      m_pongInterval(PongWatch::defaultInterval), m_pongTimeout(PongWatch::defaultTimeout) {
   qRegisterMetaType<LoginOutcome>();
   qRegisterMetaType<DeviceListing>();
   qRegisterMetaType<ViewerFrame>();
@@ -40,6 +45,17 @@ ServerLink::~ServerLink() = default;
 void ServerLink::setPhotoSize(QSize size) {
   const QMutexLocker lock(&m_sizeLock);
   m_photoSize = size;
+}
+
+void ServerLink::setPongPeriods(std::chrono::milliseconds interval, std::chrono::milliseconds timeout) {
+  post([this, interval, timeout] {
+    m_pongInterval = interval;
+    m_pongTimeout = timeout;
+    if (m_pongWatch) {
+      m_pongWatch->deleteLater();
+      m_pongWatch = nullptr;
+    }
+  });
 }
 
 void ServerLink::post(std::function<void()> job) {
@@ -71,9 +87,37 @@ void ServerLink::watchChannel() {
   if (!socket)
     return;
   connect(socket, &QWebSocket::disconnected, this, [this] {
-    if (ViewerEventsActive && !m_reopening)
+    if (ViewerEventsActive && !m_reopening) {
       Q_EMIT channelClosed();
+      reportLoss(u"The server closed the event channel"_s);
+    }
   });
+}
+
+void ServerLink::watchPongs() {
+  if (!m_pongWatch) {
+    // Created here, on the worker's thread: its timers must run beside the socket.
+    m_pongWatch = new PongWatch(this, m_pongInterval, m_pongTimeout);
+    connect(m_pongWatch, &PongWatch::silent, this, [this] {
+      reportLoss(u"No answer from the server to the channel's ping"_s);
+      m_reopening = true; // our own close is not another loss
+      try {
+        m_api->ipeWebSocketClientDisconnected(nullptr, 0, {});
+      } catch (const std::exception &) {
+        // the next opening starts from a closed socket anyway
+      }
+    });
+  }
+  m_pongWatch->watch(m_api->findChild<QWebSocket *>());
+}
+
+void ServerLink::reportLoss(const QString &reason) {
+  if (!ViewerEventsActive || m_lossReported)
+    return;
+  m_lossReported = true;
+  if (m_pongWatch)
+    m_pongWatch->stop();
+  Q_EMIT linkLost(reason);
 }
 
 void ServerLink::setTrustedCaFile(const QString &pemPath) {
@@ -115,7 +159,11 @@ void ServerLink::openViewer() {
 }
 
 void ServerLink::doOpenViewer() {
+  Q_EMIT openStarted();
   m_reopening = true;
+  if (m_pongWatch)
+    m_pongWatch->stop();
+  bool refused = false;
   try {
     TAPIRegistry store(folder(), true);
     if (ViewerEventsActive) {
@@ -125,9 +173,16 @@ void ServerLink::doOpenViewer() {
     }
     const ConnectionSettings connection = ConnectionSettings::read(store);
     TResponse response;
-    m_api->Login(response, connection.url, connection.loginId, connection.password, QString());
-    if (!response.ok)
+    try {
+      m_api->Login(response, connection.url, connection.loginId, connection.password, QString());
+    } catch (const std::exception &e) {
+      refused = classifyLoginFailure(e, connection.address + u':' + connection.port).isRefusedLogin();
+      throw;
+    }
+    if (!response.ok) {
+      refused = loginFailure(response) == LinkFailure::LoginRefused;
       throw Exception(u"Error Login"_s);
+    }
     // Each message becomes a job of its own, handled in arrival order.
     m_api->EventsActivate(connection.channelIsHttps(), connection.address, connection.port,
                           [this](const std::optional<json::Value> &jv) {
@@ -135,11 +190,37 @@ void ServerLink::doOpenViewer() {
                             runJobs();
                           });
     ViewerEventsActive = true;
+    // The client opens the channel whatever events/start answered; without a started feed no
+    // punch can arrive.
+    const std::optional<TResponse> &started = m_api->lastEventsStartResponse();
+    if (!started || !started->ok) {
+      try {
+        m_api->ipeWebSocketClientDisconnected(nullptr, 0, {});
+      } catch (const std::exception &) {
+        // closed all the same
+      }
+      throw Exception(u"events/start: "_s +
+                      (started ? started->code + u" "_s + started->message : u"no reply"_s).trimmed());
+    }
     m_reopening = false;
+    m_lossReported = false;
+    watchPongs();
     Q_EMIT channelOpened();
   } catch (const Exception &e) {
     m_reopening = false;
-    Q_EMIT channelFailed(e.message());
+    Q_EMIT channelFailed(e.message(), refused);
+  }
+}
+
+bool ServerLink::loginAgain() {
+  try {
+    TAPIRegistry store(folder(), true);
+    const ConnectionSettings connection = ConnectionSettings::read(store);
+    TResponse response;
+    m_api->Login(response, connection.url, connection.loginId, connection.password, QString());
+    return response.ok;
+  } catch (const Exception &) {
+    return false;
   }
 }
 
@@ -171,23 +252,8 @@ void ServerLink::handleMessage(const std::optional<json::Value> &jv) {
     }
 
     if (const std::optional<QString> userId = punchUserId(*event)) {
-      try {
-        Q_EMIT punchAccepted();
-        TUser user;
-        TResponse response;
-        m_api->getUser(response, user, *userId);
-        ViewerFrame frame;
-        // A refused call (401, "Login required") fills no record: never show an empty one.
-        frame.display = response.ok ? personDisplay(*event, user, displayTimeText(m_now()))
-                                    : failedUserDisplay(*event, displayTimeText(m_now()));
-        frame.photo = photoFor(frame.display);
-        Q_EMIT frameReady(frame);
-      } catch (const Exception &) {
-        // Unknown user (404) or a failed call: still this punch, never the previous person.
-        ViewerFrame frame;
-        frame.display = failedUserDisplay(*event, displayTimeText(m_now()));
-        Q_EMIT frameReady(frame);
-      }
+      Q_EMIT punchAccepted();
+      showPerson(*event, *userId, viewerAutoReconnect(store));
     } else {
       Q_EMIT punchAccepted();
       ViewerFrame frame;
@@ -197,6 +263,34 @@ void ServerLink::handleMessage(const std::optional<json::Value> &jv) {
   } catch (const Exception &e) {
     Q_EMIT messageWanted(u"WebSocketEvent ERROR: "_s + e.message());
   }
+}
+
+void ServerLink::showPerson(const json::Value &event, const QString &userId, bool mayLogInAgain) {
+  ViewerFrame frame;
+  try {
+    TUser user;
+    TResponse response;
+    m_api->getUser(response, user, userId);
+    if (mayLogInAgain && sessionEnded(response)) {
+      // The server ended the session (its time-out): log in again and ask once more. The feed
+      // belonged to the ended session, so the channel is opened again after this punch.
+      if (loginAgain()) {
+        user = TUser();
+        response = TResponse();
+        m_api->getUser(response, user, userId);
+      }
+      reportLoss(u"The server ended the session"_s);
+    }
+    // A refused call (401, "Login required") fills no record: never show an empty one.
+    frame.display = response.ok ? personDisplay(event, user, displayTimeText(m_now()))
+                                : failedUserDisplay(event, displayTimeText(m_now()));
+    frame.photo = photoFor(frame.display);
+  } catch (const Exception &) {
+    // Unknown user (404) or a failed call: still this punch, never the previous person.
+    frame = ViewerFrame();
+    frame.display = failedUserDisplay(event, displayTimeText(m_now()));
+  }
+  Q_EMIT frameReady(frame);
 }
 
 QImage ServerLink::photoFor(const ViewerDisplay &display) const {
@@ -217,6 +311,8 @@ void ServerLink::listDevices() {
     TResponse response;
     try {
       m_api->getDevicesList(response, devices); // a refused list is simply empty
+      if (sessionEnded(response))
+        reportLoss(u"The server ended the session"_s);
     } catch (const Exception &e) {
       listing.error = e.message();
     }
@@ -243,6 +339,9 @@ void ServerLink::checkUpdate(const QString &aplicacio) {
 void ServerLink::closeChannel() {
   post([this] {
     m_reopening = true; // our own close is not a lost channel
+    // Its timers belong to this thread: they go here, not with this object after the thread ends.
+    delete m_pongWatch;
+    m_pongWatch = nullptr;
     try {
       m_api->ipeWebSocketClientDisconnected(nullptr, 0, {});
     } catch (const std::exception &) {

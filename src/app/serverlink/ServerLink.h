@@ -8,12 +8,15 @@
 #include <QObject>
 #include <QSize>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class PongWatch;
 class TDM_BS2API;
+struct TResponse;
 namespace net {
 class AbortSwitch;
 }
@@ -35,6 +38,10 @@ public:
   // The size the photos are decoded for (any thread).
   void setPhotoSize(QSize size);
 
+  // How often the open channel is pinged and how long a pong may take (any thread; the next opening
+  // uses them).
+  void setPongPeriods(std::chrono::milliseconds interval, std::chrono::milliseconds timeout);
+
   // --- Requests, each queued as one job ---
   void setTrustedCaFile(const QString &pemPath);
   void testLogin(const LoginRequest &request);
@@ -49,9 +56,14 @@ public:
 
 Q_SIGNALS:
   void loginTested(const LoginOutcome &outcome);
+  void openStarted(); // a (re)open of the viewer's channel begins
   void channelOpened();
-  void channelFailed(const QString &message); // the (re)open failed with this message
-  void channelClosed();                       // an open channel was closed by the server or network
+  // The (re)open failed with this message; loginRefused: the server refused the stored login.
+  void channelFailed(const QString &message, bool loginRefused);
+  void channelClosed(); // an open channel was closed by the server or network
+  // The open channel can no longer deliver: closed, silent (no pong), or its session ended. Once
+  // per opened channel.
+  void linkLost(const QString &reason);
   void devicesListed(const DeviceListing &listing);
   void updateChecked(const UpdateAnswer &answer);
   void messageArrived();                     // every channel message, first of all
@@ -68,6 +80,12 @@ private:
   void doOpenViewer();
   void handleMessage(const std::optional<json::Value> &jv);
   void watchChannel();
+  void watchPongs();
+  void reportLoss(const QString &reason);
+  // Logs in again with the stored connection; false when that fails.
+  bool loginAgain();
+  // mayLogInAgain: the viewer's recovery is on, so an ended session is logged in again once.
+  void showPerson(const json::Value &event, const QString &userId, bool mayLogInAgain);
   QImage photoFor(const ViewerDisplay &display) const;
 
   TDM_BS2API *m_api; // child of this object
@@ -77,6 +95,10 @@ private:
   bool m_running = false;
   bool ViewerEventsActive = false;
   bool m_reopening = false;
+  bool m_lossReported = false;
+  PongWatch *m_pongWatch = nullptr; // made on the worker's thread, beside the socket
+  std::chrono::milliseconds m_pongInterval;
+  std::chrono::milliseconds m_pongTimeout;
   mutable QMutex m_sizeLock;
   QSize m_photoSize;
 };

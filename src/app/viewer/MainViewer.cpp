@@ -2,9 +2,13 @@
 // sends for each punch, and the reset.
 #include "app/main/Main.h"
 
+#include "app/bottombar/AppBottomPanel.h"
+#include "app/bottombar/LinkStateIndicator.h"
 #include "app/config/AppConfig.h"
 #include "app/serverlink/ServerLink.h"
+#include "app/viewer/LinkController.h"
 #include "app/viewer/PhotoView.h"
+#include "app/viewercore/AutoReconnect.h"
 #include "app/viewercore/Base64.h"
 #include "app/viewercore/PhotoDecode.h"
 #include "app/viewercore/PunchesHint.h"
@@ -35,14 +39,72 @@ void TFMain::bindServer() {
   connect(link, &ServerLink::channelFailed, this,
           [this](const QString &error) { viewerOpened(false, error); });
   connect(link, &ServerLink::devicesListed, this, &TFMain::devicesListed);
+  bindLinkRecovery();
 }
 
-void TFMain::AccesViewer() {
-  TC->setCurrentWidget(TI_Viewer);
+void TFMain::bindLinkRecovery() {
+  bool autoReconnect = true;
+  try {
+    TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
+    autoReconnect = viewerAutoReconnect(store);
+  } catch (const Exception &) {
+    // an unreadable store keeps the recovery on, the safe side for an unattended desk
+  }
+  if (!autoReconnect) {
+    FAppBottomPanel->imgLinkState->hide();
+    return;
+  }
+  m_linkController = new LinkController(FAppConfig->server(), m_seams.linkClock, this);
+  connect(m_linkController, &LinkController::statusChanged, this, &TFMain::showLinkState);
+  connect(m_linkController, &LinkController::attemptDue, this, [this] { openViewerChannel(true); });
+  connect(m_linkController, &LinkController::missedPunchesFound, FAppBottomPanel->imgLinkState,
+          &LinkStateIndicator::setMissedPunches);
+  showLinkState();
+}
+
+void TFMain::showLinkState() {
+  using viewercore::LinkState;
+  const viewercore::LinkDriver &driver = m_linkController->driver();
+  const LinkState state = driver.status().state;
+  FAppBottomPanel->imgLinkState->setStatus(state, driver.tooltip());
+  if (state == LinkState::Connected) {
+    if (m_linkLineShown && !ImageView->isActive())
+      setNameLine(u"---"_s, false);
+    m_linkLineShown = false;
+    return;
+  }
+  // The first attempt keeps the design's text; once one failed, a dead feed never looks quiet.
+  const bool down = state == LinkState::Reconnecting || state == LinkState::LoginRefused ||
+                    (state == LinkState::Connecting && m_linkLineShown);
+  if (!down || ImageView->isActive())
+    return; // a punch on screen stays until its reset
+  m_linkLineShown = true;
+  setNameLine(driver.viewerLine(), true);
+}
+
+void TFMain::setNameLine(const QString &text, bool alert) {
+  L_viewer_name->setText(text);
+  QPalette palette = L_viewer_name->palette();
+  palette.setColor(QPalette::WindowText, alert ? QColor(Qt::red) : QColor(0, 0, 0x8b));
+  L_viewer_name->setPalette(palette);
+}
+
+void TFMain::AccesViewer() { openViewerChannel(false); }
+
+void TFMain::openViewerChannel(bool automatic) {
+  if (!automatic)
+    TC->setCurrentWidget(TI_Viewer);
   ServerLink *link = FAppConfig->server();
-  if (!link || m_viewerOpening)
-    return; // the opening on its way stands for this one
+  if (!link)
+    return;
+  if (m_viewerOpening) {
+    // The opening on its way stands for this one; the operator's click gets its failure said.
+    if (!automatic)
+      m_openingAutomatic = false;
+    return;
+  }
   m_viewerOpening = true;
+  m_openingAutomatic = automatic;
   try {
     TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
     showPunchesHint(store.ReadString(SettingsNames::EventTypePunches));
@@ -50,7 +112,8 @@ void TFMain::AccesViewer() {
     // an unreadable value accepts nothing either; the events' own read says nothing of it
     showPunchesHint(QString());
   }
-  TI_Viewer->setCursor(Qt::WaitCursor);
+  if (!automatic)
+    TI_Viewer->setCursor(Qt::WaitCursor);
   handPhotoSize();
   link->openViewer();
 }
@@ -71,10 +134,12 @@ void TFMain::handPhotoSize() {
 void TFMain::viewerOpened(bool opened, const QString &error) {
   m_viewerOpening = false;
   TI_Viewer->unsetCursor();
-  if (opened)
+  if (opened) {
     ViewerEventsActive = true;
-  else
+    FAppConfig->serverAnswered(); // after a start that waited for the server
+  } else if (!m_openingAutomatic)
     m_seams.showMessage(this, u"--> ERROR: TimerRefreshSocket: "_s + error);
+  m_openingAutomatic = false;
   Q_EMIT viewerOpenFinished(opened);
   if (m_starting) {
     m_starting = false;
@@ -85,7 +150,7 @@ void TFMain::viewerOpened(bool opened, const QString &error) {
 
 void TFMain::showFrame(const ViewerFrame &frame) {
   const ViewerDisplay &display = frame.display;
-  L_viewer_name->setText(display.nameLine);
+  setNameLine(display.nameLine, false);
   L_viewer_group_and_event_time->setText(display.groupAndTimeLine);
   L_viewer_device_name->setText(display.deviceLine);
   // A photo that did not decode arrives null: never leave the previous person's face under this
@@ -112,6 +177,8 @@ void TFMain::ImageViewTimer() {
   ViewerFrame reset;
   reset.display = resetDisplay();
   showFrame(reset);
+  if (m_linkController)
+    showLinkState(); // the link's line comes back once the punch has gone
 }
 
 void TFMain::Base64ToImage(const QString &data, TPhotoView *image) {
