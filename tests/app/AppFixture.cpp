@@ -83,6 +83,16 @@ std::unique_ptr<TFMain> AppFixture::startWindow() {
   return window;
 }
 
+std::unique_ptr<TFMain> AppFixture::viewerWindow() {
+  startServer();
+  provisionGoodConnection();
+  auto window = startWindow();
+  EXPECT_EQ(window->TC->currentWidget(), window->TI_Viewer);
+  EXPECT_TRUE(m_sim->waitFor([&] { return m_sim->startedFeeds() == 1; }, 15000));
+  m_sim->clearRequests();
+  return window;
+}
+
 void AppFixture::waitLoginTest(TFMain &window) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return window.FAppConfig->loginSettled(); }, 15000))
       << "the login test did not end";

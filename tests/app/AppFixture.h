@@ -49,6 +49,8 @@ protected:
   void provisionGoodConnection();
   // The window, shown, once its start-up sequence has ended.
   std::unique_ptr<TFMain> startWindow();
+  // A good start on the simulator: the window on the viewer, its feed started, the request log cleared.
+  std::unique_ptr<TFMain> viewerWindow();
   void waitStarted(TFMain &window);
   // The server worker's answers: each waits until the call on its way has been handled.
   void waitLoginTest(TFMain &window);

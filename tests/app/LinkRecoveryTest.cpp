@@ -28,15 +28,6 @@ constexpr int kRecover = 45000; // a whole recovery: a back-off step or two, the
 
 class LinkRecoveryTest : public AppFixture {
 protected:
-  std::unique_ptr<TFMain> viewerWindow() {
-    startServer();
-    provisionGoodConnection();
-    auto window = startWindow();
-    EXPECT_EQ(window->TC->currentWidget(), window->TI_Viewer);
-    EXPECT_TRUE(m_sim->waitFor([&] { return m_sim->startedFeeds() == 1; }, kWait));
-    m_sim->clearRequests();
-    return window;
-  }
   static const viewercore::LinkStatus &status(TFMain &window) {
     return window.linkController()->driver().status();
   }

@@ -41,15 +41,6 @@ qint64 noOpLatency() {
 
 class SlowServerTest : public AppFixture {
 protected:
-  std::unique_ptr<TFMain> viewerWindow() {
-    startServer();
-    provisionGoodConnection();
-    auto window = startWindow();
-    EXPECT_EQ(window->TC->currentWidget(), window->TI_Viewer);
-    EXPECT_TRUE(m_sim->waitFor([&] { return m_sim->startedFeeds() == 1; }, 5000));
-    m_sim->clearRequests();
-    return window;
-  }
   bool requested(const QString &line) const { return requestLines().contains(line); }
   int count(const QString &line) const { return int(requestLines().count(line)); }
 };

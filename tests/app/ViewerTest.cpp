@@ -31,15 +31,6 @@ QByteArray deviceEvent(const QByteArray &typeMembers, const QString &deviceId) {
 
 class ViewerTest : public AppFixture {
 protected:
-  std::unique_ptr<TFMain> viewerWindow() {
-    startServer();
-    provisionGoodConnection();
-    auto window = startWindow();
-    EXPECT_EQ(window->TC->currentWidget(), window->TI_Viewer);
-    EXPECT_TRUE(m_sim->waitFor([&] { return m_sim->startedFeeds() == 1; }, 5000));
-    m_sim->clearRequests();
-    return window;
-  }
   bool userFetched(const QString &userId) const {
     return requestLines().contains(u"GET /api/users/"_s + userId);
   }

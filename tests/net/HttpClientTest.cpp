@@ -2,6 +2,7 @@
 #include "TinyHttpServer.h"
 #include "core/Exception.h"
 #include "net/CaBundle.h"
+#include "support/Raised.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,12 +29,7 @@ Request requestTo(const TinyHttpServer &server, Method method, const QString &pa
 }
 
 QString messageOf(HttpClient &client, const Request &request) {
-  try {
-    client.execute(request);
-  } catch (const Exception &e) {
-    return e.message();
-  }
-  return {};
+  return raised([&] { client.execute(request); });
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/Exception.h"
 #include "net/HttpClient.h"
 #include "net/PublicKeyPin.h"
+#include "support/Raised.h"
 
 #include <QFile>
 #include <QSslCertificate>
@@ -30,12 +31,7 @@ TinyHttpServer::Tls tlsOf(const TestCertificate &c) {
 QString messageOf(HttpClient &client, const QString &url) {
   Request request;
   request.url = url;
-  try {
-    client.execute(request);
-  } catch (const Exception &e) {
-    return e.message();
-  }
-  return {};
+  return raised([&] { client.execute(request); });
 }
 
 } // namespace
