@@ -1,6 +1,6 @@
 #include "app/serverlink/ServerLink.h"
 
-#include "app/serverlink/PhotoDecode.h"
+#include "app/serverlink/PhotoFromBase64.h"
 #include "app/viewercore/AutoReconnect.h"
 #include "app/viewercore/ConnectionSettings.h"
 #include "app/viewercore/LinkFailure.h"

@@ -1,4 +1,4 @@
-#include "app/serverlink/PhotoDecode.h"
+#include "app/serverlink/PhotoFromBase64.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -22,7 +22,7 @@ QString photoOfSize(QSize size, const char *format) {
 
 } // namespace
 
-TEST(PhotoDecode, ALargePhotoIsDecodedDownToTheTargetKeepingItsShape) {
+TEST(PhotoFromBase64, ALargePhotoIsDecodedDownToTheTargetKeepingItsShape) {
   struct Case {
     const char *what;
     QSize photo;
@@ -45,7 +45,7 @@ TEST(PhotoDecode, ALargePhotoIsDecodedDownToTheTargetKeepingItsShape) {
   }
 }
 
-TEST(PhotoDecode, WhatIsNotAnImageGivesANullImage) {
+TEST(PhotoFromBase64, WhatIsNotAnImageGivesANullImage) {
   const QString notImages[] = {u"this is not base64!"_s, u""_s,
                                QString::fromLatin1(QByteArray("no image here").toBase64()),
                                u"iVBORw0KGgoAAAANSUhEUmJyb2tlbiBjaHVuayBkYXRhLCBubyBpbWFnZSBoZXJl"_s};

@@ -1,4 +1,4 @@
-#include "app/serverlink/PhotoDecode.h"
+#include "app/serverlink/PhotoFromBase64.h"
 
 #include "app/viewercore/Base64.h"
 #include "app/viewercore/PhotoDecode.h"
