@@ -5,11 +5,16 @@
 #include "core/Exception.h"
 
 QImage decodedPhoto(const QString &base64, QSize target) {
+  PhotoDecoder decoder;
+  return decodedPhoto(base64, target, decoder);
+}
+
+QImage decodedPhoto(const QString &base64, QSize target, PhotoDecoder &decoder) {
   const std::optional<QByteArray> bytes = DecodeBase64(base64);
   if (!bytes)
     return {};
   try {
-    return decodePhoto(*bytes, target);
+    return decoder.decode(*bytes, target);
   } catch (const Exception &) {
     return {}; // not an image: the page clears the photo
   }

@@ -293,7 +293,7 @@ void ServerLink::showPerson(const json::Value &event, const QString &userId, boo
   Q_EMIT frameReady(frame);
 }
 
-QImage ServerLink::photoFor(const ViewerDisplay &display) const {
+QImage ServerLink::photoFor(const ViewerDisplay &display) {
   if (!display.photo)
     return {};
   QSize target;
@@ -301,7 +301,7 @@ QImage ServerLink::photoFor(const ViewerDisplay &display) const {
     const QMutexLocker lock(&m_sizeLock);
     target = m_photoSize;
   }
-  return decodedPhoto(*display.photo, target);
+  return decodedPhoto(*display.photo, target, m_photoDecoder);
 }
 
 void ServerLink::listDevices() {

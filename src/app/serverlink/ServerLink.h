@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/serverlink/ServerLinkValues.h"
+#include "app/viewercore/PhotoDecode.h"
 #include "json/JsonValue.h"
 
 #include <QDateTime>
@@ -86,7 +87,7 @@ private:
   bool loginAgain();
   // mayLogInAgain: the viewer's recovery is on, so an ended session is logged in again once.
   void showPerson(const json::Value &event, const QString &userId, bool mayLogInAgain);
-  QImage photoFor(const ViewerDisplay &display) const;
+  QImage photoFor(const ViewerDisplay &display);
 
   TDM_BS2API *m_api; // child of this object
   UpdateQuery m_updateQuery;
@@ -101,4 +102,5 @@ private:
   std::chrono::milliseconds m_pongTimeout;
   mutable QMutex m_sizeLock;
   QSize m_photoSize;
+  PhotoDecoder m_photoDecoder; // the worker's only
 };

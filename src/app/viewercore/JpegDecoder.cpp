@@ -1,6 +1,10 @@
 #include "app/viewercore/JpegDecoder.h"
 
+#include "app/viewercore/PlaneScale.h"
+
 #include <QSysInfo>
+
+#include <algorithm>
 
 #include <turbojpeg.h>
 
@@ -40,6 +44,7 @@ JpegDecoder::JpegDecoder(const QByteArray &bytes) : m_bytes(bytes) {
       colourspace == TJCS_YCCK)
     return;
   m_size = QSize(width, height);
+  m_subsampling = subsampling;
 }
 
 JpegDecoder::~JpegDecoder() = default;
@@ -65,10 +70,15 @@ QSize JpegDecoder::reducedSize(QSize source, QSize covering) {
 }
 
 std::optional<QImage> JpegDecoder::decodeCovering(QSize covering) {
+  ImagePool pictures;
+  return decodeCovering(covering, pictures);
+}
+
+std::optional<QImage> JpegDecoder::decodeCovering(QSize covering, ImagePool &pictures) {
   if (!m_size)
     return std::nullopt;
   const QSize reduced = reducedSize(*m_size, covering);
-  QImage image(reduced, QImage::Format_RGB32);
+  QImage image = pictures.take(reduced, QImage::Format_RGB32);
   if (image.isNull())
     return std::nullopt; // too large to allocate
   // Straight into the image's rows; the decoder picks the factor that gives exactly this size.
@@ -78,5 +88,55 @@ std::optional<QImage> JpegDecoder::decodeCovering(QSize covering) {
                     static_cast<int>(image.bytesPerLine()), reduced.height(), kRgb32PixelFormat, 0);
   if (!succeeded(result, m_handle->decompressor))
     return std::nullopt;
+  pictures.keep(image);
+  return image;
+}
+
+std::optional<QImage> JpegDecoder::decodeScaled(QSize fitted, JpegScratch &scratch) {
+  if (!m_size || fitted.isEmpty() || fitted.width() > m_size->width() || fitted.height() > m_size->height())
+    return std::nullopt;
+  const QSize reduced = reducedSize(*m_size, fitted);
+  if (reduced == fitted)
+    return decodeCovering(fitted, scratch.pictures);
+  if (reduced.width() >= fitted.width() * 2 || reduced.height() >= fitted.height() * 2 || m_subsampling < 0)
+    return std::nullopt; // would alias, or planes of a layout TurboJPEG does not name
+  const int planes = m_subsampling == TJSAMP_GRAY ? 1 : 3;
+  std::array<unsigned char *, 3> decodedRows{}, scaledRows{};
+  std::array<int, 3> decodedWidths{}, decodedHeights{}, scaledWidths{}, scaledHeights{};
+  for (int c = 0; c < planes; ++c) {
+    const auto i = static_cast<std::size_t>(c);
+    decodedWidths[i] = tjPlaneWidth(c, reduced.width(), m_subsampling);
+    decodedHeights[i] = tjPlaneHeight(c, reduced.height(), m_subsampling);
+    scaledWidths[i] = tjPlaneWidth(c, fitted.width(), m_subsampling);
+    scaledHeights[i] = tjPlaneHeight(c, fitted.height(), m_subsampling);
+    if (decodedWidths[i] <= 0 || decodedHeights[i] <= 0 || scaledWidths[i] <= 0 || scaledHeights[i] <= 0)
+      return std::nullopt;
+    // Growing only: the same photo size again writes the same memory.
+    std::vector<unsigned char> &decoded = scratch.decoded[i], &scaled = scratch.scaled[i];
+    decoded.resize(std::max(decoded.size(), std::size_t(decodedWidths[i]) * std::size_t(decodedHeights[i])));
+    scaled.resize(std::max(scaled.size(), std::size_t(scaledWidths[i]) * std::size_t(scaledHeights[i])));
+    decodedRows[i] = decoded.data();
+    scaledRows[i] = scaled.data();
+  }
+  // The decoder picks the reduction that gives exactly this size; rows are a plane's width apart.
+  if (!succeeded(tjDecompressToYUVPlanes(m_handle->decompressor,
+                                         reinterpret_cast<const unsigned char *>(m_bytes.constData()),
+                                         static_cast<unsigned long>(m_bytes.size()), decodedRows.data(),
+                                         reduced.width(), decodedWidths.data(), reduced.height(), 0),
+                 m_handle->decompressor))
+    return std::nullopt;
+  for (std::size_t i = 0; i < std::size_t(planes); ++i)
+    scalePlaneBilinear({decodedRows[i], decodedWidths[i], decodedHeights[i], decodedWidths[i]},
+                       {scaledRows[i], scaledWidths[i], scaledHeights[i], scaledWidths[i]},
+                       {reduced.width(), fitted.width()}, {reduced.height(), fitted.height()});
+  QImage image = scratch.pictures.take(fitted, QImage::Format_RGB32);
+  if (image.isNull())
+    return std::nullopt;
+  std::array<const unsigned char *, 3> sources{scaledRows[0], scaledRows[1], scaledRows[2]};
+  if (tjDecodeYUVPlanes(m_handle->decompressor, sources.data(), scaledWidths.data(), m_subsampling,
+                        image.bits(), fitted.width(), static_cast<int>(image.bytesPerLine()), fitted.height(),
+                        kRgb32PixelFormat, 0) != 0)
+    return std::nullopt;
+  scratch.pictures.keep(image);
   return image;
 }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "app/viewercore/ImagePool.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
 
+#include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // A JPEG decoded by libjpeg-turbo's TurboJPEG straight into the image's rows, reduced inside its
 // inverse DCT by a half, a quarter or an eighth where that still covers the frame. About a third
@@ -13,6 +17,13 @@
 // Refuses what it cannot decode: data that is no JPEG, a frame it cannot read, CMYK, a fatal error
 // in the scan. The caller then hands the bytes to Qt, which decodes them or fails as it always did.
 // A warning (a scan cut short, stray bytes before a marker) still gives the picture, as in Qt.
+// Working memory kept from one photo to the next: the Y, Cb and Cr planes before and after scaling,
+// and the finished pictures.
+struct JpegScratch {
+  std::array<std::vector<unsigned char>, 3> decoded, scaled;
+  ImagePool pictures;
+};
+
 class JpegDecoder {
 public:
   explicit JpegDecoder(const QByteArray &bytes);
@@ -25,6 +36,13 @@ public:
 
   // The picture at reducedSize(size(), covering), in Format_RGB32; nothing when refused.
   std::optional<QImage> decodeCovering(QSize covering);
+  std::optional<QImage> decodeCovering(QSize covering, ImagePool &pictures);
+
+  // The picture at exactly fitted (at most the frame's size, smaller by less than half past the
+  // reduction that covers it), in Format_RGB32, in one pass: the inverse DCT reduces, the Y, Cb and
+  // Cr planes are scaled bilinearly before the colour conversion, which then runs on the smaller
+  // picture only. Nothing when refused, or when fitted is smaller than half the covering reduction.
+  std::optional<QImage> decodeScaled(QSize fitted, JpegScratch &scratch);
 
   // The smallest size the decoder reaches by a half, quarter or eighth (rounded up) that is still
   // at least covering on both sides; the source itself when none covers it.
@@ -35,4 +53,5 @@ private:
   const QByteArray m_bytes;
   std::unique_ptr<Handle> m_handle;
   std::optional<QSize> m_size;
+  int m_subsampling = -1;
 };

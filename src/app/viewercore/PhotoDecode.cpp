@@ -73,11 +73,19 @@ QImage decodedByQt(const QByteArray &bytes, QSize target) {
 
 } // namespace
 
-QImage decodePhoto(const QByteArray &bytes, QSize target) {
+PhotoDecoder::PhotoDecoder() : m_scratch(std::make_unique<JpegScratch>()) {}
+
+PhotoDecoder::~PhotoDecoder() = default;
+
+QImage decodePhoto(const QByteArray &bytes, QSize target) { return PhotoDecoder().decode(bytes, target); }
+
+QImage PhotoDecoder::decode(const QByteArray &bytes, QSize target) {
   JpegDecoder jpeg(bytes);
   if (const std::optional<QSize> source = jpeg.size()) {
     const QSize fitted = photoDecodeSize(*source, target);
-    if (std::optional<QImage> image = jpeg.decodeCovering(fitted))
+    if (std::optional<QImage> image = jpeg.decodeScaled(fitted, *m_scratch))
+      return std::move(*image);
+    if (std::optional<QImage> image = jpeg.decodeCovering(fitted, m_scratch->pictures))
       return image->size() == fitted ? std::move(*image) : scaledTo(*image, fitted);
   }
   // PNG and the rest, and any JPEG the decoder refused: Qt decodes it or the photo is an error.

@@ -4,11 +4,31 @@
 #include <QImage>
 #include <QSize>
 
+#include <memory>
+
 // The photo's bytes (JPEG, PNG or any format Qt reads) decoded straight to the size it is drawn at:
 // the largest size that fits target with the aspect ratio kept, at least 1x1. A JPEG is reduced
 // inside libjpeg-turbo's decoder by the largest half, quarter or eighth that keeps it at least that
-// size, which skips part of the decoder's work; the rest is scaled afterwards. What that decoder refuses goes
-// to Qt, like PNG. Never enlarged: a photo that already fits comes back at its own size, and so
-// does any photo when target is empty (size not known yet). EXIF orientation is not applied.
+// size, which skips part of the decoder's work; the rest of the way its Y, Cb and Cr planes are
+// scaled before the colour conversion, which then runs on the smaller picture. What that decoder
+// refuses goes to Qt, like PNG. Never enlarged: a photo that already fits comes back at its own
+// size, and so does any photo when target is empty (size not known yet). EXIF orientation is not
+// applied.
 // Throws Exception for data that is not an image. Uses no widget, so it may run on any thread.
 QImage decodePhoto(const QByteArray &bytes, QSize target);
+
+// decodePhoto for photo after photo: keeps its working memory (a JPEG's planes, the pictures it
+// handed out once their holders let go) instead of taking fresh pages for every punch. One thread
+// at a time.
+class PhotoDecoder {
+public:
+  PhotoDecoder();
+  ~PhotoDecoder();
+  PhotoDecoder(const PhotoDecoder &) = delete;
+  PhotoDecoder &operator=(const PhotoDecoder &) = delete;
+
+  QImage decode(const QByteArray &bytes, QSize target);
+
+private:
+  std::unique_ptr<struct JpegScratch> m_scratch;
+};

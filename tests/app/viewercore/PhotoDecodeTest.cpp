@@ -12,6 +12,9 @@
 #include <QPainter>
 
 #include <gtest/gtest.h>
+#include <turbojpeg.h>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -73,6 +76,60 @@ QByteArray brokenLaterScan() {
   return bytes;
 }
 
+// Colour detail everywhere: red across, green down, blue in 24-pixel squares whose edges show a
+// misplaced plane or a wrong tap.
+QImage detailed() {
+  QImage image(480, 640, QImage::Format_RGB32);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      image.setPixel(x, y, qRgb(x * 255 / 479, y * 255 / 639, (x / 24 + y / 24) % 2 ? 210 : 30));
+  return image;
+}
+
+// A JPEG of any subsampling (Qt writes 4:2:0 only).
+QByteArray turboJpeg(const QImage &rgb32, int subsampling) {
+  const std::unique_ptr<void, int (*)(tjhandle)> compressor(tjInitCompress(), tjDestroy);
+  unsigned char *jpeg = nullptr;
+  unsigned long size = 0;
+  if (tjCompress2(compressor.get(), rgb32.constBits(), rgb32.width(), static_cast<int>(rgb32.bytesPerLine()),
+                  rgb32.height(), TJPF_BGRX, &jpeg, &size, subsampling, 95, 0) != 0)
+    throw std::runtime_error("cannot write a JPEG");
+  const QByteArray bytes(reinterpret_cast<const char *>(jpeg), static_cast<qsizetype>(size));
+  tjFree(jpeg);
+  return bytes;
+}
+
+// The whole picture scaled by the same filter with the painter (the filter of the earlier two-step
+// path).
+QImage bilinear(const QImage &whole, QSize size) {
+  QImage scaled(size, QImage::Format_RGB32);
+  QPainter painter(&scaled);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(scaled.rect(), whole);
+  return scaled;
+}
+
+struct Difference {
+  double mean;        // over every channel of every pixel
+  double farOffShare; // pixels with a channel more than 32 off
+};
+
+Difference difference(const QImage &actual, const QImage &expected) {
+  double total = 0;
+  qint64 farOff = 0;
+  for (int y = 0; y < actual.height(); ++y)
+    for (int x = 0; x < actual.width(); ++x) {
+      const QRgb a = actual.pixel(x, y), e = expected.pixel(x, y);
+      const int dr = std::abs(qRed(a) - qRed(e)), dg = std::abs(qGreen(a) - qGreen(e)),
+                db = std::abs(qBlue(a) - qBlue(e));
+      total += dr + dg + db;
+      farOff += std::max({dr, dg, db}) > 32;
+    }
+  const double pixels = double(actual.width()) * actual.height();
+  return {total / (3 * pixels), double(farOff) / pixels};
+}
+
 bool near(QColor actual, QColor expected) {
   return std::abs(actual.red() - expected.red()) < 40 && std::abs(actual.green() - expected.green()) < 40 &&
          std::abs(actual.blue() - expected.blue()) < 40;
@@ -129,6 +186,96 @@ TEST(PhotoDecodeTest, JpegAndPngDecodeToTheFrameWithTheirAspectKept) {
       EXPECT_EQ(image.size(), c.decoded);
       expectQuarters(image);
     }
+  }
+}
+
+const std::pair<const char *, int> kSubsamplings[] = {
+    {"4:4:4", TJSAMP_444}, {"4:2:2", TJSAMP_422}, {"4:2:0", TJSAMP_420},
+    {"4:4:0", TJSAMP_440}, {"4:1:1", TJSAMP_411}, {"grey", TJSAMP_GRAY},
+};
+
+const QSize kScaledTargets[] = {{349, 466}, {420, 560}, {301, 402}, {200, 300}};
+
+std::string sizeText(QSize size) {
+  return std::to_string(size.width()) + "x" + std::to_string(size.height());
+}
+
+TEST(PhotoDecodeTest, ScaledJpegLooksLikeTheWholeDecodeScaled) {
+  // Scaled before the colour conversion, every subsampling comes out like the whole picture scaled
+  // by the same filter. The colour planes are scaled at their own resolution, so a subsampled
+  // photo's colour is as sharp as that subsampling at the drawn size (a little softer at hard
+  // colour edges than the whole picture scaled); its brightness is the same.
+  const QImage source = detailed();
+  for (const auto &[name, subsampling] : kSubsamplings) {
+    const QByteArray bytes = turboJpeg(source, subsampling);
+    const bool fullColour = subsampling == TJSAMP_444 || subsampling == TJSAMP_GRAY;
+    for (const QSize target : kScaledTargets) {
+      SCOPED_TRACE(std::string(name) + " at " + sizeText(target));
+      const QImage image = decodePhoto(bytes, target);
+      ASSERT_EQ(image.size(), source.size().scaled(target, Qt::KeepAspectRatio));
+      const Difference d = difference(image, bilinear(QImage::fromData(bytes), image.size()));
+      EXPECT_LT(d.mean, fullColour ? 1.5 : 9.0);
+      EXPECT_LT(d.farOffShare, fullColour ? 0.03 : 0.25);
+    }
+  }
+}
+
+// The first position along a line where the colour has turned, or -1.
+template <typename Turned> int firstTurned(int count, Turned turned) {
+  for (int i = 0; i < count; ++i)
+    if (turned(i))
+      return i;
+  return -1;
+}
+
+TEST(PhotoDecodeTest, ColourStaysWhereThePictureHasIt) {
+  // Red meets green and blue at the middle of the quarters: a colour plane scaled with the wrong
+  // taps or from the wrong ratio moves those edges away from the middle.
+  for (const auto &[name, subsampling] : kSubsamplings) {
+    if (subsampling == TJSAMP_GRAY)
+      continue;
+    const QByteArray bytes = turboJpeg(quarters(), subsampling);
+    for (const QSize target : kScaledTargets) {
+      SCOPED_TRACE(std::string(name) + " at " + sizeText(target));
+      const QImage image = decodePhoto(bytes, target);
+      const int w = image.width(), h = image.height();
+      const int across = firstTurned(w, [&](int x) {
+        const QColor c = image.pixelColor(x, h / 4);
+        return c.green() > c.red();
+      });
+      const int down = firstTurned(h, [&](int y) {
+        const QColor c = image.pixelColor(w / 4, y);
+        return c.blue() > c.red();
+      });
+      // 4:1:1 repeats each colour sample over four pixels: its edge may fall anywhere in them.
+      EXPECT_NEAR(across, w / 2, subsampling == TJSAMP_411 ? 2 : 1);
+      EXPECT_NEAR(down, h / 2, 1);
+    }
+  }
+}
+
+TEST(PhotoDecodeTest, ADecoderKeptForManyPhotosNeverWritesOneStillShown) {
+  // The worker keeps one decoder, which writes its pictures again: one the window still shows must
+  // keep its pixels, and one written again must come out as a fresh decoder's would.
+  const QByteArray first = encoded(quarters(), "JPEG");
+  const QByteArray second = turboJpeg(detailed(), TJSAMP_420);
+  PhotoDecoder decoder;
+  for (const QSize target : {QSize(349, 466), QSize(240, 320)}) {
+    SCOPED_TRACE(sizeText(target));
+    QImage shown = decoder.decode(first, target);
+    const QImage shownCopy = shown.copy();
+    const QImage onItsWay = decoder.decode(second, target);
+    EXPECT_EQ(shown, shownCopy);
+    EXPECT_NE(onItsWay.constBits(), shown.constBits());
+    EXPECT_EQ(onItsWay, decodePhoto(second, target));
+
+    // The window lets go of the first: its memory is written again, with the right picture.
+    const uchar *released = shown.constBits();
+    shown = QImage();
+    const QImage again = decoder.decode(first, target);
+    EXPECT_EQ(again.constBits(), released);
+    EXPECT_EQ(again, shownCopy);
+    EXPECT_EQ(onItsWay, decodePhoto(second, target));
   }
 }
 
