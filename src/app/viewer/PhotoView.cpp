@@ -2,14 +2,81 @@
 
 #include <QPainter>
 
-TPhotoView::TPhotoView(QWidget *parent) : QWidget(parent) {
+// The photo fitted to the view (the photo itself when it was decoded at that size), drawn over every
+// one of its pixels.
+class TPhotoView::Picture : public QWidget {
+public:
+  explicit Picture(TPhotoView *view) : QWidget(view), m_view(view) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+  // A new photo: whatever was fitted belongs to the old one (and lets go of its pixels). A photo
+  // with transparent parts lets the page show through, so the page is painted under it then.
+  void forget() {
+    m_fitted = {};
+    setAttribute(Qt::WA_OpaquePaintEvent, !m_view->m_image.hasAlphaChannel());
+  }
+
+  // The fitted size in device pixels, rescaled at the next paint if it changed.
+  void fit(QSize fitted, qreal ratio) {
+    if (m_size != fitted || m_ratio != ratio)
+      m_fitted = {};
+    m_size = fitted;
+    m_ratio = ratio;
+  }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    const QImage &image = m_view->m_image;
+    if (image.isNull())
+      return;
+    if (devicePixelRatio() != m_ratio) {
+      // Moved to a screen of another pixel ratio: fitted again once this paint is over.
+      QMetaObject::invokeMethod(
+          m_view,
+          [view = m_view] {
+            view->place();
+            view->m_picture->update();
+          },
+          Qt::QueuedConnection);
+    }
+    if (m_fitted.isNull()) {
+      if (m_size == image.size()) {
+        // Decoded at the drawn size: nothing to scale.
+        m_fitted = image;
+      } else {
+        // After a resize, or a photo decoded before its size was known. Bilinear filtering while
+        // drawing is several times quicker than QImage's smooth scaling.
+        m_fitted = QImage(m_size, QImage::Format_ARGB32_Premultiplied);
+        m_fitted.fill(Qt::transparent);
+        QPainter scaler(&m_fitted);
+        scaler.setRenderHint(QPainter::SmoothPixmapTransform);
+        scaler.drawImage(m_fitted.rect(), image);
+      }
+      m_fitted.setDevicePixelRatio(m_ratio);
+    }
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), m_fitted);
+  }
+
+private:
+  TPhotoView *m_view;
+  QImage m_fitted;
+  QSize m_size;
+  qreal m_ratio = 1;
+};
+
+TPhotoView::TPhotoView(QWidget *parent) : QWidget(parent), m_picture(new Picture(this)) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  m_picture->hide();
 }
 
 void TPhotoView::setBitmap(QImage image) {
   m_image = std::move(image);
-  m_fitted = {};
-  update();
+  m_picture->forget();
+  place();
+  m_picture->update();
   Q_EMIT bitmapChanged();
 }
 
@@ -21,28 +88,19 @@ QSize TPhotoView::drawnSize() const {
   return size() * devicePixelRatio();
 }
 
-void TPhotoView::paintEvent(QPaintEvent *) {
-  if (m_image.isNull())
+void TPhotoView::resizeEvent(QResizeEvent *) { place(); }
+
+void TPhotoView::place() {
+  if (m_image.isNull()) {
+    m_picture->hide();
     return;
+  }
   const qreal ratio = devicePixelRatio();
   const QSize fitted = m_image.size().scaled(size() * ratio, Qt::KeepAspectRatio);
-  if (m_fitted.size() != fitted) {
-    if (fitted == m_image.size()) {
-      // Decoded at the drawn size: nothing to scale.
-      m_fitted = m_image;
-    } else {
-      // After a resize, or a photo decoded before its size was known. Bilinear filtering while
-      // drawing is several times quicker than QImage's smooth scaling.
-      m_fitted = QImage(fitted, QImage::Format_ARGB32_Premultiplied);
-      m_fitted.fill(Qt::transparent);
-      QPainter scaler(&m_fitted);
-      scaler.setRenderHint(QPainter::SmoothPixmapTransform);
-      scaler.drawImage(m_fitted.rect(), m_image);
-    }
-    m_fitted.setDevicePixelRatio(ratio);
-  }
-  QRect target(QPoint(0, 0), m_fitted.deviceIndependentSize().toSize());
+  m_picture->fit(fitted, ratio);
+  // Centred, in the view's own (device-independent) pixels.
+  QRect target(QPoint(0, 0), (QSizeF(fitted) / ratio).toSize());
   target.moveCenter(rect().center());
-  QPainter painter(this);
-  painter.drawImage(target.topLeft(), m_fitted);
+  m_picture->setGeometry(target);
+  m_picture->show();
 }

@@ -3,7 +3,9 @@
 #include <QImage>
 #include <QWidget>
 
-// The viewer's photo: the bitmap drawn centred, scaled to fit without distortion.
+// The viewer's photo: the bitmap drawn centred, scaled to fit without distortion. The picture is a
+// child of its own, opaque and exactly the photo's size, so that a new photo repaints only its
+// pixels: the page's background is painted around it, never under it.
 class TPhotoView : public QWidget {
   Q_OBJECT
 public:
@@ -20,9 +22,13 @@ Q_SIGNALS:
   void bitmapChanged();
 
 protected:
-  void paintEvent(QPaintEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
 
 private:
+  class Picture;
+
+  void place();
+
   QImage m_image;
-  QImage m_fitted; // m_image fitted to the widget (m_image itself when it fits already)
+  Picture *m_picture; // child
 };
