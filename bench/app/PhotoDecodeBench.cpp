@@ -34,6 +34,7 @@ double median(std::vector<double> samples) {
 
 void BM_DecodePhotoVsBareQImage(benchmark::State &state) {
   const QSize target(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  PhotoDecoder decoder; // as the viewer's worker keeps one
   std::vector<double> bareSamples, sizedSamples;
   QSize decoded;
   for (auto _ : state) {
@@ -46,7 +47,7 @@ void BM_DecodePhotoVsBareQImage(benchmark::State &state) {
       bareSamples.push_back(micros(timer));
       benchmark::DoNotOptimize(whole);
       timer.start();
-      const QImage image = decodePhoto(portrait(), target);
+      const QImage image = decoder.decode(portrait(), target);
       sizedSamples.push_back(micros(timer));
       decoded = image.size();
       benchmark::DoNotOptimize(image);

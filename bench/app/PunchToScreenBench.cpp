@@ -2,8 +2,9 @@
 // painted, with the simulator's JPEG portraits (480x640, about 43 KB, as the server keeps them).
 // Baselines over the same 200 punches: (a) a bare getUser round trip for the same user on the same
 // simulator, (b) that round trip plus a bare QImage decode of the same photo bytes. Median and 99th
-// percentile of each; goal: punch to screen at most 1.15x of (b) at both. Run in the default window
-// and in a lower one whose photo view is at most half the portrait, where the JPEG decoder reduces.
+// percentile of each, after one round per user that is not counted; goal: punch to screen at most
+// 1.15x of (b) at both. Run in the default window and in a lower one whose photo view is at most
+// half the portrait, where the JPEG decoder reduces.
 #include "BenchSupport.h"
 
 #include "app/main/Main.h"
@@ -82,57 +83,73 @@ void BM_PunchToScreenVsGetUser(benchmark::State &state) {
   std::vector<double> punch, photoSet, getUser, getUserAndDecode;
   qsizetype photoBytes = 0;
   QSize sourceSize, decodedSize;
-  for (auto _ : state) {
-    for (int i = 0; i < kPunches; ++i) {
-      const QString userId = QString::number(i % kUsers + 1);
-      const QByteArray event = server.sim().punchEventFor(userId, u"1"_s);
+  // One punch to the screen, then the two baselines for the same user.
+  const auto round = [&](int i, bool counted) {
+    const QString userId = QString::number(i % kUsers + 1);
+    const QByteArray event = server.sim().punchEventFor(userId, u"1"_s);
 
-      QEventLoop shown;
-      const QString expected = u"(Id. "_s + userId + u")"_s;
-      const auto connection = QObject::connect(window.Img_Photo, &TPhotoView::bitmapChanged, &shown, [&] {
-        if (window.L_viewer_name->text().endsWith(expected))
-          shown.quit();
-      });
-      QTimer::singleShot(10000, &shown, [&] { shown.exit(1); });
-      QElapsedTimer toScreen;
-      toScreen.start();
-      server.sim().pushEvent(event);
-      const int outcome = shown.exec();
-      photoSet.push_back(micros(toScreen));
-      // On the screen means painted: a photo still to be scaled costs its time here.
-      window.Img_Photo->repaint();
-      punch.push_back(micros(toScreen));
-      QObject::disconnect(connection);
-      if (outcome != 0 || window.Img_Photo->bitmap().isNull()) {
-        state.SkipWithError("a punch did not reach the screen with its photo");
-        return;
-      }
-      decodedSize = window.Img_Photo->bitmap().size();
-
-      // The window repaints the rest now, before the baselines and the next punch are timed.
-      QCoreApplication::processEvents();
-
-      TUser user;
-      TResponse response;
-      QElapsedTimer roundTrip;
-      roundTrip.start();
-      bare.getUser(response, user, userId);
-      const double roundTripMicros = micros(roundTrip);
-      getUser.push_back(roundTripMicros);
-
-      const QByteArray photo = QByteArray::fromBase64(user.Photo.toLatin1());
-      photoBytes = photo.size();
-      QElapsedTimer decode;
-      decode.start();
-      QImage decoded;
-      decoded.loadFromData(photo);
-      getUserAndDecode.push_back(roundTripMicros + micros(decode));
-      if (decoded.isNull()) {
-        state.SkipWithError("the baseline could not decode the photo");
-        return;
-      }
-      sourceSize = decoded.size();
+    QEventLoop shown;
+    const QString expected = u"(Id. "_s + userId + u")"_s;
+    const auto connection = QObject::connect(window.Img_Photo, &TPhotoView::bitmapChanged, &shown, [&] {
+      if (window.L_viewer_name->text().endsWith(expected))
+        shown.quit();
+    });
+    QTimer::singleShot(10000, &shown, [&] { shown.exit(1); });
+    QElapsedTimer toScreen;
+    toScreen.start();
+    server.sim().pushEvent(event);
+    const int outcome = shown.exec();
+    const double setMicros = micros(toScreen);
+    // On the screen means painted: a photo still to be scaled costs its time here.
+    window.Img_Photo->repaint();
+    const double punchMicros = micros(toScreen);
+    QObject::disconnect(connection);
+    if (outcome != 0 || window.Img_Photo->bitmap().isNull()) {
+      state.SkipWithError("a punch did not reach the screen with its photo");
+      return false;
     }
+    decodedSize = window.Img_Photo->bitmap().size();
+
+    // The window repaints the rest now, before the baselines and the next punch are timed.
+    QCoreApplication::processEvents();
+
+    TUser user;
+    TResponse response;
+    QElapsedTimer roundTrip;
+    roundTrip.start();
+    bare.getUser(response, user, userId);
+    const double roundTripMicros = micros(roundTrip);
+
+    const QByteArray photo = QByteArray::fromBase64(user.Photo.toLatin1());
+    photoBytes = photo.size();
+    QElapsedTimer decode;
+    decode.start();
+    QImage decoded;
+    decoded.loadFromData(photo);
+    const double decodeMicros = micros(decode);
+    if (decoded.isNull()) {
+      state.SkipWithError("the baseline could not decode the photo");
+      return false;
+    }
+    sourceSize = decoded.size();
+    if (counted) {
+      photoSet.push_back(setMicros);
+      punch.push_back(punchMicros);
+      getUser.push_back(roundTripMicros);
+      getUserAndDecode.push_back(roundTripMicros + decodeMicros);
+    }
+    return true;
+  };
+  for (auto _ : state) {
+    // The first rounds meet what happens once (the first paint of each name, the first use of each
+    // decoder and of the allocator's pages, the window's first raise), and so do the baselines':
+    // one round per user first, not counted. An operator's program is long past them.
+    for (int i = 0; i < kUsers; ++i)
+      if (!round(i, false))
+        return;
+    for (int i = 0; i < kPunches; ++i)
+      if (!round(i, true))
+        return;
   }
   const Figures p = figures(punch), set = figures(photoSet), a = figures(getUser),
                 b = figures(getUserAndDecode);
