@@ -269,6 +269,71 @@ TEST_F(ViewerTest, PhotoIsDecodedAtTheSizeItIsDrawnOrWholeWhileTheViewerIsHidden
   EXPECT_EQ(window->Img_Photo->bitmap().size(), portrait);
 }
 
+namespace {
+
+// The mean difference per channel between two pictures of the same size.
+double meanDifference(const QImage &a, const QImage &b) {
+  double total = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      total += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+    }
+  return total / (3.0 * a.width() * a.height());
+}
+
+// Every pixel of the picture the same colour.
+bool plain(const QImage &image) {
+  const QRgb first = image.pixel(0, 0);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y) != first)
+        return false;
+  return true;
+}
+
+} // namespace
+
+TEST_F(ViewerTest, TheViewDrawsThePhotoCentredAndFittedAndNothingOnceItIsCleared) {
+  auto window = viewerWindow();
+  QApplication::processEvents();
+  TPhotoView &view = *window->Img_Photo;
+  const QImage before = view.grab().toImage();
+  ASSERT_TRUE(plain(before));
+
+  pushAndWait(*window, m_sim->punchEventFor(u"7"_s, fixture::kDeviceA));
+  for (const int taller : {0, 160}) {
+    SCOPED_TRACE(taller ? "after a resize" : "as shown");
+    window->resize(window->width(), window->height() + taller);
+    QApplication::processEvents();
+    const QImage drawn = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage &photo = view.bitmap();
+    ASSERT_FALSE(photo.isNull());
+    // Fitted into the view and centred in it, with the page's background around.
+    const QSize fitted = photo.size().scaled(view.size(), Qt::KeepAspectRatio);
+    QRect where(QPoint(0, 0), fitted);
+    where.moveCenter(view.rect().center());
+    const QImage expected = photo.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                .convertToFormat(QImage::Format_RGB32);
+    EXPECT_LT(meanDifference(drawn.copy(where), expected), 6.0);
+    const QRect beside =
+        where.left() > 0 ? QRect(0, 0, where.left(), view.height()) : QRect(0, 0, view.width(), where.top());
+    ASSERT_FALSE(beside.isEmpty());
+    const QImage margin = drawn.copy(beside);
+    EXPECT_TRUE(plain(margin));
+    EXPECT_EQ(margin.pixel(0, 0), before.pixel(0, 0));
+  }
+
+  // The reset clears the photo: nothing is left of it.
+  window->resize(window->width(), window->height() - 160);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return window->L_viewer_name->text() == u"---"_s; }, 5 * m_resetPeriod.count()));
+  QApplication::processEvents();
+  const QImage cleared = view.grab().toImage();
+  EXPECT_TRUE(plain(cleared));
+  EXPECT_EQ(cleared.pixel(0, 0), before.pixel(0, 0));
+}
+
 TEST_F(ViewerTest, WhileNoEventTypeIsAcceptedTheViewerNamesTheTool) {
   startServer();
   provisionGoodConnection();
