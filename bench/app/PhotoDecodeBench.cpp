@@ -1,7 +1,7 @@
-// The photo decode alone, for reading punch to screen: decodePhoto at the sizes the viewer draws
-// against the baseline of that benchmark, a bare QImage decode of the same bytes (the simulator's
-// 480x640 JPEG portrait, about 43 KB). Median of 300 decodes each, taken in turns as a punch meets
-// them (caches and fresh buffers shared with other work), printed as a ratio.
+// The photo decode alone, for reading punch to screen: a kept PhotoDecoder (as the viewer's worker
+// has) at the sizes the viewer draws, against the baseline of that benchmark, a bare QImage decode
+// of the same bytes (the simulator's 480x640 JPEG portrait, about 43 KB). Median of 300 decodes
+// each, taken in turns as a punch meets them (caches shared with other work), printed as a ratio.
 #include "app/viewercore/PhotoDecode.h"
 #include "bs2-sim/Portrait.h"
 
@@ -55,9 +55,9 @@ void BM_DecodePhotoVsBareQImage(benchmark::State &state) {
   }
   const double bare = median(bareSamples), sized = median(sizedSamples);
   state.counters["bare_qimage_median_us"] = bare;
-  state.counters["decodePhoto_median_us"] = sized;
+  state.counters["PhotoDecoder_median_us"] = sized;
   state.counters["ratio"] = sized / bare;
-  std::printf("decodePhoto to %dx%d  median %6.0f us   bare QImage 480x640 median %6.0f us   ratio %.2fx\n",
+  std::printf("PhotoDecoder to %dx%d  median %6.0f us   bare QImage 480x640 median %6.0f us   ratio %.2fx\n",
               decoded.width(), decoded.height(), sized, bare, sized / bare);
 }
 // The default window's photo view, and one at most half the portrait.
