@@ -118,6 +118,22 @@ TEST_F(ViewerTest, EventWithoutPersonShowsTheEventTypeAndStartsNoReset) {
   }
 }
 
+TEST_F(ViewerTest, ALongTextNeverWidensTheWindow) {
+  // The window sits where the operator put it, often against the screen's edge: a long name, group
+  // or device is cut, it does not push the window wider.
+  auto window = viewerWindow();
+  QApplication::processEvents();
+  const int width = window->width();
+  const QString longText(160, u'W');
+  pushAndWait(*window, deviceEvent(R"(, "name": ")" + longText.toUtf8() + R"(", "description": ")" +
+                                       longText.toUtf8() + '"',
+                                   fixture::kDeviceA));
+  ASSERT_EQ(window->L_viewer_name->text(), longText);
+  QApplication::processEvents();
+  EXPECT_EQ(window->width(), width);
+  EXPECT_LE(window->minimumSizeHint().width(), width);
+}
+
 TEST_F(ViewerTest, MessagesWithoutAnEventChangeNothingButTheMemo) {
   const QByteArray messages[] = {"this is not JSON", R"({"Other": {}})",
                                  R"({"Event": {"device_id": {"id": "101"}}})",
