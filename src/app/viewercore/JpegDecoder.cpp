@@ -92,14 +92,21 @@ std::optional<QImage> JpegDecoder::decodeCovering(QSize covering, ImagePool &pic
   return image;
 }
 
+bool JpegDecoder::scalesInOnePass(QSize fitted) const {
+  // A subsampling TurboJPEG does not name has planes it cannot describe.
+  if (!m_size || m_subsampling < 0 || fitted.isEmpty() || fitted.width() > m_size->width() ||
+      fitted.height() > m_size->height())
+    return false;
+  const QSize reduced = reducedSize(*m_size, fitted);
+  return reduced.width() < fitted.width() * 2 && reduced.height() < fitted.height() * 2;
+}
+
 std::optional<QImage> JpegDecoder::decodeScaled(QSize fitted, JpegScratch &scratch) {
-  if (!m_size || fitted.isEmpty() || fitted.width() > m_size->width() || fitted.height() > m_size->height())
+  if (!scalesInOnePass(fitted))
     return std::nullopt;
   const QSize reduced = reducedSize(*m_size, fitted);
   if (reduced == fitted)
     return decodeCovering(fitted, scratch.pictures);
-  if (reduced.width() >= fitted.width() * 2 || reduced.height() >= fitted.height() * 2 || m_subsampling < 0)
-    return std::nullopt; // would alias, or planes of a layout TurboJPEG does not name
   const int planes = m_subsampling == TJSAMP_GRAY ? 1 : 3;
   std::array<unsigned char *, 3> decodedRows{}, scaledRows{};
   std::array<int, 3> decodedWidths{}, decodedHeights{}, scaledWidths{}, scaledHeights{};

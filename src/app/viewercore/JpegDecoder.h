@@ -11,12 +11,6 @@
 #include <optional>
 #include <vector>
 
-// A JPEG decoded by libjpeg-turbo's TurboJPEG straight into the image's rows, reduced inside its
-// inverse DCT by a half, a quarter or an eighth where that still covers the frame. About a third
-// quicker than Qt's reader on the same library, which decodes row by row and converts each row.
-// Refuses what it cannot decode: data that is no JPEG, a frame it cannot read, CMYK, a fatal error
-// in the scan. The caller then hands the bytes to Qt, which decodes them or fails as it always did.
-// A warning (a scan cut short, stray bytes before a marker) still gives the picture, as in Qt.
 // Working memory kept from one photo to the next: the Y, Cb and Cr planes before and after scaling,
 // and the finished pictures.
 struct JpegScratch {
@@ -24,6 +18,12 @@ struct JpegScratch {
   ImagePool pictures;
 };
 
+// A JPEG decoded by libjpeg-turbo's TurboJPEG straight into the image's rows, reduced inside its
+// inverse DCT by a half, a quarter or an eighth where that still covers the frame. About a third
+// quicker than Qt's reader on the same library, which decodes row by row and converts each row.
+// Refuses what it cannot decode: data that is no JPEG, a frame it cannot read, CMYK, a fatal error
+// in the scan. The caller then hands the bytes to Qt, which decodes them or fails as it always did.
+// A warning (a scan cut short, stray bytes before a marker) still gives the picture, as in Qt.
 class JpegDecoder {
 public:
   explicit JpegDecoder(const QByteArray &bytes);
@@ -38,10 +38,12 @@ public:
   std::optional<QImage> decodeCovering(QSize covering);
   std::optional<QImage> decodeCovering(QSize covering, ImagePool &pictures);
 
-  // The picture at exactly fitted (at most the frame's size, smaller by less than half past the
-  // reduction that covers it), in Format_RGB32, in one pass: the inverse DCT reduces, the Y, Cb and
-  // Cr planes are scaled bilinearly before the colour conversion, which then runs on the smaller
-  // picture only. Nothing when refused, or when fitted is smaller than half the covering reduction.
+  // Whether decodeScaled can give fitted: the frame is read, fitted is at most its size, and past the
+  // reduction that covers it less than half is left to scale (more would skip samples and alias).
+  bool scalesInOnePass(QSize fitted) const;
+  // The picture at exactly fitted, in Format_RGB32, in one pass: the inverse DCT reduces, the Y, Cb
+  // and Cr planes are scaled bilinearly before the colour conversion, which then runs on the smaller
+  // picture only. Nothing when refused (or when scalesInOnePass says no).
   std::optional<QImage> decodeScaled(QSize fitted, JpegScratch &scratch);
 
   // The smallest size the decoder reaches by a half, quarter or eighth (rounded up) that is still

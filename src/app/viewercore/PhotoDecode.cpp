@@ -83,10 +83,13 @@ QImage PhotoDecoder::decode(const QByteArray &bytes, QSize target) {
   JpegDecoder jpeg(bytes);
   if (const std::optional<QSize> source = jpeg.size()) {
     const QSize fitted = photoDecodeSize(*source, target);
-    if (std::optional<QImage> image = jpeg.decodeScaled(fitted, *m_scratch))
-      return std::move(*image);
-    if (std::optional<QImage> image = jpeg.decodeCovering(fitted, m_scratch->pictures))
+    // One attempt with TurboJPEG: what it refuses is no better the second time.
+    if (jpeg.scalesInOnePass(fitted)) {
+      if (std::optional<QImage> image = jpeg.decodeScaled(fitted, *m_scratch))
+        return std::move(*image);
+    } else if (std::optional<QImage> image = jpeg.decodeCovering(fitted, m_scratch->pictures)) {
       return image->size() == fitted ? std::move(*image) : scaledTo(*image, fitted);
+    }
   }
   // PNG and the rest, and any JPEG the decoder refused: Qt decodes it or the photo is an error.
   return decodedByQt(bytes, target);
