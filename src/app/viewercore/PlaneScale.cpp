@@ -21,7 +21,7 @@ struct Tap {
   std::uint16_t next; // the weight of the one after it
 };
 
-// For each of target samples, where its centre falls among source samples: (t + 1/2) * step - 1/2
+// For each target sample, where its centre falls among the source samples: (t + 1/2) * step - 1/2
 // with step = ratio.source / ratio.target, in 16.16 fixed point, clamped to the first and last.
 std::vector<Tap> taps(int source, int target, PlaneRatio ratio) {
   std::vector<Tap> result(static_cast<std::size_t>(target));
