@@ -2,6 +2,7 @@
 
 #include "app/viewercore/PlaneScale.h"
 
+#include <QImageReader>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -16,6 +17,14 @@ constexpr int kRgb32PixelFormat = QSysInfo::ByteOrder == QSysInfo::LittleEndian 
 
 // A call that failed with only a warning has still done its work.
 bool succeeded(int result, tjhandle handle) { return result == 0 || tjGetErrorCode(handle) == TJERR_WARNING; }
+
+// Qt's image reader refuses a picture larger than its allocation limit (256 MB unless the program
+// sets another); so does this decoder, which writes its own pictures. A header may claim a frame of
+// 65000x65000 in a few bytes: decoded whole that is 17 GB and half a minute of the worker's time.
+bool withinAllocationLimit(QSize size) {
+  const qint64 limitBytes = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+  return limitBytes <= 0 || qint64(size.width()) * size.height() * 4 <= limitBytes;
+}
 
 bool looksLikeJpeg(const QByteArray &bytes) { return bytes.size() > 3 && bytes.startsWith("\xFF\xD8\xFF"); }
 
@@ -78,6 +87,8 @@ std::optional<QImage> JpegDecoder::decodeCovering(QSize covering, ImagePool &pic
   if (!m_size)
     return std::nullopt;
   const QSize reduced = reducedSize(*m_size, covering);
+  if (!withinAllocationLimit(reduced))
+    return std::nullopt;
   QImage image = pictures.take(reduced, QImage::Format_RGB32);
   if (image.isNull())
     return std::nullopt; // too large to allocate

@@ -382,6 +382,25 @@ TEST(PhotoDecodeTest, PhotoInTheServersRecordedShape) {
   EXPECT_EQ(decodePhoto(*bytes, {300, 400}).size(), QSize(60, 80));
 }
 
+// The JPEG with its frame header claiming another size (the scan stays as it was).
+QByteArray claimingSize(QByteArray jpeg, QSize claimed) {
+  const qsizetype frame = marker(jpeg, '\xC0');
+  jpeg[frame + 5] = char(claimed.height() >> 8);
+  jpeg[frame + 6] = char(claimed.height() & 0xff);
+  jpeg[frame + 7] = char(claimed.width() >> 8);
+  jpeg[frame + 8] = char(claimed.width() & 0xff);
+  return jpeg;
+}
+
+TEST(PhotoDecodeTest, AFrameTooLargeToHoldIsAnErrorNotGigabytes) {
+  // A few bytes may claim a frame of 65000x65000: whole, 17 GB. Refused like Qt's reader refuses it;
+  // reduced to the drawn size it is small enough and still comes (its missing rows filled in).
+  const QByteArray jpeg = encoded(quarters(), "JPEG");
+  EXPECT_THROW(decodePhoto(claimingSize(jpeg, {65000, 65000}), QSize()), Exception);
+  EXPECT_THROW(decodePhoto(claimingSize(jpeg, {20000, 20000}), QSize()), Exception);
+  EXPECT_EQ(decodePhoto(claimingSize(jpeg, {24000, 32000}), {349, 466}).size(), QSize(349, 466));
+}
+
 TEST(PhotoDecodeTest, DataThatIsNoImageIsAnError) {
   const QByteArray jpeg = encoded(quarters(), "JPEG");
   const QByteArray png = encoded(quarters(), "PNG");
