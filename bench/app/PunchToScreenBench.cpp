@@ -21,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -45,6 +46,10 @@ QByteArray fixture() {
 }
 
 double micros(const QElapsedTimer &timer) { return static_cast<double>(timer.nsecsElapsed()) / 1000.0; }
+
+double microsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+}
 
 struct Figures {
   double median, p99;
@@ -95,14 +100,14 @@ void BM_PunchToScreenVsGetUser(benchmark::State &state) {
         shown.quit();
     });
     QTimer::singleShot(10000, &shown, [&] { shown.exit(1); });
-    QElapsedTimer toScreen;
-    toScreen.start();
-    server.sim().pushEvent(event);
+    // From the moment the simulator's thread sends it (this thread's wait for that one is no part of
+    // a punch).
+    const std::chrono::steady_clock::time_point sent = server.sim().pushEvent(event);
     const int outcome = shown.exec();
-    const double setMicros = micros(toScreen);
+    const double setMicros = microsSince(sent);
     // On the screen means painted: a photo still to be scaled costs its time here.
     window.Img_Photo->repaint();
-    const double punchMicros = micros(toScreen);
+    const double punchMicros = microsSince(sent);
     QObject::disconnect(connection);
     if (outcome != 0 || window.Img_Photo->bitmap().isNull()) {
       state.SkipWithError("a punch did not reach the screen with its photo");
@@ -206,11 +211,9 @@ void BM_ChannelDeliveryOnly(benchmark::State &state) {
       QEventLoop delivered;
       waiting = &delivered;
       QTimer::singleShot(10000, &delivered, [&] { delivered.exit(1); });
-      QElapsedTimer timer;
-      timer.start();
-      server.sim().pushEvent(event);
+      const std::chrono::steady_clock::time_point sent = server.sim().pushEvent(event);
       const int outcome = delivered.exec();
-      delivery.push_back(micros(timer));
+      delivery.push_back(microsSince(sent));
       waiting = nullptr;
       if (outcome != 0) {
         state.SkipWithError("a punch was not delivered");

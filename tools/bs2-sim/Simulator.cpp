@@ -128,8 +128,12 @@ bool Simulator::isRefusingConnections() const {
   return m_core->call([](Server &s) { return s.isRefusing(); });
 }
 
-void Simulator::pushEvent(QByteArray eventJson) {
-  m_core->call([&](Server &s) { s.feed().push(QString::fromUtf8(eventJson)); });
+std::chrono::steady_clock::time_point Simulator::pushEvent(QByteArray eventJson) {
+  return m_core->call([&](Server &s) {
+    const auto sent = std::chrono::steady_clock::now();
+    s.feed().push(QString::fromUtf8(eventJson));
+    return sent;
+  });
 }
 
 void Simulator::pushText(QString text) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -90,7 +91,9 @@ public:
   void restart(int ms);
 
   // WebSocket control. These return once the server thread has done the work.
-  void pushEvent(QByteArray eventJson); // a text message to every socket whose feed was started
+  // A text message to every socket whose feed was started; gives the moment the server sent it (on
+  // its own thread, so a caller's wait for that thread is not part of it).
+  std::chrono::steady_clock::time_point pushEvent(QByteArray eventJson);
   // The message's "Event" goes into the event log only, as a punch made while nobody listened (the
   // demo's punches are logged too). Throws Exception when the message has no "Event" object.
   void logEvent(QByteArray eventJson);
