@@ -6,6 +6,7 @@
 #include "app/common/ClickableImage.h"
 #include "app/viewer/PhotoView.h"
 #include "bs2-sim/Simulator.h"
+#include "support/ImageDifference.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -287,17 +288,6 @@ TEST_F(ViewerTest, PhotoIsDecodedAtTheSizeItIsDrawnOrWholeWhileTheViewerIsHidden
 
 namespace {
 
-// The mean difference per channel between two pictures of the same size.
-double meanDifference(const QImage &a, const QImage &b) {
-  double total = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      total += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
-    }
-  return total / (3.0 * a.width() * a.height());
-}
-
 // Every pixel of the picture the same colour.
 bool plain(const QImage &image) {
   const QRgb first = image.pixel(0, 0);
@@ -331,7 +321,7 @@ TEST_F(ViewerTest, TheViewDrawsThePhotoCentredAndFittedAndNothingOnceItIsCleared
     where.moveCenter(view.rect().center());
     const QImage expected = photo.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                 .convertToFormat(QImage::Format_RGB32);
-    EXPECT_LT(meanDifference(drawn.copy(where), expected), 6.0);
+    EXPECT_LT(imageDifference(drawn.copy(where), expected).mean, 6.0);
     const QRect beside =
         where.left() > 0 ? QRect(0, 0, where.left(), view.height()) : QRect(0, 0, view.width(), where.top());
     ASSERT_FALSE(beside.isEmpty());

@@ -4,11 +4,6 @@
 #include "app/viewercore/PhotoDecode.h"
 #include "core/Exception.h"
 
-QImage decodedPhoto(const QString &base64, QSize target) {
-  PhotoDecoder decoder;
-  return decodedPhoto(base64, target, decoder);
-}
-
 QImage decodedPhoto(const QString &base64, QSize target, PhotoDecoder &decoder) {
   const std::optional<QByteArray> bytes = DecodeBase64(base64);
   if (!bytes)

@@ -78,11 +78,6 @@ QSize JpegDecoder::reducedSize(QSize source, QSize covering) {
   return best;
 }
 
-std::optional<QImage> JpegDecoder::decodeCovering(QSize covering) {
-  ImagePool pictures;
-  return decodeCovering(covering, pictures);
-}
-
 std::optional<QImage> JpegDecoder::decodeCovering(QSize covering, ImagePool &pictures) {
   if (!m_size)
     return std::nullopt;

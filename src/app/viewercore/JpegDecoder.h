@@ -34,8 +34,8 @@ public:
   // The frame's size from the header; nothing when the data is not for this decoder.
   std::optional<QSize> size() const;
 
-  // The picture at reducedSize(size(), covering), in Format_RGB32; nothing when refused.
-  std::optional<QImage> decodeCovering(QSize covering);
+  // The picture at reducedSize(size(), covering), in Format_RGB32, written into one of the pool's;
+  // nothing when refused.
   std::optional<QImage> decodeCovering(QSize covering, ImagePool &pictures);
 
   // Whether decodeScaled can give fitted: the frame is read, fitted is at most its size, and past the

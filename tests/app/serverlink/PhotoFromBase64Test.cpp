@@ -1,5 +1,7 @@
 #include "app/serverlink/PhotoFromBase64.h"
 
+#include "app/viewercore/PhotoDecode.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
@@ -35,11 +37,12 @@ TEST(PhotoFromBase64, ALargePhotoIsDecodedDownToTheTargetKeepingItsShape) {
       {"no target: whole", {480, 640}, {}, {480, 640}},
       {"empty target: whole", {480, 640}, {0, 0}, {480, 640}},
   };
+  PhotoDecoder decoder; // one for all, as the worker keeps one
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     for (const char *format : {"PNG", "JPEG"}) {
       SCOPED_TRACE(format);
-      const QImage image = decodedPhoto(photoOfSize(c.photo, format), c.target);
+      const QImage image = decodedPhoto(photoOfSize(c.photo, format), c.target, decoder);
       EXPECT_EQ(image.size(), c.decoded);
     }
   }
@@ -49,6 +52,7 @@ TEST(PhotoFromBase64, WhatIsNotAnImageGivesANullImage) {
   const QString notImages[] = {u"this is not base64!"_s, u""_s,
                                QString::fromLatin1(QByteArray("no image here").toBase64()),
                                u"iVBORw0KGgoAAAANSUhEUmJyb2tlbiBjaHVuayBkYXRhLCBubyBpbWFnZSBoZXJl"_s};
+  PhotoDecoder decoder;
   for (const QString &data : notImages)
-    EXPECT_TRUE(decodedPhoto(data, {100, 100}).isNull()) << data.toStdString();
+    EXPECT_TRUE(decodedPhoto(data, {100, 100}, decoder).isNull()) << data.toStdString();
 }

@@ -5,6 +5,7 @@
 #include "app/viewercore/JpegDecoder.h"
 #include "core/Exception.h"
 #include "data/recorded/RecordedReply.h"
+#include "support/ImageDifference.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -110,26 +111,6 @@ QImage bilinear(const QImage &whole, QSize size) {
   return scaled;
 }
 
-struct Difference {
-  double mean;        // over every channel of every pixel
-  double farOffShare; // pixels with a channel more than 32 off
-};
-
-Difference difference(const QImage &actual, const QImage &expected) {
-  double total = 0;
-  qint64 farOff = 0;
-  for (int y = 0; y < actual.height(); ++y)
-    for (int x = 0; x < actual.width(); ++x) {
-      const QRgb a = actual.pixel(x, y), e = expected.pixel(x, y);
-      const int dr = std::abs(qRed(a) - qRed(e)), dg = std::abs(qGreen(a) - qGreen(e)),
-                db = std::abs(qBlue(a) - qBlue(e));
-      total += dr + dg + db;
-      farOff += std::max({dr, dg, db}) > 32;
-    }
-  const double pixels = double(actual.width()) * actual.height();
-  return {total / (3 * pixels), double(farOff) / pixels};
-}
-
 bool near(QColor actual, QColor expected) {
   return std::abs(actual.red() - expected.red()) < 40 && std::abs(actual.green() - expected.green()) < 40 &&
          std::abs(actual.blue() - expected.blue()) < 40;
@@ -213,7 +194,7 @@ TEST(PhotoDecodeTest, ScaledJpegLooksLikeTheWholeDecodeScaled) {
       SCOPED_TRACE(std::string(name) + " at " + sizeText(target));
       const QImage image = decodePhoto(bytes, target);
       ASSERT_EQ(image.size(), source.size().scaled(target, Qt::KeepAspectRatio));
-      const Difference d = difference(image, bilinear(QImage::fromData(bytes), image.size()));
+      const ImageDifference d = imageDifference(image, bilinear(QImage::fromData(bytes), image.size()));
       EXPECT_LT(d.mean, fullColour ? 1.5 : 9.0);
       EXPECT_LT(d.farOffShare, fullColour ? 0.03 : 0.25);
     }
@@ -322,9 +303,10 @@ TEST(PhotoDecodeTest, JpegIsReducedByTheSmallestHalfQuarterOrEighthThatStillCove
 
 TEST(PhotoDecodeTest, JpegDecoderGivesTheReducedPictureOrLeavesTheDataToQt) {
   const QByteArray jpeg = encoded(quarters(), "JPEG");
+  ImagePool pictures;
   JpegDecoder decoder(jpeg);
   ASSERT_EQ(decoder.size(), QSize(480, 640));
-  const std::optional<QImage> image = decoder.decodeCovering({200, 300});
+  const std::optional<QImage> image = decoder.decodeCovering({200, 300}, pictures);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->size(), QSize(240, 320));
   EXPECT_EQ(image->format(), QImage::Format_RGB32);
@@ -334,7 +316,7 @@ TEST(PhotoDecodeTest, JpegDecoderGivesTheReducedPictureOrLeavesTheDataToQt) {
   // A grey JPEG comes in colour pixels of its greys.
   const QImage greySource = quarters().convertToFormat(QImage::Format_Grayscale8);
   const QByteArray grey = encoded(greySource, "JPEG");
-  const std::optional<QImage> greyImage = JpegDecoder(grey).decodeCovering({60, 80});
+  const std::optional<QImage> greyImage = JpegDecoder(grey).decodeCovering({60, 80}, pictures);
   ASSERT_TRUE(greyImage);
   EXPECT_EQ(greyImage->size(), QSize(60, 80));
   const QRgb topRight = greyImage->pixel(45, 20);
@@ -344,25 +326,26 @@ TEST(PhotoDecodeTest, JpegDecoderGivesTheReducedPictureOrLeavesTheDataToQt) {
   // Read, then refused in the scan: left to Qt, which fails the same way.
   JpegDecoder broken(brokenLaterScan());
   EXPECT_EQ(broken.size(), QSize(480, 640));
-  EXPECT_FALSE(broken.decodeCovering({60, 80}));
+  EXPECT_FALSE(broken.decodeCovering({60, 80}, pictures));
 
   for (const QByteArray &notForIt : {encoded(quarters(), "PNG"), QByteArray("\xFF\xD8\xFF"), QByteArray()}) {
     JpegDecoder refused(notForIt);
     EXPECT_FALSE(refused.size());
-    EXPECT_FALSE(refused.decodeCovering({60, 80}));
+    EXPECT_FALSE(refused.decodeCovering({60, 80}, pictures));
   }
 }
 
 TEST(PhotoDecodeTest, JpegCutShortInItsScanShowsWhatArrivedAsQtDoes) {
   // A warning, not an error: the decoder fills the missing rows and the photo is still shown (Qt's
   // reader shows the same file), so a photo cut in transfer is not lost whole.
+  ImagePool pictures;
   const QByteArray jpeg = encoded(quarters(), "JPEG");
   const QByteArray progressive = progressiveJpeg(quarters());
   for (const QByteArray &cut :
        {jpeg.left(marker(jpeg, '\xDA') + (jpeg.size() - marker(jpeg, '\xDA')) * 3 / 4),
         progressive.left(marker(progressive, '\xDA', 3))}) {
     ASSERT_FALSE(QImage::fromData(cut).isNull());
-    EXPECT_TRUE(JpegDecoder(cut).decodeCovering({240, 320})) << "a warning is no refusal";
+    EXPECT_TRUE(JpegDecoder(cut).decodeCovering({240, 320}, pictures)) << "a warning is no refusal";
     for (const QSize target : {QSize(349, 466), QSize(240, 320), QSize()}) {
       const QImage image = decodePhoto(cut, target);
       EXPECT_EQ(image.size(), target.isEmpty() ? QSize(480, 640) : target);
