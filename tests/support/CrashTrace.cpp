@@ -11,7 +11,6 @@ void InstallCrashTrace() {} // the sanitizer's own report is fuller
 #include <unistd.h>
 
 #include <cstring>
-#include <initializer_list>
 
 namespace {
 
@@ -20,19 +19,18 @@ void writeText(const char *text) {
   [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text, std::strlen(text));
 }
 
+struct FatalSignal {
+  int number;
+  const char *name;
+};
+constexpr FatalSignal kFatalSignals[] = {
+    {SIGABRT, "SIGABRT"}, {SIGSEGV, "SIGSEGV"}, {SIGBUS, "SIGBUS"}, {SIGFPE, "SIGFPE"}, {SIGILL, "SIGILL"}};
+
 const char *signalName(int signal) {
-  switch (signal) {
-  case SIGABRT:
-    return "SIGABRT";
-  case SIGSEGV:
-    return "SIGSEGV";
-  case SIGBUS:
-    return "SIGBUS";
-  case SIGFPE:
-    return "SIGFPE";
-  default:
-    return "SIGILL";
-  }
+  for (const FatalSignal &fatal : kFatalSignals)
+    if (fatal.number == signal)
+      return fatal.name;
+  return "a fatal signal";
 }
 
 void traceAndDie(int signal) {
@@ -56,8 +54,8 @@ void InstallCrashTrace() {
   action.sa_handler = traceAndDie;
   action.sa_flags = SA_RESETHAND;
   sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
-    sigaction(signal, &action, nullptr);
+  for (const FatalSignal &fatal : kFatalSignals)
+    sigaction(fatal.number, &action, nullptr);
 }
 
 #endif
