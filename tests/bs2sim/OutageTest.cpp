@@ -203,6 +203,23 @@ TEST_F(Outage, PunchesMadeWhileNobodyListensAreInTheEventLog) {
   EXPECT_EQ(loggedNow(sim, id, device).size(), 2);
 }
 
+TEST_F(Outage, AFedPunchIsLoggedUnlessToldNotTo) {
+  FeedClient client;
+  connectFeed(client);
+  const QString id = login(sim);
+  const QString device = sim.deviceIds().value(2);
+  EXPECT_EQ(control(QStringLiteral("event?device=") + device + QStringLiteral("&user=2")).status, 200);
+  EXPECT_EQ(control(QStringLiteral("event?device=") + device + QStringLiteral("&user=3&log=0")).status, 200);
+  ASSERT_TRUE(sim.waitFor([&] { return client.messages.size() == 2; }, 5000));
+
+  // Only the first is in the log, under the id the feed sent.
+  const QJsonArray rows = loggedNow(sim, id, device);
+  ASSERT_EQ(rows.size(), 1);
+  const QJsonObject fed = object(client.messages[0].toUtf8())[u"Event"].toObject();
+  EXPECT_EQ(rows[0][u"user_id"][u"user_id"].toString(), u"2");
+  EXPECT_EQ(rows[0][u"id"].toString(), fed[u"id"].toString());
+}
+
 TEST_F(Outage, ARestartCutsEverythingAndComesBackOnTheSamePort) {
   FeedClient client;
   connectFeed(client);

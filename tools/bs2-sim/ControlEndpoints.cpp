@@ -61,7 +61,11 @@ HttpReply injectEvent(Server &server, const HttpRequest &request) {
   auto event = namedEvent(server, request);
   if (std::holds_alternative<HttpReply>(event))
     return std::get<HttpReply>(event);
-  return done(server.feed().push(QString::fromUtf8(std::get<QByteArray>(event))));
+  const QByteArray &message = std::get<QByteArray>(event);
+  // A real server logs every event it feeds; ?log=0 plays one the log never got.
+  if (request.query.queryItemValue(QStringLiteral("log")) != QStringLiteral("0"))
+    server.logEvent(message);
+  return done(server.feed().push(QString::fromUtf8(message)));
 }
 
 HttpReply logEvent(Server &server, const HttpRequest &request) {
