@@ -192,3 +192,69 @@ TEST_F(Controls, ChannelRefusesBadArguments) {
 }
 
 } // namespace
+
+TEST_F(Controls, RepliesCarryTheServersClockAndItsEventsAreDatedByIt) {
+  const auto replyDate = [&] {
+    const QByteArray date = user().header("Date");
+    return QDateTime::fromString(
+        QString::fromLatin1(date).replace(QStringLiteral(" GMT"), QStringLiteral(" +0000")), Qt::RFC2822Date);
+  };
+  const struct {
+    const char *what;
+    qint64 offsetMs;
+  } cases[] = {{"the same clock", 0}, {"an hour ahead", 3600000}, {"a day behind", -86400000}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(control(QStringLiteral("clock?offset-ms=") + QString::number(c.offsetMs)).status, 200);
+    const QDateTime expected = QDateTime::currentDateTimeUtc().addMSecs(c.offsetMs);
+    const QDateTime date = replyDate();
+    ASSERT_TRUE(date.isValid());
+    EXPECT_LE(std::abs(date.msecsTo(expected)), 5000);
+    const QJsonObject event =
+        object(sim.punchEventFor(QStringLiteral("2"), sim.deviceIds().value(0)))[u"Event"].toObject();
+    const QDateTime dated = QDateTime::fromString(event[u"datetime"].toString(), Qt::ISODateWithMs);
+    EXPECT_LE(std::abs(dated.msecsTo(expected)), 5000);
+  }
+  EXPECT_EQ(control(QStringLiteral("clock?offset-ms=soon")).status, 400);
+}
+
+TEST_F(Controls, APathDelayHoldsOnlyThatPath) {
+  constexpr int kDelayMs = 2000;
+  ASSERT_EQ(
+      control(QStringLiteral("delay?ms=") + QString::number(kDelayMs) + QStringLiteral("&path=/api/users/2"))
+          .status,
+      200);
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(send(sim.apiUrl() + QStringLiteral("users/3"), "GET", {}, session(id)).status, 200);
+  EXPECT_LT(clock.elapsed(), kDelayMs);
+  clock.restart();
+  EXPECT_EQ(user().status, 200);
+  EXPECT_GE(clock.elapsed(), kDelayMs);
+  sim.setPathDelay(QStringLiteral("/api/users/2"), 0);
+  clock.restart();
+  EXPECT_EQ(user().status, 200);
+  EXPECT_LT(clock.elapsed(), kDelayMs);
+}
+
+TEST_F(Controls, AStallHoldsTheFeedAndTheRepliesThenDeliversThemTogether) {
+  FeedClient client;
+  ASSERT_TRUE(client.open(sim, sim.wsUrl()));
+  client.socket().sendTextMessage(QStringLiteral("bs-session-id=") + id);
+  ASSERT_TRUE(sim.waitFor([&] { return !sim.webSocketTextsReceived().isEmpty(); }, 5000));
+  send(sim.apiUrl() + QStringLiteral("events/start"), "POST", "{}", session(id));
+
+  constexpr int kStallMs = 1500;
+  ASSERT_EQ(control(QStringLiteral("stall?ms=") + QString::number(kStallMs)).status, 200);
+  QElapsedTimer clock;
+  clock.start();
+  sim.pushText(QStringLiteral("first"));
+  sim.pushText(QStringLiteral("second"));
+  EXPECT_EQ(user().status, 200); // held too
+  EXPECT_GE(clock.elapsed(), kStallMs);
+  ASSERT_TRUE(sim.waitFor([&] { return client.messages.size() == 2; }, 5000));
+  EXPECT_EQ(client.messages, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+  // Over: messages go out at once again.
+  sim.pushText(QStringLiteral("third"));
+  ASSERT_TRUE(sim.waitFor([&] { return client.messages.size() == 3; }, 1000));
+}

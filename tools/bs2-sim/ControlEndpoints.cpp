@@ -117,6 +117,21 @@ void addControlRoutes(Router &router, Server &server) {
     s.feed().deafenAll();
     return done();
   });
+  add("POST", QStringLiteral("/sim/stall"), [](Server &s, const HttpRequest &r) {
+    const std::optional<qint64> ms = number(r, QStringLiteral("ms"), 0, 3600000);
+    if (!ms)
+      return bad(QStringLiteral("?ms=N (0-3600000) is required"));
+    // After this reply is written, or the caller would wait for the stall itself.
+    QTimer::singleShot(0, &s, [&s, ms = static_cast<int>(*ms)] { s.stall(ms); });
+    return done();
+  });
+  add("POST", QStringLiteral("/sim/clock"), [](Server &s, const HttpRequest &r) {
+    const std::optional<qint64> ms = number(r, QStringLiteral("offset-ms"), -864000000, 864000000);
+    if (!ms)
+      return bad(QStringLiteral("?offset-ms=N (within ten days) is required"));
+    s.setClockOffset(*ms);
+    return done();
+  });
   add("POST", QStringLiteral("/sim/end-sessions"), [](Server &s, const HttpRequest &) {
     s.sessions().clear();
     return done();
@@ -164,7 +179,11 @@ void addControlRoutes(Router &router, Server &server) {
     const std::optional<qint64> ms = number(r, QStringLiteral("ms"), 0, 600000);
     if (!ms)
       return bad(QStringLiteral("?ms=N (0-600000) is required"));
-    s.controls().setDelay(static_cast<int>(*ms));
+    const QString path = r.query.queryItemValue(QStringLiteral("path"), QUrl::FullyDecoded);
+    if (path.isEmpty())
+      s.controls().setDelay(static_cast<int>(*ms));
+    else
+      s.controls().setPathDelay(path, static_cast<int>(*ms));
     return done();
   });
   add("POST", QStringLiteral("/sim/demo"), [](Server &s, const HttpRequest &r) {

@@ -2,12 +2,18 @@
 
 #include <QTimer>
 
+#include <utility>
+
 namespace bs2sim {
 namespace {
 constexpr QLatin1String kSessionPrefix("bs-session-id=");
 }
 
-EventFeed::EventFeed(const Sessions &sessions, QObject *parent) : QObject(parent), m_sessions(sessions) {}
+EventFeed::EventFeed(const Sessions &sessions, QObject *parent) : QObject(parent), m_sessions(sessions) {
+  m_hold.setSingleShot(true);
+  m_hold.setTimerType(Qt::PreciseTimer);
+  connect(&m_hold, &QTimer::timeout, this, [this] { holdFor(0); });
+}
 
 EventFeed::~EventFeed() { dropAll(); }
 
@@ -59,11 +65,26 @@ int EventFeed::push(const QString &text) {
   int sent = 0;
   for (const QPointer<QWebSocket> &socket : sockets(true)) {
     if (socket) {
-      socket->sendTextMessage(text);
+      if (m_hold.isActive())
+        m_held.append({socket, text});
+      else
+        socket->sendTextMessage(text);
       ++sent;
     }
   }
   return sent;
+}
+
+void EventFeed::holdFor(int ms) {
+  if (ms > 0) {
+    m_hold.start(ms);
+    return;
+  }
+  m_hold.stop();
+  const QList<QPair<QPointer<QWebSocket>, QString>> held = std::exchange(m_held, {});
+  for (const auto &[socket, text] : held)
+    if (socket && socket->state() == QAbstractSocket::ConnectedState)
+      socket->sendTextMessage(text);
 }
 
 void EventFeed::setOutgoingFrameSize(quint64 bytes) {

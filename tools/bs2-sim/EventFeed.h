@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QWebSocket>
 
 #include <memory>
@@ -31,6 +32,8 @@ public:
   // The sockets open now stop reading: pings go unanswered and nothing is sent to them, while their
   // TCP connections stay up (a half-open link). Later connections are not affected.
   void deafenAll();
+  // Messages pushed during the next `ms` are kept and sent together when it ends (0 ends a hold).
+  void holdFor(int ms);
 
   int openCount() const;
   int startedCount() const;
@@ -53,6 +56,8 @@ private:
   std::vector<std::unique_ptr<QWebSocket>> m_retired; // disconnected, deleted on the next turn
   QStringList m_texts;
   std::optional<quint64> m_frameSize;
+  QTimer m_hold;
+  QList<QPair<QPointer<QWebSocket>, QString>> m_held;
 };
 
 } // namespace bs2sim

@@ -11,7 +11,7 @@
 namespace bs2sim {
 
 QByteArray punchEventJson(const PunchParts &parts) {
-  const QString now = serverDateTime(QDateTime::currentDateTimeUtc());
+  const QString now = serverDateTime(parts.at.isValid() ? parts.at : QDateTime::currentDateTimeUtc());
   const QString id = QString::number(QRandomGenerator::global()->bounded(1, 1'000'000'000));
   QJsonObject event{
       {QStringLiteral("id"), id},

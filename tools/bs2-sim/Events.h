@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 
@@ -16,9 +17,10 @@ struct PunchParts {
   QString deviceName;
   int eventCode = 4867;
   QJsonObject eventType; // the catalogue row of the code; empty texts when unknown
+  QDateTime at;          // when it happened (UTC); now when not set
 };
 
-// {"Event": {...}} as the server sends it on the event WebSocket, dated now.
+// {"Event": {...}} as the server sends it on the event WebSocket, dated parts.at.
 QByteArray punchEventJson(const PunchParts &parts);
 
 } // namespace bs2sim

@@ -32,4 +32,11 @@ void ReplyControls::malformIfDue(HttpReply &reply) {
                                     : reply.body.left(std::max<qsizetype>(1, reply.body.size() / 2));
 }
 
+void ReplyControls::setPathDelay(const QString &path, int ms) {
+  if (ms <= 0)
+    m_pathDelays.remove(path);
+  else
+    m_pathDelays.insert(path, ms);
+}
+
 } // namespace bs2sim

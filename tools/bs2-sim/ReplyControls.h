@@ -2,7 +2,9 @@
 
 #include "Http.h"
 
+#include <QHash>
 #include <QList>
+#include <QString>
 
 #include <optional>
 
@@ -18,7 +20,11 @@ public:
   void failFeedStarts(int count) { m_feedStartFailures += std::max(0, count); }
   bool takeFeedStartFailure();
   void setDelay(int ms) { m_delayMs = std::max(0, ms); }
+  // Replies to one path only (e.g. "/api/users/7") wait this long, on top of the general delay;
+  // 0 removes it. A stuck call is a long one.
+  void setPathDelay(const QString &path, int ms);
   int delayMs() const { return m_delayMs; }
+  int delayMs(const QString &path) const { return m_delayMs + m_pathDelays.value(path); }
 
   // The canned failure for this reply, if one is queued (used up by the call).
   std::optional<HttpReply> takeFailure();
@@ -30,6 +36,7 @@ private:
   int m_malformed = 0;
   int m_feedStartFailures = 0;
   int m_delayMs = 0;
+  QHash<QString, int> m_pathDelays;
 };
 
 } // namespace bs2sim

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -172,14 +173,36 @@ void Server::handle(HttpRequest request, QTcpSocket *socket) {
     m_requests.removeFirst(); // a long demo run must not grow without end
   m_requests.append(request.received);
   HttpReply reply = answerApi(request);
-  if (m_controls.delayMs() == 0) {
-    SimHttpServer::reply(socket, reply, closeAfter);
+  const int delay = m_controls.delayMs(request.received.path);
+  if (delay == 0) {
+    sendApiReply(socket, std::move(reply), closeAfter);
     return;
   }
   // The socket is the timer's context: a connection that goes away takes the pending reply with it.
   // A precise timer: a coarse one may fire up to 5% early, and the delay is a promised minimum.
-  QTimer::singleShot(m_controls.delayMs(), Qt::PreciseTimer, socket,
-                     [socket, reply, closeAfter] { SimHttpServer::reply(socket, reply, closeAfter); });
+  QTimer::singleShot(delay, Qt::PreciseTimer, socket,
+                     [this, socket, reply, closeAfter] { sendApiReply(socket, reply, closeAfter); });
+}
+
+void Server::sendApiReply(QTcpSocket *socket, HttpReply reply, bool closeAfter) {
+  if (m_stalled && !m_stalledUntil.hasExpired()) {
+    QTimer::singleShot(std::max<qint64>(0, m_stalledUntil.remainingTime()), Qt::PreciseTimer, socket,
+                       [this, socket, reply, closeAfter] { sendApiReply(socket, reply, closeAfter); });
+    return;
+  }
+  // Written when it leaves, as a server's HTTP layer does.
+  reply.headers.push_back(
+      {QByteArrayLiteral("Date"),
+       QLocale::c().toString(clock(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")).toLatin1()});
+  SimHttpServer::reply(socket, reply, closeAfter);
+}
+
+QDateTime Server::clock() const { return QDateTime::currentDateTimeUtc().addMSecs(m_clockOffsetMs); }
+
+void Server::stall(int ms) {
+  m_stalled = ms > 0;
+  m_stalledUntil = QDeadlineTimer(std::max(0, ms));
+  m_feed.holdFor(ms);
 }
 
 HttpReply Server::answerApi(const HttpRequest &request) {
@@ -228,6 +251,7 @@ QByteArray Server::punchEventFor(const QString &userId, const QString &deviceId,
       parts.deviceName = device.value(QStringLiteral("name")).toString();
   parts.eventCode = eventCode;
   parts.eventType = AdminData::findEventType(m_model.admin.eventTypes, eventCode);
+  parts.at = clock();
   return punchEventJson(parts);
 }
 

@@ -8,6 +8,8 @@
 #include "SimHttpServer.h"
 #include "Simulator.h"
 
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QTimer>
@@ -46,6 +48,13 @@ public:
   QList<RecordedRequest> &requests() { return m_requests; }
 
   QByteArray punchEventFor(const QString &userId, const QString &deviceId, int eventCode) const;
+  // The server's own clock: this computer's plus an offset, in its replies' Date headers and its
+  // events' times.
+  void setClockOffset(qint64 ms) { m_clockOffsetMs = ms; }
+  QDateTime clock() const;
+  // A network that holds everything the server sends for `ms` (REST replies and feed messages),
+  // then delivers it at once, as a link that stalls and heals does.
+  void stall(int ms);
   void setDemoMode(int intervalMs);
   // Appends the message's "Event" to the event log, as the server logs every event whether or not
   // anyone listens. False when the message has no "Event" object.
@@ -53,6 +62,7 @@ public:
 
 private:
   void handle(HttpRequest request, QTcpSocket *socket);
+  void sendApiReply(QTcpSocket *socket, HttpReply reply, bool closeAfter);
   HttpReply answerApi(const HttpRequest &request);
   HttpReply answerControl(const HttpRequest &request);
   void acceptWebSockets();
@@ -72,6 +82,9 @@ private:
   QTimer m_demo;
   QTimer m_relisten;
   bool m_refusing = false;
+  qint64 m_clockOffsetMs = 0;
+  QDeadlineTimer m_stalledUntil{QDeadlineTimer::Forever};
+  bool m_stalled = false;
 };
 
 } // namespace bs2sim

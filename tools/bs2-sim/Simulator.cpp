@@ -102,6 +102,18 @@ void Simulator::setReplyDelay(int ms) {
   m_core->call([&](Server &s) { s.controls().setDelay(ms); });
 }
 
+void Simulator::setPathDelay(const QString &path, int ms) {
+  m_core->call([&](Server &s) { s.controls().setPathDelay(path, ms); });
+}
+
+void Simulator::stall(int ms) {
+  m_core->call([&](Server &s) { s.stall(ms); });
+}
+
+void Simulator::setClockOffset(qint64 ms) {
+  m_core->call([&](Server &s) { s.setClockOffset(ms); });
+}
+
 void Simulator::logEvent(QByteArray eventJson) {
   if (!m_core->call([&](Server &s) { return s.logEvent(eventJson); }))
     throw Exception(QStringLiteral("Not an event message (no \"Event\" object): ") +

@@ -77,6 +77,13 @@ public:
   // start), while every other request answers normally.
   void failFeedStarts(int count = 1);
   void setReplyDelay(int ms); // every later REST reply waits this long (0 = none)
+  // Replies to this path ("/api/users/7") wait this long on top (0 = none): a call that sticks.
+  void setPathDelay(const QString &path, int ms);
+  // Everything the server sends (REST replies, feed messages) is held for `ms`, then delivered at
+  // once, as by a network that stalls and heals. Pings are still answered.
+  void stall(int ms);
+  // The server's clock runs this far from this computer's: its Date headers and its events' times.
+  void setClockOffset(qint64 ms);
   // Every session ends now, as after the server's session time-out: the next call with one gets 401
   // with code "10" and "Login required.", and its event feed stops.
   void endSessions();

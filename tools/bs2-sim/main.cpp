@@ -52,7 +52,11 @@ int main(int argc, char *argv[]) {
       QStringLiteral("session-lifetime"),
       QStringLiteral("End every session MS milliseconds after its login, as the server's time-out does."),
       QStringLiteral("MS"));
-  parser.addOptions({port, bind, cert, key, fixture, demo, photoFormat, sessionLifetime});
+  const QCommandLineOption clockOffset(
+      QStringLiteral("clock-offset"),
+      QStringLiteral("Run the server's clock MS milliseconds ahead of this computer's (negative: behind)."),
+      QStringLiteral("MS"));
+  parser.addOptions({port, bind, cert, key, fixture, demo, photoFormat, sessionLifetime, clockOffset});
   parser.process(app);
 
   bool ok = false;
@@ -81,6 +85,14 @@ int main(int argc, char *argv[]) {
       return 2;
     }
   }
+  qint64 offsetMs = 0;
+  if (parser.isSet(clockOffset)) {
+    offsetMs = parser.value(clockOffset).toLongLong(&ok);
+    if (!ok) {
+      print(QStringLiteral("bs2-sim: --clock-offset needs a number of milliseconds"));
+      return 2;
+    }
+  }
   const QString format = parser.value(photoFormat).toLower();
   if (format != u"jpeg" && format != u"png") {
     print(QStringLiteral("bs2-sim: --photo-format is jpeg or png"));
@@ -102,6 +114,8 @@ int main(int argc, char *argv[]) {
       simulator.setDemoMode(demoMs);
     if (lifetimeMs > 0)
       simulator.setSessionLifetime(lifetimeMs);
+    if (offsetMs != 0)
+      simulator.setClockOffset(offsetMs);
     print(QStringLiteral("BioStar 2 simulator"));
     print(QStringLiteral("  REST API:  ") + simulator.apiUrl());
     print(QStringLiteral("  WebSocket: ") + simulator.wsUrl());
