@@ -7,6 +7,7 @@
 #include "net/AbortSwitch.h"
 #include "net/HttpClient.h"
 
+#include <QDateTime>
 #include <QSslCertificate>
 #include <QWebSocket>
 
@@ -92,6 +93,15 @@ net::Request TDM_BS2API::sessionRequest(net::Method method, const QString &fullU
 
 net::Response TDM_BS2API::send(const net::Request &request) {
   net::Response reply = m_http->execute(request);
+  if (const std::optional<QByteArray> date = reply.header("Date")) {
+    // "Sun, 06 Nov 1994 08:49:37 GMT": RFC 2822's form, whose zone Qt reads as a number.
+    QString text = QString::fromLatin1(date->trimmed());
+    if (text.endsWith(u" GMT"_s))
+      text = text.chopped(3) + u"+0000"_s;
+    const QDateTime server = QDateTime::fromString(text, Qt::RFC2822Date);
+    if (server.isValid())
+      m_lastServerClock = TServerClockReading{server.toUTC(), QDateTime::currentDateTimeUtc()};
+  }
   RESTRequestHTTPProtocolError(reply);
   return reply;
 }

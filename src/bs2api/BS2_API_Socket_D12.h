@@ -7,6 +7,7 @@
 #include "json/JsonValue.h"
 
 #include <QAbstractSocket>
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
@@ -37,6 +38,13 @@ using TBS2SocketEvent = std::function<void(const std::optional<json::Value> &jv)
 using TBS2SocketClientConnectionStatus = std::function<void(int statusCode, const QString &info)>;
 
 enum TRESTRequestMethod { rmPOST, rmPUT, rmGET, rmDELETE, rmPATCH };
+
+// The server's clock as a reply's Date header gave it (whole seconds), and this computer's UTC time
+// when that reply arrived.
+struct TServerClockReading {
+  QDateTime server;
+  QDateTime local;
+};
 
 // The BioStar 2 API client: the REST session, its calls and the event WebSocket.
 // Its sections, one file each in bs2api/:
@@ -74,6 +82,9 @@ public:
 
   // Once tripped (from any thread), the REST call in progress and every later one fail at once.
   void setAbortSwitch(std::shared_ptr<net::AbortSwitch> abort);
+
+  // The Date header of the latest reply that carried a readable one; nullopt before.
+  const std::optional<TServerClockReading> &lastServerClock() const { return m_lastServerClock; }
 
   // The certificate that the server at t_ip:t_port presents, checked the standard way (system roots
   // plus the CA file, host name t_ip) whatever the pin; its publicKeyPin is the value to trust.
@@ -232,4 +243,5 @@ private:
   bool m_connectDone = false;
   std::optional<QString> m_connectError;
   std::optional<TResponse> m_lastEventsStart;
+  std::optional<TServerClockReading> m_lastServerClock;
 };
