@@ -122,6 +122,9 @@ TAppSeams AppFixture::seams() {
   s.linkClock = m_linkClock;
   s.pongInterval = m_pongInterval;
   s.pongTimeout = m_pongTimeout;
+  s.sessionCheckInterval = m_sessionCheck;
+  s.punchLateAfter = m_lateAfter;
+  s.recoveryTimeouts = m_recoveryTimeouts;
   s.localAddress = [] { return u"127.0.0.1"_s; };
   s.trustCertificate = [this](QWidget *, const QString &question,
                               const std::vector<std::pair<QString, QString>> &rows) {

@@ -96,6 +96,9 @@ protected:
   std::function<QDateTime()> m_linkClock;
   std::chrono::milliseconds m_pongInterval{30000};
   std::chrono::milliseconds m_pongTimeout{10000};
+  std::chrono::milliseconds m_sessionCheck{15000};
+  std::chrono::milliseconds m_lateAfter{10000};
+  std::function<RecoveryTimeouts(int)> m_recoveryTimeouts;
 };
 
 // Known data of the test fixture.

@@ -16,6 +16,16 @@ using viewercore::LinkState;
 
 namespace {
 
+MissedPunch missed(const QString &person, const QString &device, const QString &time,
+                   MissedPunch::Kind kind = MissedPunch::Kind::Missed) {
+  MissedPunch row;
+  row.person = person;
+  row.device = device;
+  row.time = time;
+  row.kind = kind;
+  return row;
+}
+
 class LinkStateIndicatorTest : public ::testing::Test {
 protected:
   TFAppBottomPanel bar{[](const QUrl &) {}, nullptr};
@@ -67,8 +77,8 @@ TEST_F(LinkStateIndicatorTest, EachStateHasItsColourAndTheSupervisorsText) {
 
 TEST_F(LinkStateIndicatorTest, AClickListsThePunchesMissedDuringTheOutage) {
   dot->setStatus(LinkState::Connected, u"Connected since 2026-12-20 09:00:00"_s);
-  dot->setMissedPunches({{u"Anna Puig (Id. 7)"_s, u"Main Entrance"_s, u"2026-12-20 08:55:10"_s},
-                         {QString(), u"Gate"_s, u"2026-12-20 08:57:00"_s}});
+  dot->setMissedPunches({missed(u"Anna Puig (Id. 7)"_s, u"Main Entrance"_s, u"2026-12-20 08:55:10"_s),
+                         missed(QString(), u"Gate"_s, u"2026-12-20 08:57:00"_s)});
   EXPECT_EQ(dot->toolTip(), u"Connected since 2026-12-20 09:00:00\n\nPunches while the link was down: 2\n"
                             u"2026-12-20 08:55:10  Anna Puig (Id. 7)  Main Entrance\n"
                             u"2026-12-20 08:57:00  -  Gate"_s);
@@ -93,7 +103,7 @@ TEST_F(LinkStateIndicatorTest, AClickListsThePunchesMissedDuringTheOutage) {
 TEST_F(LinkStateIndicatorTest, ALongListIsShortenedInTheTooltipOnly) {
   std::vector<MissedPunch> many;
   for (int i = 0; i < 25; ++i)
-    many.push_back({u"(Id. "_s + QString::number(i) + u")"_s, u"Gate"_s, u"2026-12-20 08:00:00"_s});
+    many.push_back(missed(u"(Id. "_s + QString::number(i) + u")"_s, u"Gate"_s, u"2026-12-20 08:00:00"_s));
   dot->setMissedPunches(many);
   EXPECT_EQ(dot->toolTip().count(u'\n'), 2 + 10 + 1);
   EXPECT_TRUE(dot->toolTip().endsWith(u"(click for all)"_s));

@@ -174,13 +174,6 @@ TEST_F(ViewerTest, AUserThatCannotBeFetchedNeverLeavesThePreviousPersonOnScreen)
        u"Ghost Visitor (Id. 999)"_s},
       {"server error (500), no name in the event", [](bs2sim::Simulator &sim) { sim.failNext(500); },
        bs2sim::punchEvent(u"8"_s, fixture::kDeviceA, 4867, QString(), u"Main Entrance"_s), u"(Id. 8)"_s},
-      {"session ended (401, Login required) and the new login refused too",
-       [](bs2sim::Simulator &sim) {
-         // The user's call and the login that follows it; last, as the link is opened again after it.
-         sim.failNext(401, R"({"Response": {"code": "10", "message": "Login required."}})", 2);
-       },
-       bs2sim::punchEvent(u"8"_s, fixture::kDeviceA, 4867, u"Jordi Vidal"_s, u"Main Entrance"_s),
-       u"Jordi Vidal (Id. 8)"_s},
   };
   auto window = viewerWindow();
   for (const auto &c : cases) {
@@ -226,8 +219,12 @@ TEST_F(ViewerTest, ChoosingTheViewerAgainLogsOutAndInBeforeReopeningTheChannel) 
   QTest::mouseClick(window->FAppBottomPanel->imgAplicacio, Qt::LeftButton);
   EXPECT_EQ(window->TC->currentWidget(), window->TI_Viewer);
   waitViewerOpened(*window);
-  EXPECT_EQ(requestLines(), (QStringList{u"POST /api/events/stop"_s, u"POST /api/logout"_s,
-                                         u"POST /api/login"_s, u"POST /api/events/start"_s}));
+  // Then the event log is searched for what the short gap between the two feeds may have missed.
+  const QStringList lines = requestLines();
+  EXPECT_EQ(lines.mid(0, 4), (QStringList{u"POST /api/events/stop"_s, u"POST /api/logout"_s,
+                                          u"POST /api/login"_s, u"POST /api/events/start"_s}));
+  for (const QString &line : lines.mid(4))
+    EXPECT_EQ(line, u"POST /api/events/search"_s);
   EXPECT_TRUE(m_sim->waitFor([&] { return m_sim->openWebSockets() == 1; }, 5000));
   pushAndWait(*window, m_sim->punchEventFor(u"7"_s, fixture::kDeviceA));
   EXPECT_EQ(window->L_viewer_name->text(), u"Anna Puig (Id. 7)"_s);

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using viewercore::LinkState;
 
@@ -13,6 +15,7 @@ namespace {
 
 constexpr int kDot = 12;
 constexpr std::size_t kTooltipRows = 10; // the list holds them all; the tooltip stays readable
+const QString kCutLine = u"The server's log held more punches than the list takes."_s;
 
 } // namespace
 
@@ -42,7 +45,9 @@ QColor LinkStateIndicator::colourOf(LinkState state) {
 }
 
 QString LinkStateIndicator::missedLine(const MissedPunch &punch) {
-  return punch.time + u"  "_s + (punch.person.isEmpty() ? u"-"_s : punch.person) + u"  "_s + punch.device;
+  const QString line =
+      punch.time + u"  "_s + (punch.person.isEmpty() ? u"-"_s : punch.person) + u"  "_s + punch.device;
+  return punch.kind == MissedPunch::Kind::Late ? line + u"  (late)"_s : line;
 }
 
 void LinkStateIndicator::setStatus(LinkState state, const QString &tooltip) {
@@ -54,6 +59,20 @@ void LinkStateIndicator::setStatus(LinkState state, const QString &tooltip) {
 
 void LinkStateIndicator::setMissedPunches(std::vector<MissedPunch> punches) {
   m_missed = std::move(punches);
+  m_cut = false;
+  updateToolTip();
+  if (m_popup)
+    m_popup->close();
+}
+
+void LinkStateIndicator::addPunches(const std::vector<MissedPunch> &punches, bool cut) {
+  if (punches.empty() && !cut)
+    return;
+  m_missed.insert(m_missed.end(), punches.begin(), punches.end());
+  if (m_missed.size() > maxRows)
+    m_missed.erase(m_missed.begin(),
+                   m_missed.begin() + static_cast<std::ptrdiff_t>(m_missed.size() - maxRows));
+  m_cut = m_cut || cut;
   updateToolTip();
   if (m_popup)
     m_popup->close();
@@ -61,13 +80,23 @@ void LinkStateIndicator::setMissedPunches(std::vector<MissedPunch> punches) {
 
 void LinkStateIndicator::updateToolTip() {
   QString text = m_statusText;
-  if (!m_missed.empty()) {
-    text += u"\n\nPunches while the link was down: "_s + QString::number(m_missed.size());
-    for (std::size_t i = 0; i < m_missed.size() && i < kTooltipRows; ++i)
-      text += u"\n"_s + missedLine(m_missed[i]);
-    if (m_missed.size() > kTooltipRows)
-      text += u"\n... (click for all)"_s;
-  }
+  const auto late =
+      static_cast<std::size_t>(std::count_if(m_missed.begin(), m_missed.end(), [](const MissedPunch &p) {
+        return p.kind == MissedPunch::Kind::Late;
+      }));
+  if (m_missed.size() > late)
+    text += u"\n\nPunches while the link was down: "_s + QString::number(m_missed.size() - late);
+  if (late > 0)
+    text += (m_missed.size() > late ? u"\n"_s : u"\n\n"_s) + u"Punches too late to show: "_s +
+            QString::number(late);
+  // The newest: an operator looks for what just happened.
+  const std::size_t first = m_missed.size() > kTooltipRows ? m_missed.size() - kTooltipRows : 0;
+  for (std::size_t i = first; i < m_missed.size(); ++i)
+    text += u"\n"_s + missedLine(m_missed[i]);
+  if (m_missed.size() > kTooltipRows)
+    text += u"\n... (click for all)"_s;
+  if (m_cut)
+    text += u"\n"_s + kCutLine;
   setToolTip(text);
 }
 
@@ -87,6 +116,8 @@ void LinkStateIndicator::openMissedList() {
     list->addItem(u"No punches were missed"_s);
   for (const MissedPunch &punch : m_missed)
     list->addItem(missedLine(punch));
+  if (m_cut)
+    list->addItem(kCutLine);
   auto *layout = new QVBoxLayout(popup);
   layout->setContentsMargins(2, 2, 2, 2);
   layout->addWidget(list);

@@ -15,7 +15,8 @@ class QListWidget;
 
 // The dot at the right of the bottom bar that says whether punches can reach the viewer: green
 // connected, amber connecting or reconnecting, red login refused, grey not configured. Its tooltip
-// is the link's own text and the punches missed during the last outage; a click lists those.
+// is the link's own text and the punches the operator did not see as they happened (missed during an
+// outage, or late); a click lists them all.
 class LinkStateIndicator : public QWidget {
   Q_OBJECT
 public:
@@ -23,7 +24,11 @@ public:
 
   // `tooltip` is the supervisor's text for the state (LinkSupervisor::tooltip).
   void setStatus(viewercore::LinkState state, const QString &tooltip);
+  // The list becomes these punches.
   void setMissedPunches(std::vector<MissedPunch> punches);
+  // These punches join the list (the newest maxRows are kept); cut: the server's log held more.
+  void addPunches(const std::vector<MissedPunch> &punches, bool cut);
+  static constexpr std::size_t maxRows = 2000;
 
   viewercore::LinkState state() const { return m_state; }
   QColor colour() const { return colourOf(m_state); }
@@ -48,5 +53,6 @@ private:
   viewercore::LinkState m_state = viewercore::LinkState::NotConfigured;
   QString m_statusText;
   std::vector<MissedPunch> m_missed;
+  bool m_cut = false;
   QPointer<QFrame> m_popup;
 };

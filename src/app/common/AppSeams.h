@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/common/UpgradeSeams.h"
+#include "app/viewercore/AutoReconnect.h"
 
 #include <QDateTime>
 #include <QString>
@@ -56,6 +57,12 @@ struct TAppSeams {
   // How often the open event channel is pinged, and how long its pong may take.
   std::chrono::milliseconds pongInterval{30000};
   std::chrono::milliseconds pongTimeout{10000};
+  // How often the viewer's session is checked with a cheap call while its channel is open.
+  std::chrono::milliseconds sessionCheckInterval{15000};
+  // How long after it happened a punch may still appear as happening now; later it is listed as late.
+  std::chrono::milliseconds punchLateAfter{10000};
+  // The time-outs of an automatic attempt of the link's recovery, by its number; empty: the program's.
+  std::function<RecoveryTimeouts(int attempt)> recoveryTimeouts;
 
   static TAppSeams system();
 };

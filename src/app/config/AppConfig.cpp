@@ -195,6 +195,10 @@ void TFAppConfig::Inicialitzar(QWidget *cform, bool activar_control_acces, QPush
   gAPI = std::make_unique<ServerThread>(m_seams.abortSwitch, m_seams.upgrade.ultimaVersio, m_seams.now);
   ServerLink *link = gAPI->link();
   link->setPongPeriods(m_seams.pongInterval, m_seams.pongTimeout);
+  link->setSessionCheckInterval(m_seams.sessionCheckInterval);
+  link->setLateAfter(m_seams.punchLateAfter);
+  if (m_seams.recoveryTimeouts)
+    link->setRecoveryTimeouts(m_seams.recoveryTimeouts);
   connect(link, &ServerLink::loginTested, this, &TFAppConfig::loginTestFinished);
   connect(link, &ServerLink::updateChecked, this,
           [this](const UpdateAnswer &answer) { upgradeAnswered(answer, m_upgradeForced); });

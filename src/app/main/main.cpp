@@ -1,5 +1,5 @@
-#include "app/main/CommandLine.h"
 #include "app/main/Main.h"
+#include "app/main/CommandLine.h"
 #include "app/main/SingleInstance.h"
 
 #include "core/Exception.h"

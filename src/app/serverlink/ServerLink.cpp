@@ -1,22 +1,22 @@
 #include "app/serverlink/ServerLink.h"
 
-#include "app/serverlink/PhotoFromBase64.h"
+#include "app/serverlink/OutageSearch.h"
+#include "app/serverlink/PunchFeed.h"
 #include "app/viewercore/AutoReconnect.h"
 #include "app/viewercore/ConnectionSettings.h"
 #include "app/viewercore/LinkFailure.h"
 #include "app/viewercore/LoginFailure.h"
 #include "app/viewercore/PongWatch.h"
-#include "app/viewercore/PunchFilter.h"
 #include "bs2api/BS2_API_Socket_D12.h"
 #include "bs2records/BS2_API_CustomTypes.h"
 #include "core/Exception.h"
 #include "net/AbortSwitch.h"
+#include "net/TransportError.h"
 #include "settings/APIRegistry.h"
 #include "settings/AppIdentity.h"
-#include "settings/SettingsNames.h"
-#include "settings/TryRead.h"
 
 #include <QMutexLocker>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QWebSocket>
 
@@ -26,21 +26,54 @@ namespace {
 
 QString folder() { return AppIdentity().AppSettingsFolder; }
 
+// The client's own defaults, back in force after an attempt of the recovery.
+constexpr std::chrono::milliseconds kConnectTimeout{10000};
+constexpr std::chrono::milliseconds kWholeTimeout{30000};
+constexpr std::chrono::milliseconds kCheckTimeout{5000};
+
 } // namespace
 
 ServerLink::ServerLink(std::shared_ptr<net::AbortSwitch> abort, UpdateQuery updateQuery,
                        std::function<QDateTime()> now)
-    : m_api(new TDM_BS2API(this)), m_updateQuery(std::move(updateQuery)), m_now(std::move(now)),
-      m_pongInterval(PongWatch::defaultInterval), m_pongTimeout(PongWatch::defaultTimeout) {
+    : m_api(new TDM_BS2API(this)), m_abort(std::move(abort)), m_updateQuery(std::move(updateQuery)),
+      m_now(std::move(now)), m_pongInterval(PongWatch::defaultInterval),
+      m_pongTimeout(PongWatch::defaultTimeout),
+      m_lanes(std::make_unique<SessionLanes>(m_abort, sessionLanes)),
+      m_feed(new PunchFeed(
+          *m_lanes, m_now,
+          [this] {
+            const QMutexLocker lock(&m_sizeLock);
+            return m_photoSize;
+          },
+          this)),
+      m_outage(new OutageSearch(*m_lanes, m_feed->ledger(), m_feed->clock(), this)) {
   qRegisterMetaType<LoginOutcome>();
   qRegisterMetaType<DeviceListing>();
   qRegisterMetaType<ViewerFrame>();
   qRegisterMetaType<UpdateAnswer>();
-  m_api->setAbortSwitch(std::move(abort));
+  qRegisterMetaType<std::vector<MissedPunch>>();
+  m_api->setAbortSwitch(m_abort);
   watchChannel();
+
+  connect(m_feed, &PunchFeed::messageArrived, this, &ServerLink::messageArrived);
+  connect(m_feed, &PunchFeed::punchAccepted, this, &ServerLink::punchAccepted);
+  connect(m_feed, &PunchFeed::frameReady, this, &ServerLink::frameReady);
+  connect(m_feed, &PunchFeed::messageHandled, this, &ServerLink::messageHandled);
+  connect(m_feed, &PunchFeed::acceptedCodesRead, this, &ServerLink::acceptedCodesRead);
+  connect(m_feed, &PunchFeed::messageWanted, this, &ServerLink::messageWanted);
+  connect(m_feed, &PunchFeed::lateListed, this,
+          [this](const std::vector<MissedPunch> &late) { Q_EMIT punchesListed(late, false); });
+  connect(m_feed, &PunchFeed::sessionEnded, this, [this] { reportLoss(u"The server ended the session"_s); });
+  connect(m_outage, &OutageSearch::listed, this, &ServerLink::punchesListed);
+
+  m_sessionCheck.setInterval(defaultSessionCheck);
+  connect(&m_sessionCheck, &QTimer::timeout, this, &ServerLink::checkSession);
 }
 
-ServerLink::~ServerLink() = default;
+ServerLink::~ServerLink() {
+  // The lanes post to the feed and the search: they end before either goes.
+  m_lanes->stop();
+}
 
 void ServerLink::setPhotoSize(QSize size) {
   const QMutexLocker lock(&m_sizeLock);
@@ -55,6 +88,20 @@ void ServerLink::setPongPeriods(std::chrono::milliseconds interval, std::chrono:
       m_pongWatch->deleteLater();
       m_pongWatch = nullptr;
     }
+  });
+}
+
+void ServerLink::setSessionCheckInterval(std::chrono::milliseconds interval) {
+  post([this, interval] { m_sessionCheck.setInterval(interval); });
+}
+
+void ServerLink::setLateAfter(std::chrono::milliseconds lateAfter) {
+  post([this, lateAfter] { m_feed->setLateAfter(lateAfter); });
+}
+
+void ServerLink::setRecoveryTimeouts(std::function<RecoveryTimeouts(int attempt)> timeouts) {
+  post([this, timeouts = std::move(timeouts)] {
+    m_recoveryTimeouts = timeouts ? timeouts : recoveryTimeouts;
   });
 }
 
@@ -74,12 +121,20 @@ void ServerLink::runJobs() {
   if (m_running)
     return;
   m_running = true;
+  // Whatever a job throws, the queue goes on: a worker stuck with m_running set would run nothing
+  // again.
+  const auto running = qScopeGuard([this] { m_running = false; });
   while (!m_jobs.empty()) {
     std::function<void()> job = std::move(m_jobs.front());
     m_jobs.pop_front();
-    job();
+    try {
+      job();
+    } catch (const std::exception &e) {
+      qWarning("Server worker: a job failed: %s", e.what());
+    } catch (...) {
+      qWarning("Server worker: a job failed");
+    }
   }
-  m_running = false;
 }
 
 void ServerLink::watchChannel() {
@@ -98,6 +153,8 @@ void ServerLink::watchPongs() {
   if (!m_pongWatch) {
     // Created here, on the worker's thread: its timers must run beside the socket.
     m_pongWatch = new PongWatch(this, m_pongInterval, m_pongTimeout);
+    connect(m_pongWatch, &PongWatch::answered, this,
+            [this] { m_feed->pongArrived(QDateTime::currentDateTimeUtc()); });
     connect(m_pongWatch, &PongWatch::silent, this, [this] {
       reportLoss(u"No answer from the server to the channel's ping"_s);
       m_reopening = true; // our own close is not another loss
@@ -115,10 +172,14 @@ void ServerLink::reportLoss(const QString &reason) {
   if (!ViewerEventsActive || m_lossReported)
     return;
   m_lossReported = true;
+  m_sessionCheck.stop();
   if (m_pongWatch)
     m_pongWatch->stop();
+  m_outage->lost(m_feed->provenAt());
   Q_EMIT linkLost(reason);
 }
+
+void ServerLink::readClock() { m_feed->clockRead(m_api->lastServerClock()); }
 
 void ServerLink::setTrustedCaFile(const QString &pemPath) {
   post([this, pemPath] {
@@ -154,15 +215,25 @@ void ServerLink::testLogin(const LoginRequest &request) {
   });
 }
 
-void ServerLink::openViewer() {
-  post([this] { doOpenViewer(); });
+void ServerLink::openViewer(std::optional<int> recoveryAttempt) {
+  post([this, recoveryAttempt] { doOpenViewer(recoveryAttempt); });
 }
 
-void ServerLink::doOpenViewer() {
+void ServerLink::doOpenViewer(std::optional<int> recoveryAttempt) {
   Q_EMIT openStarted();
   m_reopening = true;
+  m_sessionCheck.stop();
   if (m_pongWatch)
     m_pongWatch->stop();
+  // An attempt of the recovery must not hang on a link that has just healed: short time-outs.
+  if (recoveryAttempt) {
+    const RecoveryTimeouts timeouts = m_recoveryTimeouts(*recoveryAttempt);
+    m_api->setTimeouts(timeouts.connect, timeouts.whole);
+  }
+  const auto defaults = qScopeGuard([this] { m_api->setTimeouts(kConnectTimeout, kWholeTimeout); });
+  // The old feed ends here: what it may miss until the new one runs is searched afterwards.
+  if (ViewerEventsActive)
+    m_outage->lost(m_feed->provenAt());
   bool refused = false;
   try {
     TAPIRegistry store(folder(), true);
@@ -173,22 +244,26 @@ void ServerLink::doOpenViewer() {
     }
     const ConnectionSettings connection = ConnectionSettings::read(store);
     TResponse response;
+    json::Value reply;
     try {
-      m_api->Login(response, connection.url, connection.loginId, connection.password, QString());
+      reply = m_api->Login(response, connection.url, connection.loginId, connection.password, QString());
     } catch (const std::exception &e) {
+      readClock();
       refused = classifyLoginFailure(e, connection.address + u':' + connection.port).isRefusedLogin();
       throw;
     }
+    readClock();
     if (!response.ok) {
       refused = loginFailure(response) == LinkFailure::LoginRefused;
       throw Exception(u"Error Login"_s);
     }
-    // Each message becomes a job of its own, handled in arrival order.
+    m_ownUserId = u"1"_s; // the administrator's usual id, when the reply does not say
+    if (const std::optional<json::Value> own = reply.path("User.user_id"); own && !own->text().isEmpty())
+      m_ownUserId = own->text();
+    // Each message is handled in arrival order on this thread.
     m_api->EventsActivate(connection.channelIsHttps(), connection.address, connection.port,
-                          [this](const std::optional<json::Value> &jv) {
-                            m_jobs.push_back([this, jv] { handleMessage(jv); });
-                            runJobs();
-                          });
+                          [this](const std::optional<json::Value> &jv) { m_feed->handle(jv); });
+    readClock();
     ViewerEventsActive = true;
     // The client opens the channel whatever events/start answered; without a started feed no
     // punch can arrive.
@@ -204,7 +279,13 @@ void ServerLink::doOpenViewer() {
     }
     m_reopening = false;
     m_lossReported = false;
+    const QDateTime startedAt = QDateTime::currentDateTimeUtc();
+    m_session = SessionSnapshot{m_api->url, m_api->bs_session_id, m_api->trustedCaFile(),
+                                m_api->pinnedPublicKey(), m_session.generation + 1};
+    m_feed->sessionStarted(m_session, startedAt);
+    m_outage->reconnected(startedAt, m_session);
     watchPongs();
+    m_sessionCheck.start();
     Q_EMIT channelOpened();
   } catch (const Exception &e) {
     m_reopening = false;
@@ -212,96 +293,47 @@ void ServerLink::doOpenViewer() {
   }
 }
 
-bool ServerLink::loginAgain() {
-  try {
-    TAPIRegistry store(folder(), true);
-    const ConnectionSettings connection = ConnectionSettings::read(store);
-    TResponse response;
-    m_api->Login(response, connection.url, connection.loginId, connection.password, QString());
-    return response.ok;
-  } catch (const Exception &) {
-    return false;
-  }
-}
-
-void ServerLink::handleMessage(const std::optional<json::Value> &jv) {
-  Q_EMIT messageArrived();
-  const auto handled = qScopeGuard([this] { Q_EMIT messageHandled(); });
-  std::optional<json::Value> event;
-  if (jv)
-    event = jv->member("Event");
-  if (!event)
+void ServerLink::checkSession() {
+  // One check at a time: a slow server gets no second one on top.
+  if (m_checkRunning || !ViewerEventsActive || m_lossReported)
     return;
-  const std::optional<PunchOrigin> origin = punchOrigin(*event);
-  if (!origin)
-    return;
-
-  try {
-    TAPIRegistry store(folder(), true);
-    // Filters and display; a failure here ends this message silently.
-    try {
-      const QString acceptedCodes = store.ReadString(SettingsNames::EventTypePunches);
-      Q_EMIT acceptedCodesRead(acceptedCodes);
-      const DeviceSelection selected = [&store](const QString &deviceId) {
-        return TryReadBool(store, SettingsNames::device(deviceId));
-      };
-      if (!isAcceptedPunch(*origin, acceptedCodes, selected))
-        return;
-    } catch (const Exception &) {
-      return;
-    }
-
-    if (const std::optional<QString> userId = punchUserId(*event)) {
-      Q_EMIT punchAccepted();
-      showPerson(*event, *userId, viewerAutoReconnect(store));
-    } else {
-      Q_EMIT punchAccepted();
-      ViewerFrame frame;
-      frame.display = eventDisplay(*event, displayTimeText(m_now()));
-      Q_EMIT frameReady(frame);
-    }
-  } catch (const Exception &e) {
-    Q_EMIT messageWanted(u"WebSocketEvent ERROR: "_s + e.message());
-  }
-}
-
-void ServerLink::showPerson(const json::Value &event, const QString &userId, bool mayLogInAgain) {
-  ViewerFrame frame;
-  try {
-    TUser user;
-    TResponse response;
-    m_api->getUser(response, user, userId);
-    if (mayLogInAgain && sessionEnded(response)) {
-      // The server ended the session (its time-out): log in again and ask once more. The feed
-      // belonged to the ended session, so the channel is opened again after this punch.
-      if (loginAgain()) {
-        user = TUser();
-        response = TResponse();
-        m_api->getUser(response, user, userId);
-      }
-      reportLoss(u"The server ended the session"_s);
-    }
-    // A refused call (401, "Login required") fills no record: never show an empty one.
-    frame.display = response.ok ? personDisplay(event, user, displayTimeText(m_now()))
-                                : failedUserDisplay(event, displayTimeText(m_now()));
-    frame.photo = photoFor(frame.display);
-  } catch (const Exception &) {
-    // Unknown user (404) or a failed call: still this punch, never the previous person.
-    frame = ViewerFrame();
-    frame.display = failedUserDisplay(event, displayTimeText(m_now()));
-  }
-  Q_EMIT frameReady(frame);
-}
-
-QImage ServerLink::photoFor(const ViewerDisplay &display) {
-  if (!display.photo)
-    return {};
-  QSize target;
-  {
-    const QMutexLocker lock(&m_sizeLock);
-    target = m_photoSize;
-  }
-  return decodedPhoto(*display.photo, target, m_photoDecoder);
+  m_checkRunning = true;
+  const QPointer<ServerLink> self(this);
+  const std::uint64_t generation = m_session.generation;
+  m_lanes->post(SessionLanes::Kind::Background, m_session, kCheckTimeout, kCheckTimeout,
+                [self, generation, userId = m_ownUserId](TDM_BS2API *api, PhotoDecoder &) {
+                  enum class Answer { Alive, Ended, Unknown } answer = Answer::Unknown;
+                  std::optional<TServerClockReading> clock;
+                  const QDateTime sentAt = QDateTime::currentDateTimeUtc();
+                  if (api) {
+                    try {
+                      TUser user;
+                      TResponse response;
+                      api->getUser(response, user, userId);
+                      answer = sessionEnded(response) ? Answer::Ended : Answer::Alive;
+                    } catch (const net::TransportError &) {
+                      // no answer says nothing of the session; the channel's ping watches the link
+                    } catch (const Exception &) {
+                      answer = Answer::Alive; // an HTTP error status: the server took the session
+                    }
+                    clock = api->lastServerClock();
+                  }
+                  QMetaObject::invokeMethod(
+                      self.data(),
+                      [self, generation, answer, clock, sentAt] {
+                        if (!self)
+                          return;
+                        self->m_checkRunning = false;
+                        self->m_feed->clockRead(clock);
+                        if (generation != self->m_session.generation)
+                          return; // a check of a session that is gone
+                        if (answer == Answer::Alive)
+                          self->m_feed->authenticated(sentAt);
+                        else if (answer == Answer::Ended)
+                          self->reportLoss(u"The server ended the session"_s);
+                      },
+                      Qt::QueuedConnection);
+                });
 }
 
 void ServerLink::listDevices() {
@@ -316,6 +348,7 @@ void ServerLink::listDevices() {
     } catch (const Exception &e) {
       listing.error = e.message();
     }
+    readClock();
     for (const TDevice &device : devices.device)
       listing.devices.push_back({device.Id, device.Name, device.Status == 1});
     Q_EMIT devicesListed(listing);
@@ -339,6 +372,9 @@ void ServerLink::checkUpdate(const QString &aplicacio) {
 void ServerLink::closeChannel() {
   post([this] {
     m_reopening = true; // our own close is not a lost channel
+    m_sessionCheck.stop();
+    m_feed->shutdown();
+    m_outage->shutdown();
     // Its timers belong to this thread: they go here, not with this object after the thread ends.
     delete m_pongWatch;
     m_pongWatch = nullptr;

@@ -1,36 +1,47 @@
 #pragma once
 
 #include "app/serverlink/ServerLinkValues.h"
-#include "app/viewercore/PhotoDecode.h"
+#include "app/serverlink/SessionLanes.h"
+#include "app/viewercore/AutoReconnect.h"
+#include "app/viewercore/MissedPunches.h"
 #include "json/JsonValue.h"
 
 #include <QDateTime>
 #include <QMutex>
 #include <QObject>
 #include <QSize>
+#include <QTimer>
 
 #include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
+class OutageSearch;
 class PongWatch;
+class PunchFeed;
 class TDM_BS2API;
 struct TResponse;
 namespace net {
 class AbortSwitch;
 }
 
-// The program's one API client, REST and event channel together, on the server worker's thread.
-// Every request (and every channel message) is one job; jobs run one at a time in the order they
-// came, each to its end (a message: the filter, the blocking getUser, the photo's decoding) before
-// the next starts. Results leave as queued signals carrying plain values; nothing here touches a
-// window. The request methods may be called from any thread.
+// The program's API client, REST and event channel together, on the server worker's thread. Every
+// request is one job; jobs run one at a time in the order they came, each to its end. The channel's
+// messages go to the punch feed, which fetches each person on a session lane beside this thread (so a
+// slow fetch never holds the channel) and hands the punches on in order. Results leave as queued
+// signals carrying plain values; nothing here touches a window. The request methods may be called
+// from any thread.
 class ServerLink : public QObject {
   Q_OBJECT
 public:
   using UpdateQuery = std::function<bool(const QString &aplicacio, QString &version, QString &text)>;
+
+  // How many calls on the viewer's session may run at once beside the channel.
+  static constexpr int sessionLanes = 4;
+  static constexpr std::chrono::milliseconds defaultSessionCheck{15000};
 
   ServerLink(std::shared_ptr<net::AbortSwitch> abort, UpdateQuery updateQuery,
              std::function<QDateTime()> now);
@@ -39,15 +50,22 @@ public:
   // The size the photos are decoded for (any thread).
   void setPhotoSize(QSize size);
 
-  // How often the open channel is pinged and how long a pong may take (any thread; the next opening
-  // uses them).
+  // How often the open channel is pinged and how long a pong may take, and how often the session is
+  // checked with a cheap call while the channel is open (any thread; the next opening uses them).
   void setPongPeriods(std::chrono::milliseconds interval, std::chrono::milliseconds timeout);
+  void setSessionCheckInterval(std::chrono::milliseconds interval);
+  // How long after it happened a punch may still be shown as happening now (any thread).
+  void setLateAfter(std::chrono::milliseconds lateAfter);
+  // The time-outs of an automatic attempt's calls, by its number (recoveryTimeouts unless set).
+  void setRecoveryTimeouts(std::function<RecoveryTimeouts(int attempt)> timeouts);
 
   // --- Requests, each queued as one job ---
   void setTrustedCaFile(const QString &pemPath);
   void testLogin(const LoginRequest &request);
-  // The viewer's (re)open: the old channel and session closed, a new login, the channel opened.
-  void openViewer();
+  // The viewer's (re)open: the old channel and session closed, a new login, the channel opened, and a
+  // search of what the old feed may have missed. recoveryAttempt: an automatic attempt of the link's
+  // recovery (its number in the outage), whose calls have time-outs that fit a retry.
+  void openViewer(std::optional<int> recoveryAttempt = std::nullopt);
   void listDevices();
   void checkUpdate(const QString &aplicacio);
   // Shuts the channel (the client's disconnection handler); errors are ignored.
@@ -72,24 +90,24 @@ Q_SIGNALS:
   void frameReady(const ViewerFrame &frame); // what the viewer shows for an accepted event
   void messageWanted(const QString &text);   // a message box the handling asks for
   void messageHandled();                     // a channel message's handling has ended
-  // The accepted event types as a message\'s handling read them (the page\'s hint follows them).
+  // The accepted event types as a message's handling read them (the page's hint follows them).
   void acceptedCodesRead(const QString &acceptedCodes);
+  // Punches the operator did not see as they happened: missed during an outage, or late. Oldest
+  // first within a batch; cut: the server's log held more than the list takes.
+  void punchesListed(const std::vector<MissedPunch> &punches, bool cut);
 
 private:
   void post(std::function<void()> job);
   void runJobs();
-  void doOpenViewer();
-  void handleMessage(const std::optional<json::Value> &jv);
+  void doOpenViewer(std::optional<int> recoveryAttempt);
   void watchChannel();
   void watchPongs();
   void reportLoss(const QString &reason);
-  // Logs in again with the stored connection; false when that fails.
-  bool loginAgain();
-  // mayLogInAgain: the viewer's recovery is on, so an ended session is logged in again once.
-  void showPerson(const json::Value &event, const QString &userId, bool mayLogInAgain);
-  QImage photoFor(const ViewerDisplay &display);
+  void checkSession();
+  void readClock();
 
   TDM_BS2API *m_api; // child of this object
+  std::shared_ptr<net::AbortSwitch> m_abort;
   UpdateQuery m_updateQuery;
   std::function<QDateTime()> m_now;
   std::deque<std::function<void()>> m_jobs;
@@ -102,5 +120,12 @@ private:
   std::chrono::milliseconds m_pongTimeout;
   mutable QMutex m_sizeLock;
   QSize m_photoSize;
-  PhotoDecoder m_photoDecoder; // the worker's only
+  std::unique_ptr<SessionLanes> m_lanes;
+  PunchFeed *m_feed;      // child
+  OutageSearch *m_outage; // child
+  SessionSnapshot m_session;
+  QString m_ownUserId; // the logged-in administrator, whose record the session check reads
+  QTimer m_sessionCheck{this};
+  bool m_checkRunning = false;
+  std::function<RecoveryTimeouts(int attempt)> m_recoveryTimeouts = recoveryTimeouts;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/viewercore/MissedPunches.h"
 #include "app/viewercore/ViewerDisplay.h"
 
 #include <QImage>
@@ -48,7 +49,7 @@ struct ViewerFrame {
   QImage photo; // null: the image is cleared (no photo, or one that did not decode)
 };
 
-// The update service's answer: asked is false when it had nothing to say.
+// The update service's answer: answered is false when it had nothing to say.
 struct UpdateAnswer {
   bool answered = false;
   QString newest;

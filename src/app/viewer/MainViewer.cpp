@@ -39,6 +39,7 @@ void TFMain::bindServer() {
   connect(link, &ServerLink::channelFailed, this,
           [this](const QString &error) { viewerOpened(false, error); });
   connect(link, &ServerLink::devicesListed, this, &TFMain::devicesListed);
+  connect(link, &ServerLink::punchesListed, FAppBottomPanel->imgLinkState, &LinkStateIndicator::addPunches);
   bindLinkRecovery();
 }
 
@@ -57,8 +58,6 @@ void TFMain::bindLinkRecovery() {
   m_linkController = new LinkController(FAppConfig->server(), m_seams.linkClock, this);
   connect(m_linkController, &LinkController::statusChanged, this, &TFMain::showLinkState);
   connect(m_linkController, &LinkController::attemptDue, this, [this] { openViewerChannel(true); });
-  connect(m_linkController, &LinkController::missedPunchesFound, FAppBottomPanel->imgLinkState,
-          &LinkStateIndicator::setMissedPunches);
   showLinkState();
 }
 
@@ -115,7 +114,11 @@ void TFMain::openViewerChannel(bool automatic) {
   if (!automatic)
     TI_Viewer->setCursor(Qt::WaitCursor);
   handPhotoSize();
-  link->openViewer();
+  // An attempt of the recovery says which one it is: its calls get time-outs that fit a retry.
+  std::optional<int> attempt;
+  if (automatic && m_linkController)
+    attempt = std::max(1, m_linkController->driver().status().attempt);
+  link->openViewer(attempt);
 }
 
 bool TFMain::eventFilter(QObject *watched, QEvent *event) {

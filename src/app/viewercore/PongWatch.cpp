@@ -6,12 +6,26 @@ PongWatch::PongWatch(QObject *parent, std::chrono::milliseconds interval, std::c
     : QObject(parent) {
   m_pingTimer.setInterval(interval);
   m_deadline.setSingleShot(true);
-  m_deadline.setInterval(timeout);
+  m_timeout = static_cast<int>(timeout.count());
   connect(&m_pingTimer, &QTimer::timeout, this, &PongWatch::ping);
-  connect(&m_deadline, &QTimer::timeout, this, [this] {
-    stop();
-    Q_EMIT silent();
-  });
+  connect(&m_deadline, &QTimer::timeout, this, &PongWatch::deadlinePassed);
+}
+
+namespace {
+// A deadline that comes this much after its time was held up by a thread busy elsewhere, and a pong
+// may wait unread behind it; that long is given for it to be read before the channel counts as silent.
+constexpr qint64 kHeldUpMs = 500;
+constexpr int kGraceMs = 1000;
+} // namespace
+
+void PongWatch::deadlinePassed() {
+  if (!m_graced && m_sincePing.isValid() && m_sincePing.elapsed() > m_timeout + kHeldUpMs) {
+    m_graced = true;
+    m_deadline.start(kGraceMs);
+    return;
+  }
+  stop();
+  Q_EMIT silent();
 }
 
 void PongWatch::watch(QWebSocket *socket) {
@@ -40,11 +54,15 @@ void PongWatch::ping() {
     return; // a closed channel reports itself; nothing to ask
   m_socket->ping();
   // One deadline for the oldest unanswered ping: a later ping does not push it back.
-  if (!m_deadline.isActive())
-    m_deadline.start();
+  if (!m_deadline.isActive()) {
+    m_graced = false;
+    m_sincePing.start();
+    m_deadline.start(m_timeout);
+  }
 }
 
 void PongWatch::pongArrived() {
   ++m_pongs;
   m_deadline.stop();
+  Q_EMIT answered();
 }

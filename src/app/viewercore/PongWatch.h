@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -28,6 +29,8 @@ public:
 Q_SIGNALS:
   // No pong came in time: treat the link as lost. Sent once per watch().
   void silent();
+  // A pong came: the connection carried traffic both ways just now.
+  void answered();
 
 private:
   void ping();
@@ -35,7 +38,12 @@ private:
 
   QPointer<QWebSocket> m_socket;
   QMetaObject::Connection m_pongConnection;
+  void deadlinePassed();
+
   QTimer m_pingTimer;
   QTimer m_deadline;
+  QElapsedTimer m_sincePing;
+  bool m_graced = false;
+  int m_timeout = 0; // ms
   int m_pongs = 0;
 };

@@ -1,42 +1,36 @@
 #include "app/viewercore/ViewerDisplay.h"
 
-#include "app/viewercore/EventMembers.h"
+#include "app/viewercore/Punch.h"
 #include "bs2records/BS2_API_CustomTypes.h"
 
 using namespace Qt::StringLiterals;
 
-std::optional<QString> punchUserId(const json::Value &event) { return eventText(event, "user_id.user_id"); }
-
-ViewerDisplay personDisplay(const json::Value &event, const TUser &user, const QString &time) {
+ViewerDisplay personDisplay(const Punch &punch, const TUser &user, const QString &time) {
   ViewerDisplay d;
   d.nameLine = user.Name() + u" (Id. "_s + user.UserId + u")"_s;
   d.groupAndTimeLine = user.UserGroup.Name + u" / "_s + time;
-  d.deviceLine = eventText(event, "device_id.name").value_or(QString());
+  d.deviceLine = punch.deviceName.value_or(QString());
   if (user.PhotoExist != u"false"_s)
     d.photo = user.Photo;
   d.startsReset = true;
   return d;
 }
 
-ViewerDisplay failedUserDisplay(const json::Value &event, const QString &time) {
+ViewerDisplay failedUserDisplay(const Punch &punch, const QString &time) {
   ViewerDisplay d;
-  const QString id = punchUserId(event).value_or(QString());
-  const QString name = eventText(event, "user_id.name").value_or(QString());
-  const QString idPart = u"(Id. "_s + id + u")"_s;
-  d.nameLine = name.isEmpty() ? idPart : name + u" "_s + idPart;
+  d.nameLine = personLine(punch.userName, punch.userId.value_or(QString()));
   // No group is known; the time alone still says when the punch came.
   d.groupAndTimeLine = time;
-  d.deviceLine = eventText(event, "device_id.name").value_or(QString());
+  d.deviceLine = punch.deviceName.value_or(QString());
   d.startsReset = true;
   return d;
 }
 
-ViewerDisplay eventDisplay(const json::Value &event, const QString &time) {
+ViewerDisplay eventDisplay(const Punch &punch, const QString &time) {
   ViewerDisplay d;
-  d.nameLine = eventText(event, "event_type_id.name").value_or(u"UNKNOWN EVENT"_s);
-  const std::optional<QString> description = eventText(event, "event_type_id.description");
-  d.groupAndTimeLine = description ? *description + u" / "_s + time : QString();
-  d.deviceLine = eventText(event, "device_id.name").value_or(u"UNKNOWN DEVICE"_s);
+  d.nameLine = punch.typeName.value_or(u"UNKNOWN EVENT"_s);
+  d.groupAndTimeLine = punch.typeDescription ? *punch.typeDescription + u" / "_s + time : QString();
+  d.deviceLine = punch.deviceName.value_or(u"UNKNOWN DEVICE"_s);
   return d;
 }
 

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "json/JsonValue.h"
-
 #include <QDateTime>
 #include <QString>
 
 #include <optional>
 
 class TUser;
+struct Punch;
 
 // What the viewer page shows; the widget only renders it.
 struct ViewerDisplay {
@@ -18,16 +17,13 @@ struct ViewerDisplay {
   bool startsReset = false;     // a person's punch: the display resets after the period
 };
 
-// The person of a punch ("user_id.user_id"); nullopt for an event without a person.
-std::optional<QString> punchUserId(const json::Value &event);
-
 // A person's punch with the fetched user; time is the moment of display as shown.
-ViewerDisplay personDisplay(const json::Value &event, const TUser &user, const QString &time);
+ViewerDisplay personDisplay(const Punch &punch, const TUser &user, const QString &time);
 // A person's punch whose user could not be fetched (unknown user, refused or failed call): the
 // event's own name and id, no group, no photo, so the previous person never stays on screen.
-ViewerDisplay failedUserDisplay(const json::Value &event, const QString &time);
+ViewerDisplay failedUserDisplay(const Punch &punch, const QString &time);
 // An accepted event without a person: the event type's name and description.
-ViewerDisplay eventDisplay(const json::Value &event, const QString &time);
+ViewerDisplay eventDisplay(const Punch &punch, const QString &time);
 // After the period: placeholders.
 ViewerDisplay resetDisplay();
 

@@ -7,6 +7,18 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+MissedPunch missed(const QString &person, const QString &device, const QString &time) {
+  MissedPunch row;
+  row.person = person;
+  row.device = device;
+  row.time = time;
+  return row;
+}
+
+} // namespace
+
 TEST(MissedPunches, TakesOnlyQuotedWholeCodesFromTheStoredText) {
   const struct {
     QString stored;
@@ -60,7 +72,7 @@ TEST(MissedPunches, RowsNameThePersonAndDeviceOldestFirst) {
   };
   ASSERT_EQ(rows.size(), 3u);
   // An unreadable time sorts first and is shown as sent.
-  EXPECT_EQ(rows[0], (MissedPunch{QString(), u"Gate"_s, u"not a time"_s}));
-  EXPECT_EQ(rows[1], (MissedPunch{u"(Id. 9)"_s, u"541530002"_s, local(earlier)}));
-  EXPECT_EQ(rows[2], (MissedPunch{u"Anna Puig (Id. 7)"_s, u"Main Entrance"_s, local(later)}));
+  EXPECT_EQ(rows[0], missed(QString(), u"Gate"_s, u"not a time"_s));
+  EXPECT_EQ(rows[1], missed(u"(Id. 9)"_s, u"541530002"_s, local(earlier)));
+  EXPECT_EQ(rows[2], missed(u"Anna Puig (Id. 7)"_s, u"Main Entrance"_s, local(later)));
 }

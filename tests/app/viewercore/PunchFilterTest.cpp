@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-json::Value eventOf(const char *text) { return json::Value::parse(QByteArrayView(text)); }
+Punch eventOf(const char *text) { return punchFromEvent(json::Value::parse(QByteArrayView(text))); }
 
 struct FilterCase {
   const char *what;
@@ -60,12 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"an event without its device", R"({"event_type_id":{"code":"4865"}})", kTwoCodes, false}));
 
 TEST(PunchOrigin, NeedsTheCodeAndTheDevice) {
-  const std::optional<PunchOrigin> origin =
-      punchOrigin(eventOf(R"({"event_type_id":{"code":"4865"},"device_id":{"id":"101","name":"Gate"}})"));
-  ASSERT_TRUE(origin);
-  EXPECT_EQ(origin->code, u"4865"_s);
-  EXPECT_EQ(origin->deviceId, u"101"_s);
-  EXPECT_FALSE(punchOrigin(eventOf(R"({"event_type_id":{"code":"4865"},"device_id":{}})")));
+  const Punch punch = eventOf(R"({"event_type_id":{"code":"4865"},"device_id":{"id":"101","name":"Gate"}})");
+  ASSERT_TRUE(punch.hasOrigin());
+  EXPECT_EQ(punch.code, u"4865"_s);
+  EXPECT_EQ(punch.deviceId, u"101"_s);
+  EXPECT_FALSE(eventOf(R"({"event_type_id":{"code":"4865"},"device_id":{}})").hasOrigin());
 }
 
 TEST(PunchFilterSelection, AskedOnlyForTheEventsDevice) {
@@ -74,11 +73,17 @@ TEST(PunchFilterSelection, AskedOnlyForTheEventsDevice) {
     asked << id;
     return true;
   };
-  EXPECT_FALSE(isAcceptedPunch(PunchOrigin{u"1"_s, u"101"_s}, kTwoCodes, record)); // code refused first
+  auto origin = [](const QString &code, const QString &device) {
+    Punch punch;
+    punch.code = code;
+    punch.deviceId = device;
+    return punch;
+  };
+  EXPECT_FALSE(isAcceptedPunch(origin(u"1"_s, u"101"_s), kTwoCodes, record)); // code refused first
   EXPECT_TRUE(asked.isEmpty());
-  EXPECT_TRUE(isAcceptedPunch(PunchOrigin{u"4865"_s, u"101"_s}, kTwoCodes, record));
+  EXPECT_TRUE(isAcceptedPunch(origin(u"4865"_s, u"101"_s), kTwoCodes, record));
   EXPECT_EQ(asked, QStringList{u"101"_s});
-  EXPECT_FALSE(isAcceptedPunch(PunchOrigin{u"4865"_s, u"101"_s}, kTwoCodes, DeviceSelection()));
+  EXPECT_FALSE(isAcceptedPunch(origin(u"4865"_s, u"101"_s), kTwoCodes, DeviceSelection()));
 }
 
 } // namespace

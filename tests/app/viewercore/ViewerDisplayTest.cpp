@@ -1,6 +1,8 @@
 // What the viewer page shows for an event, without a window.
 #include "app/viewercore/ViewerDisplay.h"
 
+#include "app/viewercore/Punch.h"
+
 #include "bs2records/BS2_API_CustomTypes.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 json::Value parsed(const char *text) { return json::Value::parse(QByteArrayView(text)); }
+Punch punch(const char *event) { return punchFromEvent(parsed(event)); }
 
 const QString kTime = u"2026-03-01 08:15:00"_s;
 
@@ -33,7 +36,7 @@ class PersonDisplay : public ::testing::TestWithParam<PersonCase> {};
 
 TEST_P(PersonDisplay, ShowsTheFetchedUser) {
   const PersonCase &c = GetParam();
-  const ViewerDisplay d = personDisplay(parsed(c.event), userOf(c.user), kTime);
+  const ViewerDisplay d = personDisplay(punch(c.event), userOf(c.user), kTime);
   EXPECT_EQ(d.nameLine, c.nameLine) << c.what;
   EXPECT_EQ(d.groupAndTimeLine, c.groupLine) << c.what;
   EXPECT_EQ(d.deviceLine, c.deviceLine) << c.what;
@@ -69,7 +72,7 @@ class FailedUserDisplay : public ::testing::TestWithParam<FailedUserCase> {};
 // The user could not be fetched: the screen still changes to this punch, from the event alone.
 TEST_P(FailedUserDisplay, ShowsThePunchFromTheEvent) {
   const FailedUserCase &c = GetParam();
-  const ViewerDisplay d = failedUserDisplay(parsed(c.event), kTime);
+  const ViewerDisplay d = failedUserDisplay(punch(c.event), kTime);
   EXPECT_EQ(d.nameLine, c.nameLine) << c.what;
   EXPECT_EQ(d.groupAndTimeLine, kTime) << c.what;
   EXPECT_EQ(d.deviceLine, c.deviceLine) << c.what;
@@ -106,7 +109,7 @@ class EventDisplay : public ::testing::TestWithParam<EventCase> {};
 
 TEST_P(EventDisplay, ShowsTheEventType) {
   const EventCase &c = GetParam();
-  const ViewerDisplay d = eventDisplay(parsed(c.event), kTime);
+  const ViewerDisplay d = eventDisplay(punch(c.event), kTime);
   EXPECT_EQ(d.nameLine, c.nameLine) << c.what;
   EXPECT_EQ(d.groupAndTimeLine, c.groupLine) << c.what;
   EXPECT_EQ(d.deviceLine, c.deviceLine) << c.what;
@@ -138,9 +141,11 @@ TEST(ViewerDisplayReset, PlaceholdersAndNoPhoto) {
 }
 
 TEST(ViewerDisplayPerson, OnlyAnEventWithAUserIdIsAPersons) {
-  EXPECT_EQ(punchUserId(parsed(R"({"user_id":{"user_id":"7","name":"Anna"}})")), u"7"_s);
-  EXPECT_FALSE(punchUserId(parsed(R"({"user_id":{"name":"Anna"}})")));
-  EXPECT_FALSE(punchUserId(parsed(R"({"device_id":{"id":"1"}})")));
+  EXPECT_EQ(punch(R"({"user_id":{"user_id":"7","name":"Anna"}})").userId, u"7"_s);
+  EXPECT_FALSE(punch(R"({"user_id":{"name":"Anna"}})").userId);
+  EXPECT_FALSE(punch(R"({"device_id":{"id":"1"}})").userId);
+  // An empty id names nobody: no request for "users/" is ever made from it.
+  EXPECT_FALSE(punch(R"({"user_id":{"user_id":"","name":"Anna"}})").userId);
 }
 
 TEST(ViewerDisplayTime, FourDigitYearAnd24HourClock) {

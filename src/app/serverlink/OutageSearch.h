@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/serverlink/SessionLanes.h"
+#include "app/viewercore/MissedPunches.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+namespace viewercore {
+class PunchLedger;
+class ServerClock;
+} // namespace viewercore
+
+// The search of the server's event log for the punches the feed missed: from the last moment the feed
+// was proven to work to the moment a new feed started, at the selected devices with the accepted event
+// types, on a session lane. Each device is searched on its own; one that fails is tried again with a
+// growing wait until it succeeds, and never forgotten. Every punch is listed once, and none that the
+// desk already showed.
+class OutageSearch : public QObject {
+  Q_OBJECT
+public:
+  // At most this many punches are listed for one outage; the list says when there were more.
+  static constexpr std::size_t rowBound = 5000;
+
+  OutageSearch(SessionLanes &lanes, viewercore::PunchLedger &ledger, const viewercore::ServerClock &clock,
+               QObject *parent = nullptr);
+
+  // The feed may miss punches from `provenAt` (this computer's clock) on: an outage begins there,
+  // unless one has already begun. Nothing was proven (nullopt): nothing to search.
+  void lost(const std::optional<QDateTime> &provenAt);
+  // A new feed started at `at` on this session: the outage ends there and is searched; parts that
+  // failed before are tried again now.
+  void reconnected(const QDateTime &at, const SessionSnapshot &session);
+  bool searching() const { return m_running > 0 || !m_pending.empty(); }
+  // The program closes: no timer of this thread is left running.
+  void shutdown() { m_retry.stop(); }
+
+Q_SIGNALS:
+  // Punches of an outage, oldest first; cut: the log held more than the list takes.
+  void listed(const std::vector<MissedPunch> &punches, bool cut);
+
+private:
+  struct Part {
+    MissedPunchSearch search; // one device
+    int attempt = 0;
+  };
+  void run(Part part);
+  void done(Part part, const std::optional<DeviceMissed> &found, const QString &error);
+  void retryLater();
+  void retryNow();
+
+  SessionLanes &m_lanes;
+  viewercore::PunchLedger &m_ledger;
+  const viewercore::ServerClock &m_clock;
+  SessionSnapshot m_session;
+  std::optional<QDateTime> m_outageFrom;
+  std::vector<Part> m_pending; // failed, waiting for their retry
+  int m_running = 0;
+  QTimer m_retry{this};
+};

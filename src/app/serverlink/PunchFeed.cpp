@@ -1,0 +1,253 @@
+#include "app/serverlink/PunchFeed.h"
+
+#include "app/serverlink/PhotoFromBase64.h"
+#include "app/viewercore/AutoReconnect.h"
+#include "app/viewercore/LinkFailure.h"
+#include "app/viewercore/PunchFilter.h"
+#include "app/viewercore/ViewerDisplay.h"
+#include "bs2api/BS2_API_Socket_D12.h"
+#include "core/Exception.h"
+#include "net/TransportError.h"
+#include "settings/APIRegistry.h"
+#include "settings/AppIdentity.h"
+#include "settings/SettingsNames.h"
+#include "settings/TryRead.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using Clock = std::chrono::steady_clock;
+
+struct PunchFeed::Fetched {
+  enum class Outcome { Found, NotFound, SessionEnded, TooLate };
+  Sequence::Ticket ticket = 0;
+  Outcome outcome = Outcome::NotFound;
+  Person person;
+  std::uint64_t generation = 0;
+  std::optional<QDateTime> authenticatedAt; // the call went out on a session that was still open
+  std::optional<TServerClockReading> clock;
+};
+
+PunchFeed::PunchFeed(SessionLanes &lanes, std::function<QDateTime()> displayNow,
+                     std::function<QSize()> photoSize, QObject *parent)
+    : QObject(parent), m_lanes(lanes), m_displayNow(std::move(displayNow)),
+      m_photoSize(std::move(photoSize)) {
+  m_expiry.setSingleShot(true);
+  connect(&m_expiry, &QTimer::timeout, this, &PunchFeed::release);
+}
+
+void PunchFeed::sessionStarted(const SessionSnapshot &session, const QDateTime &at) {
+  m_session = session;
+  // The new feed is proven from its start; what came before belongs to the search of the gap.
+  m_lastMessage.reset();
+  m_lastPong = at;
+  m_lastAuthenticated = at;
+  for (const Sequence::Ticket ticket : std::exchange(m_awaitingSession, {}))
+    if (const auto it = m_fetches.find(ticket); it != m_fetches.end())
+      fetch(ticket, it->second.userId, it->second.recovery, it->second.deadline);
+  release();
+}
+
+void PunchFeed::pongArrived(const QDateTime &at) { m_lastPong = at; }
+
+void PunchFeed::authenticated(const QDateTime &at) {
+  if (!m_lastAuthenticated || *m_lastAuthenticated < at)
+    m_lastAuthenticated = at;
+}
+
+std::optional<QDateTime> PunchFeed::provenAt() const {
+  std::optional<QDateTime> both;
+  if (m_lastPong && m_lastAuthenticated)
+    both = std::min(*m_lastPong, *m_lastAuthenticated);
+  if (m_lastMessage && (!both || *both < *m_lastMessage))
+    return m_lastMessage;
+  return both;
+}
+
+void PunchFeed::clockRead(const std::optional<TServerClockReading> &reading) {
+  if (reading)
+    m_clock.add(reading->server, reading->local);
+}
+
+void PunchFeed::handle(const std::optional<json::Value> &message) {
+  m_lastMessage = QDateTime::currentDateTimeUtc();
+  Q_EMIT messageArrived();
+  const std::optional<Punch> punch = punchFromMessage(message);
+  if (!punch || !punch->hasOrigin()) {
+    Q_EMIT messageHandled();
+    return;
+  }
+
+  bool recovery = true;
+  try {
+    TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
+    // Filters; a failure here ends this message silently.
+    try {
+      const QString acceptedCodes = store.ReadString(SettingsNames::EventTypePunches);
+      Q_EMIT acceptedCodesRead(acceptedCodes);
+      const DeviceSelection selected = [&store](const QString &deviceId) {
+        return TryReadBool(store, SettingsNames::device(deviceId));
+      };
+      if (!isAcceptedPunch(*punch, acceptedCodes, selected)) {
+        Q_EMIT messageHandled();
+        return;
+      }
+    } catch (const Exception &) {
+      Q_EMIT messageHandled();
+      return;
+    }
+    recovery = viewerAutoReconnect(store);
+  } catch (const Exception &e) {
+    Q_EMIT messageWanted(u"WebSocketEvent ERROR: "_s + e.message());
+    Q_EMIT messageHandled();
+    return;
+  }
+
+  // A punch the desk has already shown or listed (the feed sent it again) is not shown twice.
+  if (!m_ledger.claim(punch->key)) {
+    Q_EMIT messageHandled();
+    return;
+  }
+  const Clock::time_point now = Clock::now();
+  const std::optional<QDateTime> serverNow =
+      m_clock.offsetMs() ? std::optional(m_clock.serverTime(QDateTime::currentDateTimeUtc())) : std::nullopt;
+  const Clock::time_point deadline = viewercore::showDeadline(*punch, serverNow, now, m_lateAfter);
+  const std::optional<QString> userId = punch->userId;
+  const Sequence::Ticket ticket = m_sequence.add(*punch, deadline);
+  if (now > deadline) {
+    // Held up on the way (a network that stalled and healed): never shown as if it happened now.
+    m_sequence.settle(ticket, Person{}, true);
+  } else {
+    Q_EMIT punchAccepted();
+    if (userId)
+      fetch(ticket, *userId, recovery, deadline);
+    else
+      m_sequence.settle(ticket, Person{}, false);
+  }
+  release();
+}
+
+void PunchFeed::fetch(Sequence::Ticket ticket, const QString &userId, bool recovery,
+                      Clock::time_point deadline) {
+  m_fetches[ticket] = Fetch{userId, recovery, deadline};
+  const QPointer<PunchFeed> self(this);
+  const SessionSnapshot session = m_session;
+  const QSize target = m_photoSize ? m_photoSize() : QSize();
+  // No longer than the punch may wait, and never so short that a working server cannot answer.
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  const std::chrono::milliseconds whole = std::clamp(left, std::chrono::milliseconds(1000), fetchTimeout);
+  m_lanes.post(SessionLanes::Kind::Punch, session, std::min(fetchConnectTimeout, whole), whole,
+               [self, ticket, userId, recovery, deadline, target,
+                generation = session.generation](TDM_BS2API *api, PhotoDecoder &decoder) {
+                 Fetched result;
+                 result.ticket = ticket;
+                 result.generation = generation;
+                 if (!api || Clock::now() > deadline) {
+                   // Too late already: the request is not even sent.
+                   result.outcome = api ? Fetched::Outcome::TooLate : Fetched::Outcome::NotFound;
+                 } else {
+                   const QDateTime sentAt = QDateTime::currentDateTimeUtc();
+                   try {
+                     TUser user;
+                     TResponse response;
+                     api->getUser(response, user, userId);
+                     if (response.ok) {
+                       result.outcome = Fetched::Outcome::Found;
+                       result.authenticatedAt = sentAt;
+                       if (user.PhotoExist != u"false"_s)
+                         result.person.photo = decodedPhoto(user.Photo, target, decoder);
+                       user.Photo.clear(); // decoded: the text is not carried on
+                       result.person.kind = Person::Kind::Found;
+                       result.person.user = std::move(user);
+                     } else if (recovery && ::sessionEnded(response)) {
+                       result.outcome = Fetched::Outcome::SessionEnded;
+                     }
+                   } catch (const net::TransportError &e) {
+                     // No answer in time: the person cannot be shown while the punch is current.
+                     if (e.kind() == net::TransportKind::TimedOut)
+                       result.outcome = Fetched::Outcome::TooLate;
+                   } catch (const Exception &) {
+                     // Unknown user (404) or a failed call: this punch still replaces the last one.
+                     result.authenticatedAt = sentAt;
+                   }
+                   result.clock = api->lastServerClock();
+                 }
+                 QMetaObject::invokeMethod(
+                     self.data(),
+                     [self, result = std::move(result)] {
+                       if (self)
+                         self->fetched(result);
+                     },
+                     Qt::QueuedConnection);
+               });
+}
+
+void PunchFeed::fetched(const Fetched &result) {
+  clockRead(result.clock);
+  if (result.authenticatedAt && result.generation == m_session.generation)
+    authenticated(*result.authenticatedAt);
+  if (!m_sequence.waiting(result.ticket))
+    return; // it was listed as late meanwhile
+  switch (result.outcome) {
+  case Fetched::Outcome::Found:
+    m_sequence.settle(result.ticket, result.person, false);
+    break;
+  case Fetched::Outcome::NotFound: {
+    Person failed;
+    failed.kind = Person::Kind::NotFound;
+    m_sequence.settle(result.ticket, failed, false);
+    break;
+  }
+  case Fetched::Outcome::TooLate:
+    m_sequence.settle(result.ticket, Person{}, true);
+    break;
+  case Fetched::Outcome::SessionEnded:
+    // Fetched again on the next session, if that comes while the punch is current.
+    if (result.generation == m_session.generation) {
+      m_awaitingSession.insert(result.ticket);
+      Q_EMIT sessionEnded();
+    } else if (const auto it = m_fetches.find(result.ticket); it != m_fetches.end()) {
+      fetch(result.ticket, it->second.userId, it->second.recovery, it->second.deadline); // one is here
+    }
+    break;
+  }
+  release();
+}
+
+void PunchFeed::release() {
+  std::vector<MissedPunch> late;
+  for (Sequence::Released &done : m_sequence.release(Clock::now())) {
+    m_awaitingSession.erase(done.ticket);
+    m_fetches.erase(done.ticket);
+    if (done.late || !done.result) {
+      late.push_back(listedPunch(done.punch, MissedPunch::Kind::Late));
+    } else {
+      const QString time = displayTimeText(m_displayNow ? m_displayNow() : QDateTime::currentDateTime());
+      ViewerFrame frame;
+      switch (done.result->kind) {
+      case Person::Kind::Found:
+        frame.display = personDisplay(done.punch, done.result->user, time);
+        frame.display.photo.reset(); // already decoded
+        frame.photo = done.result->photo;
+        break;
+      case Person::Kind::NotFound:
+        frame.display = failedUserDisplay(done.punch, time);
+        break;
+      case Person::Kind::NoPerson:
+        frame.display = eventDisplay(done.punch, time);
+        break;
+      }
+      Q_EMIT frameReady(frame);
+    }
+    Q_EMIT messageHandled();
+  }
+  if (!late.empty())
+    Q_EMIT lateListed(late);
+  m_expiry.stop();
+  if (const std::optional<Clock::time_point> next = m_sequence.nextDeadline()) {
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*next - Clock::now());
+    m_expiry.start(std::max<qint64>(0, wait.count() + 1));
+  }
+}
