@@ -4,6 +4,7 @@
 #include "core/Exception.h"
 
 #include <QBuffer>
+#include <QDebug>
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <QPainter>
@@ -11,6 +12,13 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+[[noreturn]] void refuseSize(QSize declared) {
+  const QString message =
+      u"The photo is too large to show: %1x%2 pixels"_s.arg(declared.width()).arg(declared.height());
+  qWarning().noquote() << message;
+  throw Exception(message);
+}
 
 QSize photoDecodeSize(QSize source, QSize target) {
   if (target.isEmpty() || source.isEmpty())
@@ -57,6 +65,8 @@ QImage decodedByQt(const QByteArray &bytes, QSize target) {
   QImageReader reader(&buffer);
   // The header alone gives the size for JPEG and PNG; a format that cannot tell is decoded whole.
   const QSize source = reader.size();
+  if (source.isValid() && !photoSizeAllowed(source, isProgressiveJpeg(bytes)))
+    refuseSize(source);
   if (source.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize)) {
     const QSize step = decoderStep(source, photoDecodeSize(source, target));
     if (step != source)
@@ -73,6 +83,46 @@ QImage decodedByQt(const QByteArray &bytes, QSize target) {
 
 } // namespace
 
+bool photoSizeAllowed(QSize declared, bool progressive) {
+  if (declared.width() <= 0 || declared.height() <= 0)
+    return true; // nothing declared: the decoder's own limits apply
+  const qint64 pixels = qint64(declared.width()) * declared.height();
+  if (declared.width() > kMaxPhotoSide || declared.height() > kMaxPhotoSide || pixels > kMaxPhotoPixels)
+    return false;
+  return !progressive || pixels * 6 <= kMaxProgressiveBytes;
+}
+
+bool isProgressiveJpeg(const QByteArray &bytes) {
+  const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+  const qsizetype size = bytes.size();
+  if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+    return false;
+  qsizetype at = 2;
+  while (at + 4 <= size) {
+    if (data[at] != 0xFF)
+      return false;
+    const unsigned char marker = data[at + 1];
+    if (marker == 0xFF) { // fill byte
+      ++at;
+      continue;
+    }
+    if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+      at += 2;
+      continue;
+    }
+    if (marker == 0xDA || marker == 0xD9)
+      return false; // the scan starts: no progressive frame came before it
+    // Frames of the progressive kinds: SOF2, SOF6, SOF10, SOF14.
+    if (marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE)
+      return true;
+    const int length = (data[at + 2] << 8) | data[at + 3];
+    if (length < 2)
+      return false;
+    at += 2 + length;
+  }
+  return false;
+}
+
 PhotoDecoder::PhotoDecoder() : m_scratch(std::make_unique<JpegScratch>()) {}
 
 PhotoDecoder::~PhotoDecoder() = default;
@@ -82,6 +132,8 @@ QImage decodePhoto(const QByteArray &bytes, QSize target) { return PhotoDecoder(
 QImage PhotoDecoder::decode(const QByteArray &bytes, QSize target) {
   JpegDecoder jpeg(bytes);
   if (const std::optional<QSize> source = jpeg.size()) {
+    if (!photoSizeAllowed(*source, isProgressiveJpeg(bytes)))
+      refuseSize(*source);
     const QSize fitted = photoDecodeSize(*source, target);
     // One attempt with TurboJPEG: what it refuses is no better the second time.
     if (jpeg.scalesInOnePass(fitted)) {

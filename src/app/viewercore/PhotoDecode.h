@@ -17,6 +17,19 @@
 // Throws Exception for data that is not an image. Uses no widget, so it may run on any thread.
 QImage decodePhoto(const QByteArray &bytes, QSize target);
 
+// A portrait never comes near these; a photo whose header claims more is refused before any of it is
+// decoded (an error, logged), so that a hostile or broken photo cannot exhaust the memory.
+inline constexpr qint64 kMaxPhotoPixels = 40'000'000;
+inline constexpr int kMaxPhotoSide = 10000;
+// A progressive JPEG keeps the coefficients of its whole frame while it decodes, whatever size it is
+// reduced to (up to 6 bytes a pixel): it is held to this much of them.
+inline constexpr qint64 kMaxProgressiveBytes = 128LL * 1024 * 1024;
+
+// Whether a photo of this size (as its header declares it) is decoded at all.
+bool photoSizeAllowed(QSize declared, bool progressive);
+// Whether the bytes are a progressive (or other multi-scan) JPEG, from its frame marker.
+bool isProgressiveJpeg(const QByteArray &bytes);
+
 // decodePhoto for photo after photo: keeps its working memory (a JPEG's planes, the pictures it
 // handed out once their holders let go) instead of taking fresh pages for every punch. One thread
 // at a time.

@@ -365,9 +365,12 @@ TEST(PhotoDecodeTest, PhotoInTheServersRecordedShape) {
   EXPECT_EQ(decodePhoto(*bytes, {300, 400}).size(), QSize(60, 80));
 }
 
-// The JPEG with its frame header claiming another size (the scan stays as it was).
+// The JPEG with its frame header (baseline or progressive) claiming another size (the scan stays as
+// it was).
 QByteArray claimingSize(QByteArray jpeg, QSize claimed) {
-  const qsizetype frame = marker(jpeg, '\xC0');
+  qsizetype frame = jpeg.indexOf(QByteArray("\xFF\xC0"));
+  if (frame < 0)
+    frame = marker(jpeg, '\xC2');
   jpeg[frame + 5] = char(claimed.height() >> 8);
   jpeg[frame + 6] = char(claimed.height() & 0xff);
   jpeg[frame + 7] = char(claimed.width() >> 8);
@@ -375,13 +378,45 @@ QByteArray claimingSize(QByteArray jpeg, QSize claimed) {
   return jpeg;
 }
 
-TEST(PhotoDecodeTest, AFrameTooLargeToHoldIsAnErrorNotGigabytes) {
-  // A few bytes may claim a frame of 65000x65000: whole, 17 GB. Refused like Qt's reader refuses it;
-  // reduced to the drawn size it is small enough and still comes (its missing rows filled in).
-  const QByteArray jpeg = encoded(quarters(), "JPEG");
-  EXPECT_THROW(decodePhoto(claimingSize(jpeg, {65000, 65000}), QSize()), Exception);
-  EXPECT_THROW(decodePhoto(claimingSize(jpeg, {20000, 20000}), QSize()), Exception);
-  EXPECT_EQ(decodePhoto(claimingSize(jpeg, {24000, 32000}), {349, 466}).size(), QSize(349, 466));
+TEST(PhotoDecodeTest, APhotoThatClaimsTooLargeAFrameIsRefusedUnread) {
+  // A few bytes may claim a frame of 30000x30000: decoded whole that is gigabytes, and a progressive
+  // one holds every coefficient of it whatever it is reduced to. Refused from the header alone;
+  // within the bounds a frame still comes, reduced to the drawn size (its missing rows filled in).
+  const QByteArray baseline = encoded(quarters(), "JPEG");
+  const QByteArray progressive = progressiveJpeg(quarters());
+  const struct {
+    const char *what;
+    QByteArray bytes;
+    QSize claimed;
+    QSize target;
+    std::optional<QSize> shown; // nullopt: refused
+  } cases[] = {
+      {"baseline 65000 a side", baseline, {65000, 65000}, {}, std::nullopt},
+      {"baseline 30000 a side, drawn small", baseline, {30000, 30000}, {349, 466}, std::nullopt},
+      {"baseline wider than 10000", baseline, {10001, 100}, {349, 466}, std::nullopt},
+      {"baseline over 40 megapixels", baseline, {7000, 7000}, {349, 466}, std::nullopt},
+      {"baseline within the bounds, drawn small", baseline, {6000, 6000}, {349, 466}, QSize(349, 349)},
+      {"progressive 30000 a side, drawn small", progressive, {30000, 30000}, {349, 466}, std::nullopt},
+      {"progressive of 36 megapixels", progressive, {6000, 6000}, {349, 466}, std::nullopt},
+      {"progressive within its bound", progressive, {4000, 4000}, {349, 466}, QSize(349, 349)},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const QByteArray bytes = claimingSize(c.bytes, c.claimed);
+    EXPECT_EQ(isProgressiveJpeg(bytes), c.bytes == progressive);
+    if (c.shown)
+      EXPECT_EQ(decodePhoto(bytes, c.target).size(), *c.shown);
+    else
+      EXPECT_THROW(decodePhoto(bytes, c.target), Exception);
+  }
+}
+
+TEST(PhotoDecodeTest, OnlyAJpegWithAProgressiveFrameIsProgressive) {
+  EXPECT_TRUE(isProgressiveJpeg(progressiveJpeg(quarters())));
+  EXPECT_FALSE(isProgressiveJpeg(encoded(quarters(), "JPEG")));
+  EXPECT_FALSE(isProgressiveJpeg(encoded(quarters(), "PNG")));
+  EXPECT_FALSE(isProgressiveJpeg(QByteArray("\xFF\xD8\xFF\xE0\x00\x01", 6))); // a length that is none
+  EXPECT_FALSE(isProgressiveJpeg({}));
 }
 
 TEST(PhotoDecodeTest, DataThatIsNoImageIsAnError) {
