@@ -18,6 +18,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <charconv>
 #include <chrono>
 #include <vector>
@@ -89,17 +91,29 @@ QByteArray serialise(const std::vector<std::pair<QString, QString>> &members) {
   return out.toUtf8();
 }
 
+// Why a file call failed, in the system's words: Qt 6.4 says "Unknown error" for a short write (a full
+// disk), so the cause is read from errno, taken right after the call.
+QString failureText(const QFileDevice &file, int cause) {
+  const QString qt = file.errorString();
+  if (cause != 0 && (qt.isEmpty() || qt == u"Unknown error"_s))
+    return qt_error_string(cause);
+  return qt;
+}
+
 QString replaceFile(const QString &path, const QByteArray &bytes) {
   QSaveFile file(path);
+  errno = 0;
   if (!file.open(QIODevice::WriteOnly))
-    return path + u": "_s + file.errorString();
+    return path + u": "_s + failureText(file, errno);
   // Holds the encoded administrator password: owner only, whatever the umask or the old file said.
+  errno = 0;
   if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-    return path + u": cannot restrict permissions: "_s + file.errorString();
+    return path + u": cannot restrict permissions: "_s + failureText(file, errno);
   // QSaveFile buffers writes, and Qt 6.4's commit() reports success even when flushing that buffer
   // failed (a full disk): flush first, so that a short write keeps the old file.
+  errno = 0;
   if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
-    return path + u": "_s + file.errorString();
+    return path + u": "_s + failureText(file, errno);
   return {};
 }
 
@@ -128,9 +142,11 @@ public:
   QString acquire() {
     const auto deadline = std::chrono::steady_clock::now() + kLockWait;
     std::chrono::microseconds pause{200};
+    errno = 0;
     while (!m_lock.tryLock(0)) {
       if (m_lock.error() != QLockFile::LockFailedError)
-        return m_lock.fileName() + u": cannot create the lock file"_s;
+        return m_lock.fileName() + u": cannot create the lock file"_s +
+               (errno != 0 ? u" ("_s + qt_error_string(errno) + u")"_s : QString());
       if (takeOverUnreadable())
         continue;
       if (std::chrono::steady_clock::now() >= deadline)

@@ -13,7 +13,9 @@
 
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -86,6 +88,8 @@ TEST_F(SettingsFaults, WriteTheDiskCannotHoldFailsAndKeepsTheOldFile) {
     }
     EXPECT_TRUE(message.startsWith(u"Failed to set data for 'big' ("_s)) << message.toStdString();
     EXPECT_TRUE(message.contains(settingsFilePath())) << message.toStdString();
+    // The cause in the system's words, as a full disk says "No space left on device".
+    EXPECT_TRUE(message.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << message.toStdString();
     EXPECT_EQ(readAllBytes(settingsFilePath()), before);
     EXPECT_EQ(temporaryCopies(), QStringList());
     EXPECT_EQ(TAPIRegistry::GetString(kTestFolder, u"member_99"_s), u"value number 99"_s);
