@@ -258,3 +258,12 @@ TEST_F(Controls, AStallHoldsTheFeedAndTheRepliesThenDeliversThemTogether) {
   sim.pushText(QStringLiteral("third"));
   ASSERT_TRUE(sim.waitFor([&] { return client.messages.size() == 3; }, 1000));
 }
+
+TEST_F(Controls, AFailureAtAPathLeavesEveryOtherPathAlone) {
+  ASSERT_EQ(control(QStringLiteral("fail-at?path=/api/users/2&status=503&count=2")).status, 200);
+  EXPECT_EQ(send(sim.apiUrl() + QStringLiteral("users/3"), "GET", {}, session(id)).status, 200);
+  EXPECT_EQ(user().status, 503);
+  EXPECT_EQ(user().status, 503);
+  EXPECT_EQ(user().status, 200);
+  EXPECT_EQ(control(QStringLiteral("fail-at?status=503")).status, 400);
+}

@@ -117,6 +117,15 @@ void addControlRoutes(Router &router, Server &server) {
     s.feed().deafenAll();
     return done();
   });
+  add("POST", QStringLiteral("/sim/fail-at"), [](Server &s, const HttpRequest &r) {
+    const QString path = r.query.queryItemValue(QStringLiteral("path"), QUrl::FullyDecoded);
+    const std::optional<qint64> status = number(r, QStringLiteral("status"), 100, 599);
+    const qint64 count = number(r, QStringLiteral("count"), 1, 100000).value_or(1);
+    if (path.isEmpty() || !status)
+      return bad(QStringLiteral("?path=/api/...&status=N[&count=C] is required"));
+    s.controls().failNextAt(path, static_cast<int>(*status), static_cast<int>(count));
+    return done();
+  });
   add("POST", QStringLiteral("/sim/stall"), [](Server &s, const HttpRequest &r) {
     const std::optional<qint64> ms = number(r, QStringLiteral("ms"), 0, 3600000);
     if (!ms)

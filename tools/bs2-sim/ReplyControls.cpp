@@ -10,6 +10,22 @@ void ReplyControls::failNext(int status, QByteArray body, int count) {
     m_failures.append(reply);
 }
 
+void ReplyControls::failNextAt(const QString &path, int status, int count) {
+  for (int i = 0; i < count; ++i)
+    m_pathFailures[path].append(
+        errorReply(status, QString::number(status), QStringLiteral("Simulated failure")));
+}
+
+std::optional<HttpReply> ReplyControls::takeFailureAt(const QString &path) {
+  const auto it = m_pathFailures.find(path);
+  if (it == m_pathFailures.end() || it->isEmpty())
+    return std::nullopt;
+  HttpReply reply = it->takeFirst();
+  if (it->isEmpty())
+    m_pathFailures.erase(it);
+  return reply;
+}
+
 std::optional<HttpReply> ReplyControls::takeFailure() {
   if (m_failures.isEmpty())
     return std::nullopt;

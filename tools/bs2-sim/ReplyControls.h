@@ -26,8 +26,13 @@ public:
   int delayMs() const { return m_delayMs; }
   int delayMs(const QString &path) const { return m_delayMs + m_pathDelays.value(path); }
 
+  // The next `count` replies to this path only (e.g. "/api/events/search") are this status with a
+  // "Response" error object; other paths answer normally.
+  void failNextAt(const QString &path, int status, int count);
+
   // The canned failure for this reply, if one is queued (used up by the call).
   std::optional<HttpReply> takeFailure();
+  std::optional<HttpReply> takeFailureAt(const QString &path);
   // Replaces the body by its first half when a malformed reply is due (used up by the call).
   void malformIfDue(HttpReply &reply);
 
@@ -37,6 +42,7 @@ private:
   int m_feedStartFailures = 0;
   int m_delayMs = 0;
   QHash<QString, int> m_pathDelays;
+  QHash<QString, QList<HttpReply>> m_pathFailures;
 };
 
 } // namespace bs2sim

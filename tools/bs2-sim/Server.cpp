@@ -206,6 +206,8 @@ void Server::stall(int ms) {
 }
 
 HttpReply Server::answerApi(const HttpRequest &request) {
+  if (std::optional<HttpReply> failure = m_controls.takeFailureAt(request.received.path))
+    return *failure;
   if (std::optional<HttpReply> failure = m_controls.takeFailure())
     return *failure;
   if (request.received.path == u"/api/events/start" && m_controls.takeFeedStartFailure())

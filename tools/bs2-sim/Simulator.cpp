@@ -102,6 +102,10 @@ void Simulator::setReplyDelay(int ms) {
   m_core->call([&](Server &s) { s.controls().setDelay(ms); });
 }
 
+void Simulator::failNextAt(const QString &path, int httpStatus, int count) {
+  m_core->call([&](Server &s) { s.controls().failNextAt(path, httpStatus, count); });
+}
+
 void Simulator::setPathDelay(const QString &path, int ms) {
   m_core->call([&](Server &s) { s.controls().setPathDelay(path, ms); });
 }

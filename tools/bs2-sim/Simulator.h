@@ -77,6 +77,8 @@ public:
   // start), while every other request answers normally.
   void failFeedStarts(int count = 1);
   void setReplyDelay(int ms); // every later REST reply waits this long (0 = none)
+  // The next `count` replies to this path only fail with this status.
+  void failNextAt(const QString &path, int httpStatus, int count = 1);
   // Replies to this path ("/api/users/7") wait this long on top (0 = none): a call that sticks.
   void setPathDelay(const QString &path, int ms);
   // Everything the server sends (REST replies, feed messages) is held for `ms`, then delivered at

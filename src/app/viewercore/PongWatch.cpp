@@ -53,6 +53,9 @@ void PongWatch::ping() {
   if (m_socket->state() != QAbstractSocket::ConnectedState)
     return; // a closed channel reports itself; nothing to ask
   m_socket->ping();
+  // Out on the wire now, not when this thread next runs its loop: a deadline counted from a ping that
+  // had not left (the thread busy with a slow call) ran out before any pong could come.
+  m_socket->flush();
   // One deadline for the oldest unanswered ping: a later ping does not push it back.
   if (!m_deadline.isActive()) {
     m_graced = false;

@@ -40,8 +40,8 @@ private:
   QMetaObject::Connection m_pongConnection;
   void deadlinePassed();
 
-  QTimer m_pingTimer;
-  QTimer m_deadline;
+  QTimer m_pingTimer{this};
+  QTimer m_deadline{this};
   QElapsedTimer m_sincePing;
   bool m_graced = false;
   int m_timeout = 0; // ms

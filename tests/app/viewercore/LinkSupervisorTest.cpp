@@ -1,5 +1,7 @@
 #include "app/viewercore/LinkSupervisor.h"
 
+#include "app/viewercore/AutoReconnect.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -162,4 +164,20 @@ TEST(LinkSupervisor, ATransportFailureAfterARefusalBacksOffFromTheFirstStep) {
   supervisor.lost(u"Connection refused"_s, t0.addSecs(300));
   EXPECT_EQ(supervisor.status().state, LinkState::Reconnecting);
   EXPECT_EQ(msToNextTry(supervisor, t0.addSecs(300)), 1000);
+}
+
+TEST(RecoveryTimeoutsTest, ShortAtFirstSoThatAStuckAttemptGivesWayLongerAsTheOutageGoesOn) {
+  using std::chrono::milliseconds;
+  const struct {
+    int attempt;
+    milliseconds whole;
+  } cases[] = {{1, milliseconds(6000)},  {2, milliseconds(6000)},  {3, milliseconds(12000)},
+               {4, milliseconds(24000)}, {5, milliseconds(30000)}, {40, milliseconds(30000)}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.attempt);
+    const RecoveryTimeouts timeouts = recoveryTimeouts(c.attempt);
+    EXPECT_EQ(timeouts.whole, c.whole);
+    EXPECT_LE(timeouts.connect, timeouts.whole);
+    EXPECT_LE(timeouts.connect, milliseconds(4000));
+  }
 }

@@ -4,9 +4,13 @@
 #include "bs2-sim/Simulator.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWebSocket>
 
 #include <gtest/gtest.h>
+
+#include <thread>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -60,4 +64,28 @@ TEST_F(PongWatchTest, ASocketThatGoesAwayEndsTheWatch) {
   }
   ASSERT_TRUE(sim.waitFor([&] { return !watch.isWatching(); }, 10000));
   EXPECT_EQ(silent.count(), 0);
+}
+
+TEST_F(PongWatchTest, AThreadBusyRightAfterItsPingNeverCallsAnAnsweringChannelSilent) {
+  // A slow call on the channel's thread starts right after a ping and holds the event loop past the
+  // pong's deadline: the ping must have left before it, and the pong waiting behind it be read.
+  PongWatch watch(nullptr, 50ms, 200ms);
+  QSignalSpy silent(&watch, &PongWatch::silent);
+  QSignalSpy answered(&watch, &PongWatch::answered);
+  // The ping timer's next slot runs right after the watch's own, in the same turn of the loop.
+  QTimer *pings = nullptr;
+  for (QTimer *timer : watch.findChildren<QTimer *>())
+    if (!timer->isSingleShot())
+      pings = timer;
+  ASSERT_NE(pings, nullptr);
+  bool held = false;
+  QObject::connect(pings, &QTimer::timeout, &watch, [&held] {
+    if (!std::exchange(held, true))
+      std::this_thread::sleep_for(700ms);
+  });
+  watch.watch(&socket);
+  ASSERT_TRUE(sim.waitFor([&] { return answered.count() >= 3; }, 10000));
+  EXPECT_TRUE(held);
+  EXPECT_EQ(silent.count(), 0);
+  EXPECT_TRUE(watch.isWatching());
 }
