@@ -135,9 +135,11 @@ void PunchFeed::fetch(Sequence::Ticket ticket, const QString &userId, bool recov
   const QPointer<PunchFeed> self(this);
   const SessionSnapshot session = m_session;
   const QSize target = m_photoSize ? m_photoSize() : QSize();
-  // No longer than the punch may wait, and never so short that a working server cannot answer.
+  // Half of what the punch may wait at most, so that one stuck call gives up while the punches
+  // behind it can still be shown as they happen; never so short that a working server cannot answer.
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  const std::chrono::milliseconds whole = std::clamp(left, std::chrono::milliseconds(1000), fetchTimeout);
+  const std::chrono::milliseconds whole =
+      std::clamp(std::min(left, m_lateAfter / 2), std::chrono::milliseconds(1000), fetchTimeout);
   m_lanes.post(SessionLanes::Kind::Punch, session, std::min(fetchConnectTimeout, whole), whole,
                [self, ticket, userId, recovery, deadline, target,
                 generation = session.generation](TDM_BS2API *api, PhotoDecoder &decoder) {

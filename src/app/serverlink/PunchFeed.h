@@ -34,7 +34,8 @@ class TDM_BS2API;
 class PunchFeed : public QObject {
   Q_OBJECT
 public:
-  // How long a fetch of a punch's person may take: short, so that the punches behind it are not held.
+  // How long a fetch of a punch's person may take at most: short, so that the punches behind it are
+  // not held (and never more than half of how long a punch may wait to be shown).
   static constexpr std::chrono::milliseconds fetchConnectTimeout{3000};
   static constexpr std::chrono::milliseconds fetchTimeout{5000};
 

@@ -40,7 +40,8 @@ std::optional<qint64> ServerClock::offsetMs() const {
     low = std::max(low, b.low);
     high = std::min(high, b.high);
   }
-  return low + (high - low) / 2;
+  // Mostly a reply's way is short: within the header's second rather than at the far end.
+  return low + std::min<qint64>((high - low) / 2, kSecondMs / 2);
 }
 
 QDateTime ServerClock::serverTime(const QDateTime &local) const {
