@@ -65,7 +65,13 @@ HttpReply injectEvent(Server &server, const HttpRequest &request) {
   // A real server logs every event it feeds; ?log=0 plays one the log never got.
   if (request.query.queryItemValue(QStringLiteral("log")) != QStringLiteral("0"))
     server.logEvent(message);
-  return done(server.feed().push(QString::fromUtf8(message)));
+  const int delivered = server.feed().push(QString::fromUtf8(message));
+  // Which event it was, for a caller that accounts for every punch.
+  const QJsonObject sent = QJsonDocument::fromJson(message).object().value(QStringLiteral("Event")).toObject();
+  return json(200, {{QStringLiteral("ok"), true},
+                    {QStringLiteral("delivered"), delivered},
+                    {QStringLiteral("id"), sent.value(QStringLiteral("id"))},
+                    {QStringLiteral("datetime"), sent.value(QStringLiteral("datetime"))}});
 }
 
 HttpReply logEvent(Server &server, const HttpRequest &request) {

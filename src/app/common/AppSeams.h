@@ -58,7 +58,7 @@ struct TAppSeams {
   std::chrono::milliseconds pongInterval{30000};
   std::chrono::milliseconds pongTimeout{10000};
   // How often the viewer's session is checked with a cheap call while its channel is open.
-  std::chrono::milliseconds sessionCheckInterval{15000};
+  std::chrono::milliseconds sessionCheckInterval{5000};
   // How long after it happened a punch may still appear as happening now; later it is listed as late.
   std::chrono::milliseconds punchLateAfter{10000};
   // The time-outs of an automatic attempt of the link's recovery, by its number; empty: the program's.

@@ -41,7 +41,7 @@ public:
 
   // How many calls on the viewer's session may run at once beside the channel.
   static constexpr int sessionLanes = 4;
-  static constexpr std::chrono::milliseconds defaultSessionCheck{15000};
+  static constexpr std::chrono::milliseconds defaultSessionCheck{5000};
 
   ServerLink(std::shared_ptr<net::AbortSwitch> abort, UpdateQuery updateQuery,
              std::function<QDateTime()> now);
