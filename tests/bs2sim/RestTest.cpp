@@ -26,6 +26,7 @@ protected:
 };
 
 TEST_F(Rest, LoginWithTheAdministratorHandsOutASession) {
+  sim.setLoginVersion(QStringLiteral("2.9.4.12"));
   const Reply reply = api(QStringLiteral("login"), "POST", loginBody(sim.adminLogin(), sim.adminPassword()));
   ASSERT_EQ(reply.status, 200) << reply.error.toStdString();
   const QByteArray session = reply.header("bs-session-id");
@@ -33,7 +34,7 @@ TEST_F(Rest, LoginWithTheAdministratorHandsOutASession) {
   EXPECT_EQ(QString::fromLatin1(session), sim.sessionId());
   const QJsonObject body = object(reply.body);
   EXPECT_EQ(body[u"Response"][u"code"].toString(), u"0");
-  EXPECT_FALSE(body[u"version"][u"dbBiostarVersion"].toString().isEmpty());
+  EXPECT_EQ(body[u"version"][u"dbBiostarVersion"].toString(), u"2.9.4.12");
 
   // Every login is a new session.
   const Reply again = api(QStringLiteral("login"), "POST", loginBody(sim.adminLogin(), sim.adminPassword()));

@@ -58,10 +58,14 @@ void compareShapes(const QJsonValue &recorded, const QJsonValue &simulated, cons
   }
 }
 
-// Paths of scalars that are not text, and of date-times not written with two fraction digits.
+// Paths of scalars that are not text, and of date-times not written with two fraction digits. The
+// server's "httpResponseStatus" beside "Response" is the one number every reply carries.
 void checkScalars(const QJsonValue &value, const QString &path, QStringList &numbers, QStringList &dates) {
   static const QRegularExpression kDate(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d\dZ$)"));
-  if (value.isObject()) {
+  if (path == u".httpResponseStatus") {
+    if (!value.isDouble())
+      numbers.append(path + QStringLiteral(" (not a number)"));
+  } else if (value.isObject()) {
     const QJsonObject o = value.toObject();
     for (auto it = o.begin(); it != o.end(); ++it)
       checkScalars(it.value(), path + u'.' + it.key(), numbers, dates);
@@ -110,36 +114,31 @@ protected:
 };
 
 // Members a real reply may carry that the built-in set has no reason to: the administrator's
-// birthday and gender, the optional texts of users, a device's finer network settings.
+// birthday, the optional texts of users, an icon of a device key.
 const QStringList kOptional{
     QStringLiteral(".User.birthday"),
     QStringLiteral(".User.permission.filter"),
     QStringLiteral(".User.permission.module"),
     QStringLiteral(".version.dbVersion"),
-    QStringLiteral(".httpResponseStatus"),
     QStringLiteral(".User.email"),
     QStringLiteral(".User.phone"),
-    QStringLiteral(".User.gender"),
     QStringLiteral(".User.user_title"),
     QStringLiteral(".User.department"),
     QStringLiteral(".User.cards[0].wiegand_format_id"),
     QStringLiteral(".User.user_custom_fields[0].custom_field.type"),
     QStringLiteral(".User.user_custom_fields[0].custom_field.order"),
-    QStringLiteral(".UserCollection.rows[0].gender"),
     QStringLiteral(".UserCollection.rows[0].email"),
     QStringLiteral(".UserGroupCollection.rows[0].inherited"),
-    QStringLiteral(".DeviceCollection.rows[0].version.product_name"),
-    QStringLiteral(".DeviceCollection.rows[0].lan.enable_dhcp"),
-    QStringLiteral(".DeviceCollection.rows[0].lan.gateway"),
-    QStringLiteral(".DeviceCollection.rows[0].lan.subnet_mask"),
-    QStringLiteral(".DeviceCollection.rows[0].lan.device_port"),
-    QStringLiteral(".DeviceCollection.rows[0].lan.server_port"),
     QStringLiteral(".DeviceCollection.rows[0].tna.tna_keys[0].icon"),
 };
 
 TEST_F(Shapes, LoginAndUsers) {
   const QByteArray credentials = "{\"User\": {\"login_id\": \"" + sim.adminLogin().toUtf8() +
                                  "\",\"password\": \"" + sim.adminPassword().toUtf8() + "\"}}";
+  // No public source shows the login's "version": sent only when asked for.
+  EXPECT_FALSE(
+      object(send(sim.apiUrl() + QStringLiteral("login"), "POST", credentials).body).contains(u"version"));
+  sim.setLoginVersion(QStringLiteral("2.9.6.22"));
   expectShape("login", send(sim.apiUrl() + QStringLiteral("login"), "POST", credentials), false, kOptional);
   // users/2 has a card and a custom field, users/4 no photo.
   const Reply withPhoto = api(QStringLiteral("users/2"));

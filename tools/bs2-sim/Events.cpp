@@ -29,10 +29,12 @@ QByteArray punchEventJson(const PunchParts &parts) {
       {QStringLiteral("user_update_by_device"), QStringLiteral("false")},
       {QStringLiteral("hint"), id},
       {QStringLiteral("parameter"), QStringLiteral("0")},
-      {QStringLiteral("image_id"), QString()},
+      {QStringLiteral("image_id"),
+       QJsonObject{{QStringLiteral("image_data"), QString()}, {QStringLiteral("image_type"), QString()}}},
   };
   if (!parts.userId.isEmpty()) {
     event.insert(QStringLiteral("user_id"), eventUser(parts.userId, parts.userName, parts.photoExists));
+    event.insert(QStringLiteral("user_id_name"), userIdName(parts.userId, parts.userName));
     if (!parts.userGroup.isEmpty())
       event.insert(QStringLiteral("user_group_id"), parts.userGroup);
   }

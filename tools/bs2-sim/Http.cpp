@@ -12,6 +12,8 @@ QJsonObject responseObject(const QString &code, const QString &message) {
 
 HttpReply jsonReply(int status, QJsonObject members, const QString &code, const QString &message) {
   members.insert(QStringLiteral("Response"), responseObject(code, message));
+  // The server's own status mark beside every "Response", a number (0) whatever the HTTP status.
+  members.insert(QStringLiteral("httpResponseStatus"), 0);
   HttpReply reply;
   reply.status = status;
   reply.body = QJsonDocument(members).toJson(QJsonDocument::Compact);

@@ -41,7 +41,9 @@ public:
   QString adminLogin;
   QString adminPassword;
   bool passwordGenerated = false;
-  QJsonObject version;               // the login reply's "version" object
+  // The login reply's "version" object: only when the fixture or an option gives one, as no public
+  // source shows the member.
+  std::optional<QJsonObject> version;
   std::optional<QJsonObject> update; // the update service (fixture member "update"); none without it
   QList<SimUser> users;
   QList<QJsonObject> devices;

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QJsonObject>
 
 namespace bs2sim {
 
@@ -196,6 +197,17 @@ void Simulator::setAdminCredentials(QString login, QString password) {
     s.model().adminLogin = login;
     s.model().adminPassword = password;
     s.model().passwordGenerated = false;
+  });
+}
+
+void Simulator::setLoginVersion(const QString &dbBiostarVersion) {
+  m_core->call([&](Server &s) {
+    if (dbBiostarVersion.isEmpty())
+      s.model().version.reset();
+    else
+      s.model().version =
+          QJsonObject{{QStringLiteral("dbBiostarVersion"), dbBiostarVersion},
+                      {QStringLiteral("biostarVersion"), dbBiostarVersion.section(u'.', 0, 2)}};
   });
 }
 

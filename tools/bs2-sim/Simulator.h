@@ -116,6 +116,10 @@ public:
   QString adminLogin() const;
   QString adminPassword() const; // random for the built-in set, unless set here or in the fixture
   void setAdminCredentials(QString login, QString password);
+  // The login reply carries "version": {"dbBiostarVersion": text, "biostarVersion": its first three
+  // parts}; empty sends no "version" member
+  // (the default for the built-in set: no public source shows it).
+  void setLoginVersion(const QString &dbBiostarVersion);
   QString sessionId() const; // the last session handed out (empty before the first login)
   // The user's drawn photo padded to exactly this many bytes (the user must exist).
   void setUserPhotoBytes(const QString &userId, qsizetype bytes);

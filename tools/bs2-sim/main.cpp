@@ -52,7 +52,12 @@ int main(int argc, char *argv[]) {
       QStringLiteral("session-lifetime"),
       QStringLiteral("End every session MS milliseconds after its login, as the server's time-out does."),
       QStringLiteral("MS"));
-  parser.addOptions({port, bind, cert, key, fixture, demo, photoFormat, sessionLifetime});
+  const QCommandLineOption loginVersion(
+      QStringLiteral("login-version"),
+      QStringLiteral("Send the login reply's \"version\" member with this dbBiostarVersion (no public\n"
+                     "source shows the member, so it is left out unless asked for or in the fixture)."),
+      QStringLiteral("TEXT"));
+  parser.addOptions({port, bind, cert, key, fixture, demo, photoFormat, sessionLifetime, loginVersion});
   parser.process(app);
 
   bool ok = false;
@@ -102,6 +107,8 @@ int main(int argc, char *argv[]) {
       simulator.setDemoMode(demoMs);
     if (lifetimeMs > 0)
       simulator.setSessionLifetime(lifetimeMs);
+    if (parser.isSet(loginVersion))
+      simulator.setLoginVersion(parser.value(loginVersion));
     print(QStringLiteral("BioStar 2 simulator"));
     print(QStringLiteral("  REST API:  ") + simulator.apiUrl());
     print(QStringLiteral("  WebSocket: ") + simulator.wsUrl());
