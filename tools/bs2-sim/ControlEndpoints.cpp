@@ -37,17 +37,25 @@ std::optional<qint64> number(const HttpRequest &request, const QString &name, qi
   return value;
 }
 
-// The event a control names: its body, or a punch built from ?device=ID[&user=ID][&code=N]; an
-// error reply otherwise.
+// The event a control names: its body (sent and logged as written), or a punch built from
+// ?device=ID[&user=ID][&code=N][&at=ISO 8601] under the log's next id; an error reply otherwise.
 std::variant<QByteArray, HttpReply> namedEvent(Server &server, const HttpRequest &request) {
   QByteArray event = request.received.body;
   if (event.trimmed().isEmpty()) {
     const QString user = request.query.queryItemValue(QStringLiteral("user"), QUrl::FullyDecoded);
     const QString device = request.query.queryItemValue(QStringLiteral("device"), QUrl::FullyDecoded);
     if (device.isEmpty())
-      return bad(QStringLiteral("give the event as the body, or ?device=ID[&user=ID][&code=N]"));
+      return bad(
+          QStringLiteral("give the event as the body, or ?device=ID[&user=ID][&code=N][&at=ISO 8601]"));
     const int code = static_cast<int>(number(request, QStringLiteral("code"), 0, 0x7fffffff).value_or(4867));
-    event = server.punchEventFor(user, device, code);
+    QDateTime at;
+    if (request.query.hasQueryItem(QStringLiteral("at"))) {
+      const QString text = request.query.queryItemValue(QStringLiteral("at"), QUrl::FullyDecoded);
+      at = QDateTime::fromString(text, Qt::ISODateWithMs);
+      if (!at.isValid())
+        return bad(QStringLiteral("?at= is not an ISO 8601 date-time: ") + text);
+    }
+    event = server.punchEventFor(user, device, code, at);
   } else {
     QJsonParseError error;
     QJsonDocument::fromJson(event, &error);

@@ -214,8 +214,20 @@ HttpReply Server::answerControl(const HttpRequest &request) {
   return (*match->handler)(request, match->params);
 }
 
-QByteArray Server::punchEventFor(const QString &userId, const QString &deviceId, int eventCode) const {
+QByteArray Server::punchEventFor(const QString &userId, const QString &deviceId, int eventCode,
+                                 const QDateTime &at) const {
   PunchParts parts;
+  parts.at = at.isValid() ? at.toUTC() : QDateTime::currentDateTimeUtc();
+  // The log's next numbers: the id within the event's month, the index across the whole log.
+  const QString month = parts.at.toString(QStringLiteral("yyyy-MM"));
+  qint64 lastId = 0, lastIndex = 0;
+  for (const QJsonObject &row : m_model.admin.events) {
+    if (memberText(row, QStringLiteral("datetime")).startsWith(month))
+      lastId = std::max(lastId, memberText(row, QStringLiteral("id")).toLongLong());
+    lastIndex = std::max(lastIndex, memberText(row, QStringLiteral("index")).toLongLong());
+  }
+  parts.id = QString::number(lastId + 1);
+  parts.index = QString::number(lastIndex + 1);
   parts.userId = userId;
   if (const SimUser *user = m_model.findUser(userId)) {
     parts.userName = user->name();

@@ -8,6 +8,7 @@
 #include "SimHttpServer.h"
 #include "Simulator.h"
 
+#include <QDateTime>
 #include <QHostAddress>
 #include <QObject>
 #include <QTimer>
@@ -45,7 +46,10 @@ public:
   ReplyControls &controls() { return m_controls; }
   QList<RecordedRequest> &requests() { return m_requests; }
 
-  QByteArray punchEventFor(const QString &userId, const QString &deviceId, int eventCode) const;
+  // A punch at `at` (now when not valid) under the id the event log gives it next: ids count from 1
+  // within each month, as the server keeps one log table per month.
+  QByteArray punchEventFor(const QString &userId, const QString &deviceId, int eventCode,
+                           const QDateTime &at = {}) const;
   void setDemoMode(int intervalMs);
   // Appends the message's "Event" to the event log, as the server logs every event whether or not
   // anyone listens. False when the message has no "Event" object.

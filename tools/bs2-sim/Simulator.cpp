@@ -241,8 +241,9 @@ QStringList Simulator::deviceIds() const {
   });
 }
 
-QByteArray Simulator::punchEventFor(const QString &userId, const QString &deviceId, int eventCode) const {
-  return m_core->call([&](Server &s) { return s.punchEventFor(userId, deviceId, eventCode); });
+QByteArray Simulator::punchEventFor(const QString &userId, const QString &deviceId, int eventCode,
+                                    const QDateTime &at) const {
+  return m_core->call([&](Server &s) { return s.punchEventFor(userId, deviceId, eventCode, at); });
 }
 
 } // namespace bs2sim

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -128,8 +129,11 @@ public:
   QStringList userIds() const;   // fixture users, in fixture order
   QStringList deviceIds() const; // fixture devices, in fixture order
   // A punch event for a fixture user and device with their names, the user's group and photo flag
-  // and the event type's catalogue row filled in; unknown ids give empty names.
-  QByteArray punchEventFor(const QString &userId, const QString &deviceId, int eventCode = 4867) const;
+  // and the event type's catalogue row filled in; unknown ids give empty names. It happens at `at`
+  // (now when not valid) and carries the id the event log gives next: ids count from 1 within each
+  // month, as the server keeps one log table per month (logEvent keeps it).
+  QByteArray punchEventFor(const QString &userId, const QString &deviceId, int eventCode = 4867,
+                           const QDateTime &at = {}) const;
 
   // Administration data (groups, cards, the event log, doors)
   void replaceCards(int count); // the card list becomes `count` unassigned cards numbered 1 to count
