@@ -213,6 +213,60 @@ TEST_F(Shapes, EventSearchTakesBothColumnSpellings) {
     EXPECT_EQ(row[u"user_group_id"][u"id"].toString(), u"1002");
 }
 
+// Rows that lack a member some servers leave out, on chosen rows only; the others stay whole.
+TEST_F(Shapes, ChosenRowsLeaveOutAMember) {
+  const auto control = [&](const QString &query, const QByteArray &method = "POST") {
+    return send(sim.apiUrl().chopped(4) + QStringLiteral("sim/omit") + query, method).status;
+  };
+  const auto devices = [&] {
+    return object(api(QStringLiteral("devices")).body)[u"DeviceCollection"].toObject();
+  };
+  const auto typeNamed = [](const QJsonObject &collection) {
+    QStringList named;
+    for (const QJsonValue &row : collection[u"rows"].toArray())
+      if (row[u"device_type_id"].toObject().contains(u"name"))
+        named.append(row[u"id"].toString());
+    return named;
+  };
+  const QStringList all = sim.deviceIds();
+  sim.omitDeviceTypeName({all[1]});
+  EXPECT_EQ(control(QStringLiteral("?member=device_type_id.name&devices=") + all[3]), 200);
+  EXPECT_EQ(typeNamed(devices()), (QStringList{all[0], all[2], all[4], all[5]}));
+  EXPECT_FALSE(object(api(QStringLiteral("devices/") + all[1] + QStringLiteral("/config"))
+                          .body)[u"Device"][u"device_type_id"]
+                   .toObject()
+                   .contains(u"name"));
+  EXPECT_TRUE(devices().contains(u"total"));
+  EXPECT_EQ(control(QStringLiteral("?member=total")), 200);
+  EXPECT_FALSE(devices().contains(u"total"));
+  EXPECT_EQ(devices()[u"rows"].toArray().size(), all.size());
+
+  // Event rows of a user, or at a device, without their "id".
+  const auto withoutId = [&] {
+    const Reply found = api(QStringLiteral("events/search"), "POST", R"({"Query": {"limit": 0}})");
+    int missing = 0, rows = 0;
+    for (const QJsonValue &row : object(found.body)[u"EventCollection"][u"rows"].toArray()) {
+      ++rows;
+      missing += row.toObject().contains(u"id") ? 0 : 1;
+    }
+    return std::pair{missing, rows};
+  };
+  EXPECT_EQ(withoutId(), std::pair(0, 24));
+  sim.omitEventId({QStringLiteral("2")});
+  const int ofUser2 = withoutId().first;
+  EXPECT_GT(ofUser2, 0);
+  EXPECT_LT(ofUser2, 24);
+  EXPECT_EQ(control(QStringLiteral("?member=id&devices=") + all[0]), 200);
+  EXPECT_GT(withoutId().first, ofUser2);
+
+  EXPECT_EQ(control(QStringLiteral("?member=id")), 400); // no rows chosen
+  EXPECT_EQ(control(QStringLiteral("?member=name&devices=1")), 400);
+  EXPECT_EQ(control({}, "DELETE"), 200);
+  EXPECT_EQ(withoutId(), std::pair(0, 24));
+  EXPECT_EQ(typeNamed(devices()), all);
+  EXPECT_TRUE(devices().contains(u"total"));
+}
+
 // The replies without a recorded counterpart still send every scalar as text.
 TEST_F(Shapes, EveryOtherReplySendsTextScalars) {
   const struct {

@@ -196,6 +196,33 @@ void addControlRoutes(Router &router, Server &server) {
     s.model().setPhotoFormat(format == u"png" ? PhotoFormat::Png : PhotoFormat::Jpeg);
     return done();
   });
+  add("POST", QStringLiteral("/sim/omit"), [](Server &s, const HttpRequest &r) {
+    const QString member = r.query.queryItemValue(QStringLiteral("member"), QUrl::FullyDecoded);
+    const auto list = [&r](const char *name) {
+      return r.query.queryItemValue(QLatin1String(name), QUrl::FullyDecoded).split(u',', Qt::SkipEmptyParts);
+    };
+    RowOmissions &omit = s.model().omit;
+    if (member == u"device_type_id.name" && !list("devices").isEmpty()) {
+      for (const QString &id : list("devices"))
+        omit.deviceTypeName.insert(id);
+    } else if (member == u"id" && !(list("users").isEmpty() && list("devices").isEmpty())) {
+      for (const QString &id : list("users"))
+        omit.eventIdUsers.insert(id);
+      for (const QString &id : list("devices"))
+        omit.eventIdDevices.insert(id);
+    } else if (member == u"total") {
+      omit.deviceListTotal = true;
+    } else {
+      return bad(QStringLiteral(
+          "?member=device_type_id.name&devices=ID,..., ?member=id&users=ID,...[&devices=ID,...] "
+          "or ?member=total"));
+    }
+    return done();
+  });
+  add("DELETE", QStringLiteral("/sim/omit"), [](Server &s, const HttpRequest &) {
+    s.model().omit = RowOmissions();
+    return done();
+  });
   add("GET", QStringLiteral("/sim/requests"), [](Server &s, const HttpRequest &) {
     QJsonArray all;
     for (const RecordedRequest &r : s.requests())

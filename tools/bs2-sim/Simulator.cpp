@@ -211,6 +211,30 @@ void Simulator::setLoginVersion(const QString &dbBiostarVersion) {
   });
 }
 
+void Simulator::omitDeviceTypeName(const QStringList &deviceIds) {
+  m_core->call([&](Server &s) {
+    for (const QString &id : deviceIds)
+      s.model().omit.deviceTypeName.insert(id);
+  });
+}
+
+void Simulator::omitEventId(const QStringList &userIds, const QStringList &deviceIds) {
+  m_core->call([&](Server &s) {
+    for (const QString &id : userIds)
+      s.model().omit.eventIdUsers.insert(id);
+    for (const QString &id : deviceIds)
+      s.model().omit.eventIdDevices.insert(id);
+  });
+}
+
+void Simulator::omitDeviceListTotal() {
+  m_core->call([](Server &s) { s.model().omit.deviceListTotal = true; });
+}
+
+void Simulator::clearOmissions() {
+  m_core->call([](Server &s) { s.model().omit = RowOmissions(); });
+}
+
 QString Simulator::sessionId() const {
   return m_core->call([](Server &s) { return s.sessions().last(); });
 }

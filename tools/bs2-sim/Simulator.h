@@ -135,6 +135,14 @@ public:
   QByteArray punchEventFor(const QString &userId, const QString &deviceId, int eventCode = 4867,
                            const QDateTime &at = {}) const;
 
+  // Rows served without a member, as some servers' are; every other row stays whole. Each call adds
+  // to what is left out, until clearOmissions.
+  void omitDeviceTypeName(const QStringList &deviceIds); // their rows lack "device_type_id.name"
+  // The events/search rows of these users, or at these devices, lack "id".
+  void omitEventId(const QStringList &userIds, const QStringList &deviceIds = {});
+  void omitDeviceListTotal(); // GET devices answers without "DeviceCollection.total"
+  void clearOmissions();
+
   // Administration data (groups, cards, the event log, doors)
   void replaceCards(int count); // the card list becomes `count` unassigned cards numbered 1 to count
   int cardCount() const;
