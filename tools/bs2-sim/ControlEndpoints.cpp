@@ -156,7 +156,15 @@ void addControlRoutes(Router &router, Server &server) {
     const std::optional<qint64> status = number(r, QStringLiteral("status"), 100, 599);
     if (!status)
       return bad(QStringLiteral("?status=N (100-599) is required"));
-    s.controls().failNext(static_cast<int>(*status), r.received.body,
+    CannedReply canned{static_cast<int>(*status), r.received.body, false, {}};
+    canned.withoutBody = r.query.queryItemValue(QStringLiteral("empty")) == u"1";
+    if (canned.withoutBody && !canned.body.isEmpty())
+      return bad(QStringLiteral("?empty=1 sends no body: give none"));
+    const QString retryAfter = r.query.queryItemValue(QStringLiteral("retry-after"), QUrl::FullyDecoded);
+    if (retryAfter.contains(u'\r') || retryAfter.contains(u'\n'))
+      return bad(QStringLiteral("?retry-after= is one header value"));
+    canned.retryAfter = retryAfter.toLatin1();
+    s.controls().failNext(canned,
                           static_cast<int>(number(r, QStringLiteral("count"), 1, 1000000).value_or(1)));
     return done();
   });

@@ -46,6 +46,8 @@ QByteArray reasonPhrase(int status) {
     return QByteArrayLiteral("Not Found");
   case 405:
     return QByteArrayLiteral("Method Not Allowed");
+  case 429:
+    return QByteArrayLiteral("Too Many Requests");
   case 500:
     return QByteArrayLiteral("Internal Server Error");
   case 502:

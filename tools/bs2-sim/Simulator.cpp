@@ -95,6 +95,10 @@ void Simulator::failNext(int httpStatus, QByteArray body, int count) {
   m_core->call([&](Server &s) { s.controls().failNext(httpStatus, body, count); });
 }
 
+void Simulator::failNext(const CannedReply &reply, int count) {
+  m_core->call([&](Server &s) { s.controls().failNext(reply, count); });
+}
+
 void Simulator::malformNext(int count) {
   m_core->call([&](Server &s) { s.controls().malformNext(count); });
 }

@@ -42,6 +42,16 @@ struct RecordedRequest {
   bool hasHeader(QByteArrayView name) const;
 };
 
+// A canned REST reply (Simulator::failNext): it replaces the endpoint, which does not run.
+struct CannedReply {
+  int status = 500;
+  // Sent as it is; empty gives a "Response" error object whose code is the status number as text
+  // and whose message is "Simulated failure", unless withoutBody.
+  QByteArray body;
+  bool withoutBody = false; // no body at all (and no content type), as a proxy or gateway answers
+  QByteArray retryAfter;    // the "Retry-After" header ("30", or an HTTP date); none when empty
+};
+
 // Thread-safe facade. The server runs on its own thread with its own event loop, because the client
 // under test blocks the test's thread during REST calls. A QCoreApplication must exist (the
 // constructor throws Exception otherwise).
@@ -71,6 +81,7 @@ public:
   // (no session is created or checked). An empty body gives a "Response" error object whose code is
   // the status number as text and whose message is "Simulated failure".
   void failNext(int httpStatus, QByteArray body = {}, int count = 1);
+  void failNext(const CannedReply &reply, int count = 1);
   // The next `count` REST replies run normally but carry a body that is not JSON (the real body cut
   // in half, so an object loses its closing brace).
   void malformNext(int count = 1);
