@@ -204,6 +204,13 @@ void addControlRoutes(Router &router, Server &server) {
     s.model().setPhotoFormat(format == u"png" ? PhotoFormat::Png : PhotoFormat::Jpeg);
     return done();
   });
+  add("POST", QStringLiteral("/sim/trailing-slash"), [](Server &s, const HttpRequest &r) {
+    const QString refuse = r.query.queryItemValue(QStringLiteral("refuse"));
+    if (refuse != u"0" && refuse != u"1")
+      return bad(QStringLiteral("?refuse=1 (2.9.10 and later, the default) or ?refuse=0 is required"));
+    s.setRefuseTrailingSlash(refuse == u"1");
+    return done();
+  });
   add("POST", QStringLiteral("/sim/omit"), [](Server &s, const HttpRequest &r) {
     const QString member = r.query.queryItemValue(QStringLiteral("member"), QUrl::FullyDecoded);
     const auto list = [&r](const char *name) {

@@ -188,6 +188,9 @@ HttpReply Server::answerApi(const HttpRequest &request) {
   if (request.received.path == u"/api/events/start" && m_controls.takeFeedStartFailure())
     return errorReply(400, QStringLiteral("1"), QStringLiteral("The event feed could not be started"));
   HttpReply reply = [&] {
+    const QString &path = request.received.path;
+    if (m_refuseTrailingSlash && (path.endsWith(u'/') || path.contains(QStringLiteral("//"))))
+      return api::notFound(QStringLiteral("Path ") + path);
     const std::optional<Router::Match> match = m_api.match(request);
     if (!match)
       return api::notFound(QStringLiteral("Path ") + request.received.path);

@@ -36,6 +36,10 @@ public:
   // ends, and new connections are refused for `ms` before the server listens again.
   void restart(int ms);
   bool isListening() const { return m_http != nullptr; }
+  // Servers from 2.9.10 on take no path that ends in "/" (nor one with an empty segment): such a
+  // path names no endpoint and is answered 404. Older ones matched it as the path without the slash.
+  void setRefuseTrailingSlash(bool refuse) { m_refuseTrailingSlash = refuse; }
+  bool refusesTrailingSlash() const { return m_refuseTrailingSlash; }
   quint16 port() const { return m_port; }
   bool isHttps() const { return m_https; }
   QHostAddress address() const { return m_address; }
@@ -76,6 +80,7 @@ private:
   QTimer m_demo;
   QTimer m_relisten;
   bool m_refusing = false;
+  bool m_refuseTrailingSlash = true;
 };
 
 } // namespace bs2sim

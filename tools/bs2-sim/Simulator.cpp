@@ -79,6 +79,10 @@ QString Simulator::wsUrl() const {
          QString::number(port()) + QStringLiteral("/wsapi");
 }
 
+void Simulator::setRefuseTrailingSlash(bool refuse) {
+  m_core->call([&](Server &s) { s.setRefuseTrailingSlash(refuse); });
+}
+
 QList<RecordedRequest> Simulator::requests() const {
   return m_core->call([](Server &s) { return s.requests(); });
 }

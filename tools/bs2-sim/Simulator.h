@@ -74,6 +74,10 @@ public:
   QString wsUrl() const;       // "ws(s)://127.0.0.1:<port>/wsapi"
   QString hostAddress() const; // "127.0.0.1" unless bound elsewhere
 
+  // As servers from 2.9.10 on (the default), a REST path that ends in "/" or holds an empty segment
+  // names no endpoint (404); false plays an older server, which matched it without the slash.
+  void setRefuseTrailingSlash(bool refuse);
+
   // REST control. Only requests under "/api/" are logged (the newest 10,000) and affected.
   QList<RecordedRequest> requests() const;
   void clearRequests();
