@@ -191,9 +191,13 @@ public:
   QString url_ta;
 
 private:
-  // Fills response from the first "Response" member of reply.
+  // Fills response from the first "Response" member of reply, and from the last reply's status
+  // whether the session ended.
   void CheckResponse(TResponse &response, const json::Value &reply);
-  // Raises "HTTPProtocolError:<status>" for every error status except 400 and 401.
+  // The status part alone: what a reply whose body could not be read still tells.
+  void markReplyStatus(TResponse &response) const;
+  // Raises "HTTPProtocolError:<status>" for every error status except 400 and 401; 429 and 503 as
+  // bs2api::ServerBusy with the reply's Retry-After.
   void RESTRequestHTTPProtocolError(const net::Response &Sender);
 
   // A request to fullUrl with the fixed Accept headers and no session header.
@@ -205,6 +209,9 @@ private:
   net::Response send(const net::Request &request);
   // A session request to url + path whose reply is read as a JSON object.
   json::Value restObject(net::Method method, const QString &path, const std::optional<QString> &body);
+  // The reply of a session request as a JSON object; a 401 whose body is not one (a proxy's or a
+  // gateway's) reads as an empty object, so that the check sees the session's end and no parse error.
+  json::Value sessionReplyObject(const net::Response &reply) const;
 
   // Event channel internals.
   void wireWebSocket();
@@ -218,6 +225,9 @@ private:
   QSslCertificate channelPeerCertificate() const;
 
   std::unique_ptr<net::HttpClient> m_http;
+  // The last reply sent through the pipeline: its status, and whether its request carried a session.
+  int m_lastStatus = 0;
+  bool m_lastWithSession = false;
   QString m_trustedCaFile;
   QList<QSslCertificate> m_trustedCerts;
   QString m_pinnedKey;
