@@ -4,6 +4,7 @@
 
 #include "bs2api/BS2Errors.h"
 #include "bs2api/BS2Reply.h"
+#include "bs2api/BS2Url.h"
 #include "net/AbortSwitch.h"
 #include "net/HttpClient.h"
 
@@ -104,6 +105,7 @@ bool carriesSession(const net::Request &request) {
 } // namespace
 
 net::Response TDM_BS2API::send(const net::Request &request) {
+  bs2api::checkRequestPath(request.url);
   m_lastStatus = 0;
   m_lastWithSession = carriesSession(request);
   net::Response reply = m_http->execute(request);
@@ -215,6 +217,7 @@ json::Value TDM_BS2API::Logout(TResponse &response) {
     m_lastStatus = 0;
     m_lastWithSession = true;
     try {
+      bs2api::checkRequestPath(request.url);
       reply = m_http->execute(request);
     } catch (...) {
       bs_session_id.clear();

@@ -61,6 +61,38 @@ TEST_F(UsersDevices, IdsAreOnePathSegment) {
   EXPECT_EQ(sim.requests().value(1).path.toStdString(), "/api/devices/../config");
 }
 
+// An empty id would leave "users/" or "devices//config": refused before anything is sent, whatever
+// the server would make of it.
+TEST_F(UsersDevices, AnEmptyIdSendsNothing) {
+  const QString empty = u"An empty id names no path segment: the request is not sent"_s;
+  const struct {
+    const char *name;
+    std::function<void()> call;
+    QString raised;
+  } cases[] = {
+      {"getUser",
+       [&] {
+         TUser user;
+         api.getUser(response, user, QString());
+       },
+       empty},
+      {"getUser text", [&] { api.getUser(QString()); }, empty},
+      {"putDevice", [&] { api.putDevice(response, QString(), u"{}"_s); }, empty},
+      {"putUser", [&] { api.putUser(response, QString(), u"{}"_s); }, empty},
+      {"putUser field", [&] { api.putUser(response, QString(), u"name"_s, u"x"_s); }, empty},
+      {"Get", [&] { api.Get(api.url + u"devices/"_s); },
+       u"The request path \"/api/devices/\" ends in \"/\": the request is not sent"_s},
+      {"taCall", [&] { api.taCall(QString(), QString(), rmGET, false); },
+       u"The request path \"/tna/\" ends in \"/\": the request is not sent"_s},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    sim.clearRequests();
+    EXPECT_EQ(raised(c.call), c.raised);
+    EXPECT_TRUE(sim.requests().isEmpty());
+  }
+}
+
 TEST_F(UsersDevices, GetUserTextFormReturnsTheCompactUser) {
   const QString text = api.getUser(u"3"_s);
   EXPECT_FALSE(text.contains(u'\n'));
