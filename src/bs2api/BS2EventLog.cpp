@@ -14,8 +14,9 @@ namespace {
 const QString kEventTypes = u"The event type list"_s;
 const QString kDevices = u"The device list"_s;
 
-// Appends one record per row of every "EventCollection"; a "rows" that is no array ends the walk of
-// its collection. Each record is in the list before it is loaded.
+// Appends one record per row of every "EventCollection". A "rows" that is no array (a single object
+// in place of the array) is an error, never a silent 0 rows. Each record is in the list before it
+// is loaded.
 void appendEventRows(const json::Value &reply, std::vector<TMarcatge> &marcatges) {
   for (const json::Member &member : reply.members()) {
     if (!member.nameIs("EventCollection"))
@@ -24,7 +25,7 @@ void appendEventRows(const json::Value &reply, std::vector<TMarcatge> &marcatges
       if (!field.nameIs("rows"))
         continue;
       if (!field.value().isArray())
-        break;
+        throw Exception(u"\"EventCollection.rows\" is not an array"_s);
       for (const json::Value &row : field.value().elements()) {
         marcatges.emplace_back();
         marcatges.back().Load(row);

@@ -113,6 +113,8 @@ struct RowsReply {
 
 class EventRowsReplies : public EventLog, public testing::WithParamInterface<RowsReply> {};
 
+const QString kRowsNotAnArray = u"\"EventCollection.rows\" is not an array"_s;
+
 const char kRow[] =
     R"({"id": "1", "datetime": "2021-03-04T05:06:07.000Z", "server_datetime": "x", "hint": "7"})";
 
@@ -147,23 +149,31 @@ INSTANTIATE_TEST_SUITE_P(
                       R"(]}, "Response": {"code": "00"}})",
                   0,
                   {}},
-        RowsReply{"RowsAnObject",
-                  200,
+        // A single row sent as an object in place of the array is an error, never 0 rows.
+        RowsReply{"RowsAnObject", 200,
                   QByteArray(R"({"EventCollection": {"rows": )") + kRow + R"(}, "Response": {"code": "0"}})",
-                  0,
-                  {}},
-        RowsReply{"ObjectStopsTheCollection",
-                  200,
+                  0, kRowsNotAnArray},
+        RowsReply{"RowsNull", 200, R"({"EventCollection": {"rows": null}, "Response": {"code": "0"}})", 0,
+                  kRowsNotAnArray},
+        RowsReply{"AnObjectBeforeTheArray", 200,
                   QByteArray(R"({"EventCollection": {"rows": {}, "rows": [)") + kRow +
                       R"(]}, "Response": {"code": "0"}})",
-                  0,
-                  {}},
-        RowsReply{"NextCollectionStillRead",
-                  200,
+                  0, kRowsNotAnArray},
+        RowsReply{"RowsANumberInAnEarlierCollection", 200,
                   QByteArray(R"({"EventCollection": {"rows": 1}, "EventCollection": {"rows": [)") + kRow +
                       "," + kRow + R"(]}, "Response": {"code": "0"}})",
+                  0, kRowsNotAnArray},
+        RowsReply{"RowsAfterAnArrayStillFail", 200,
+                  QByteArray(R"({"EventCollection": {"rows": [)") + kRow +
+                      R"(]}, "EventCollection": {"rows": "x"}, "Response": {"code": "0"}})",
+                  1, kRowsNotAnArray},
+        RowsReply{"TwoCollectionsBothRead",
+                  200,
+                  QByteArray(R"({"EventCollection": {"rows": [)") + kRow +
+                      R"(]}, "EventCollection": {"rows": [)" + kRow + R"(]}, "Response": {"code": "0"}})",
                   2,
                   {}},
+        RowsReply{"NoRowsIsNoRows", 200, R"({"EventCollection": {}, "Response": {"code": "0"}})", 0, {}},
         RowsReply{"PartialLoadStays", 200,
                   QByteArray(R"({"Response": {"code": "0"}, "EventCollection": {"rows": [)") + kRow +
                       R"(, {"id": "2", "datetime": "2021-03-04T05:06:07.000Z"}, )" + kRow + "]}}",
