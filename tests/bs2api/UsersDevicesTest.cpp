@@ -188,6 +188,95 @@ INSTANTIATE_TEST_SUITE_P(
                  u"'two' is not a valid integer value"_s, false}),
     [](const testing::TestParamInfo<ListCase> &info) { return std::string(info.param.name); });
 
+struct ByRowCase {
+  const char *name;
+  int status;
+  QByteArray body;
+  std::size_t rowsAfter; // the list starts with one row already in it
+  qsizetype unreadable;
+  QString raised;
+  bool emptyReturned;
+};
+
+class DeviceListByRowTest : public UsersDevices, public testing::WithParamInterface<ByRowCase> {};
+
+TEST_P(DeviceListByRowTest, EveryRowIsReadOnItsOwn) {
+  const ByRowCase c = GetParam();
+  RowsRead<TDevice> devices;
+  devices.rows.emplace_back().record.Id = u"old"_s;
+  sim.failNext(c.status, c.body);
+  std::optional<json::Value> reply;
+  EXPECT_EQ(raised([&] { reply = api.getDevicesListByRow(response, devices); }), c.raised);
+  ASSERT_EQ(devices.rows.size(), c.rowsAfter);
+  EXPECT_EQ(devices.rows[0].record.Id, u"old"_s);
+  EXPECT_EQ(devices.unreadableCount(), c.unreadable);
+  if (reply) {
+    EXPECT_EQ(reply->size() == 0, c.emptyReturned);
+  }
+}
+
+const char kRowWithoutType[] = R"({"id": "13", "name": "C", "status": "1"})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, DeviceListByRowTest,
+    testing::Values(
+        ByRowCase{"TotalZero",
+                  200,
+                  R"({"DeviceCollection": {"total": "0", "rows": []}, "Response": {"code": "0"}})",
+                  1,
+                  0,
+                  {},
+                  false},
+        ByRowCase{"RowsDecideNotTotal",
+                  200,
+                  QByteArray(R"({"Response": {"code": "0"}, "DeviceCollection": {"total": "0", "rows": [)") +
+                      kRow1 + "," + kRow2 + "]}}",
+                  3,
+                  0,
+                  {},
+                  false},
+        ByRowCase{"OneRowUnreadable",
+                  200,
+                  QByteArray(R"({"Response": {"code": "0"}, "DeviceCollection": {"total": "3", "rows": [)") +
+                      kRow1 + "," + kRowWithoutType + "," + kRow2 + "]}}",
+                  4,
+                  1,
+                  {},
+                  false},
+        ByRowCase{"NoTotal",
+                  200,
+                  QByteArray(R"({"Response": {"code": "0"}, "DeviceCollection": {"rows": [)") + kRow1 + "]}}",
+                  2,
+                  0,
+                  {},
+                  false},
+        ByRowCase{
+            "TotalNotInteger",
+            200,
+            QByteArray(R"({"Response": {"code": "0"}, "DeviceCollection": {"total": "two", "rows": [)") +
+                kRow1 + "]}}",
+            2,
+            0,
+            {},
+            false},
+        ByRowCase{"NeitherRowsNorTotal",
+                  200,
+                  R"({"Response": {"code": "0"}, "DeviceCollection": {}})",
+                  1,
+                  0,
+                  {},
+                  false},
+        ByRowCase{"TotalWithoutRows", 200,
+                  R"({"Response": {"code": "0"}, "DeviceCollection": {"total": "2"}})", 1, 0,
+                  u"Required member \"DeviceCollection.rows\" is missing"_s, false},
+        ByRowCase{"RowsAnObject", 200,
+                  QByteArray(R"({"Response": {"code": "0"}, "DeviceCollection": {"rows": )") + kRow1 + "}}",
+                  1, 0, u"\"DeviceCollection.rows\" is not an array"_s, false},
+        ByRowCase{"NoCollection", 200, R"({"Response": {"code": "0"}})", 1, 0, {}, false},
+        ByRowCase{
+            "Refused", 401, R"({"Response": {"code": "10", "message": "Login required."}})", 1, 0, {}, true}),
+    [](const testing::TestParamInfo<ByRowCase> &info) { return std::string(info.param.name); });
+
 TEST_F(UsersDevices, GetDeviceReadsTheConfig) {
   TDevice device;
   const json::Value reply = api.getDevice(response, device, u"541530006"_s);
