@@ -3,7 +3,7 @@
 # the program cannot do without are there: the platform (qwindows), the JPEG image format for
 # photos (PNG is built into Qt Gui) and a TLS backend for the event channel over HTTPS.
 # vcpkg's X_VCPKG_APPLOCAL_DEPS_INSTALL (set by the "windows" preset) adds libcurl, OpenSSL and
-# the other non-Qt libraries.
+# the other non-Qt libraries; libcurl is built on OpenSSL (vcpkg.json), so its DLLs must be there too.
 if(NOT TARGET vistrel)
   return()
 endif()
@@ -33,4 +33,10 @@ install(CODE "
   if(NOT tls)
     message(FATAL_ERROR \"windeployqt did not ship a TLS backend (tls/q*backend.dll)\")
   endif()
+  foreach(library libcurl libssl libcrypto)
+    file(GLOB found \"\${bin}/\${library}*.dll\")
+    if(NOT found)
+      message(FATAL_ERROR \"\${library}*.dll is missing beside the program (vcpkg's app-local deployment)\")
+    endif()
+  endforeach()
 " COMPONENT program)

@@ -113,7 +113,7 @@ json::Value TDM_BS2API::getCards(TResponse &response, int &total, int offset, in
   return guarded([&] {
     net::Request request = sessionRequest(net::Method::Get, url + u"cards"_s, std::nullopt);
     request.query = {{u"offset"_s, QString::number(offset)}, {u"limit"_s, QString::number(limit)}};
-    const json::Value reply = bs2api::replyObject(send(request).body);
+    const json::Value reply = sessionReplyObject(send(request));
     total = 0;
     for (const json::Member &member : reply.members()) {
       if (!member.nameIs("CardCollection"))

@@ -274,9 +274,9 @@ void TDM_BS2API::ipeWebSocketClientConnected(QObject *, int StatusCode, const QS
   const net::Response reply = send(sessionRequest(net::Method::Post, url + u"events/start"_s, u"{}"_s));
   TResponse started;
   try {
-    CheckResponse(started, json::Value::parse(QByteArrayView(reply.body)));
-  } catch (const json::ParseError &) {
-    // kept as not ok
+    CheckResponse(started, sessionReplyObject(reply));
+  } catch (const Exception &) {
+    markReplyStatus(started); // kept as not ok
   }
   m_lastEventsStart = started;
 }

@@ -14,9 +14,9 @@ namespace {
 const QString kEventTypes = u"The event type list"_s;
 const QString kDevices = u"The device list"_s;
 
-// Appends one record per row of every "EventCollection"; a "rows" that is no array ends the walk of
-// its collection. Each record is in the list before it is loaded.
-void appendEventRows(const json::Value &reply, std::vector<TMarcatge> &marcatges) {
+// Calls `read` with every row of every "EventCollection", in order. A "rows" that is no array (a
+// single object in place of the array) is an error, never a silent 0 rows.
+template <class Read> void forEachEventRow(const json::Value &reply, Read &&read) {
   for (const json::Member &member : reply.members()) {
     if (!member.nameIs("EventCollection"))
       continue;
@@ -24,13 +24,57 @@ void appendEventRows(const json::Value &reply, std::vector<TMarcatge> &marcatges
       if (!field.nameIs("rows"))
         continue;
       if (!field.value().isArray())
-        break;
-      for (const json::Value &row : field.value().elements()) {
-        marcatges.emplace_back();
-        marcatges.back().Load(row);
-      }
+        throw Exception(u"\"EventCollection.rows\" is not an array"_s);
+      for (const json::Value &row : field.value().elements())
+        read(row);
     }
   }
+}
+
+// Each record is in the list before it is loaded: one whose load fails stays, partly filled, and
+// the error ends the walk.
+void appendEventRows(const json::Value &reply, std::vector<TMarcatge> &marcatges) {
+  forEachEventRow(reply, [&marcatges](const json::Value &row) {
+    marcatges.emplace_back();
+    marcatges.back().Load(row);
+  });
+}
+
+// A row whose load fails is kept with why, and the walk goes on.
+void appendEventRowsByRow(const json::Value &reply, RowsRead<TMarcatge> &marcatges) {
+  forEachEventRow(reply, [&marcatges](const json::Value &row) {
+    RowRead<TMarcatge> &read = marcatges.rows.emplace_back();
+    try {
+      read.record.Load(row);
+    } catch (const Exception &e) {
+      read.error = e.message().isEmpty() ? u"The event row could not be read"_s : e.message();
+    }
+  });
+}
+
+QString searchAfterBody(const QString &t_datetime_ultim_llegit, const QString &t_device,
+                        const QString &t_evttyp, int t_limit) {
+  bs2api::checkJsonList(t_evttyp, kEventTypes);
+  QString after;
+  if (!t_datetime_ultim_llegit.isEmpty())
+    after = u"{\"column\": \"datetime\",\"operator\": 5,\"values\": [\""_s +
+            bs2api::normalisedUtc(t_datetime_ultim_llegit) + u"\"]},"_s;
+  return u"{\"Query\":{\"limit\":"_s + QString::number(t_limit) + u","_s + u"\"conditions\":["_s + after +
+         u"{\"column\": \"device_id\",\"operator\":0,\"values\":[\""_s + json::escape(t_device) + u"\"]},"_s +
+         u"{\"column\":\"event_type_id\",\"operator\":2,\"values\":["_s + t_evttyp + u"]}"_s + u"],"_s +
+         u"\"orders\": ["_s + u"{\"column\": \"datetime\",\"descending\": false}"_s + u"]"_s + u"}"_s +
+         u"}"_s;
+}
+
+QString searchWindowBody(const QString &t_dInici, const QString &t_dFi, const QString &t_device,
+                         const QString &t_evttyp, bool t_descending) {
+  bs2api::checkJsonList(t_evttyp, kEventTypes);
+  return u"{\"Query\":{\"limit\":3000,\"conditions\":[{\"column\":\"datetime\",\"operator\":3,\"values\":[\""_s +
+         json::escape(t_dInici) + u"\",\""_s + json::escape(t_dFi) + u"\"]},"_s +
+         u"{\"column\": \"device_id\",\"operator\":0,\"values\":[\""_s + json::escape(t_device) + u"\"]},"_s +
+         u"{\"column\":\"event_type_id\",\"operator\":2,\"values\":["_s + t_evttyp + u"]}"_s + u"],"_s +
+         u"\"orders\":["_s + u"{\"column\":\"datetime\",\"descending\":"_s +
+         (t_descending ? u"true"_s : u"false"_s) + u"}"_s + u"]"_s + u"}"_s + u"}"_s;
 }
 
 } // namespace
@@ -39,16 +83,7 @@ json::Value TDM_BS2API::getEvents(TResponse &response, std::vector<TMarcatge> &m
                                   const QString &t_datetime_ultim_llegit, const QString &t_device,
                                   const QString &t_evttyp, int t_limit) {
   return guarded([&] {
-    bs2api::checkJsonList(t_evttyp, kEventTypes);
-    QString after;
-    if (!t_datetime_ultim_llegit.isEmpty())
-      after = u"{\"column\": \"datetime\",\"operator\": 5,\"values\": [\""_s +
-              bs2api::normalisedUtc(t_datetime_ultim_llegit) + u"\"]},"_s;
-    const QString body =
-        u"{\"Query\":{\"limit\":"_s + QString::number(t_limit) + u","_s + u"\"conditions\":["_s + after +
-        u"{\"column\": \"device_id\",\"operator\":0,\"values\":[\""_s + json::escape(t_device) + u"\"]},"_s +
-        u"{\"column\":\"event_type_id\",\"operator\":2,\"values\":["_s + t_evttyp + u"]}"_s + u"],"_s +
-        u"\"orders\": ["_s + u"{\"column\": \"datetime\",\"descending\": false}"_s + u"]"_s + u"}"_s + u"}"_s;
+    const QString body = searchAfterBody(t_datetime_ultim_llegit, t_device, t_evttyp, t_limit);
     const json::Value reply = restObject(net::Method::Post, u"events/search"_s, body);
     CheckResponse(response, reply);
     if (response.ok)
@@ -61,18 +96,37 @@ json::Value TDM_BS2API::getEvents(TResponse &response, std::vector<TMarcatge> &m
                                   const QString &t_dInici, const QString &t_dFi, const QString &t_device,
                                   const QString &t_evttyp, bool t_descending) {
   return guarded([&] {
-    bs2api::checkJsonList(t_evttyp, kEventTypes);
-    const QString body =
-        u"{\"Query\":{\"limit\":3000,\"conditions\":[{\"column\":\"datetime\",\"operator\":3,\"values\":[\""_s +
-        json::escape(t_dInici) + u"\",\""_s + json::escape(t_dFi) + u"\"]},"_s +
-        u"{\"column\": \"device_id\",\"operator\":0,\"values\":[\""_s + json::escape(t_device) + u"\"]},"_s +
-        u"{\"column\":\"event_type_id\",\"operator\":2,\"values\":["_s + t_evttyp + u"]}"_s + u"],"_s +
-        u"\"orders\":["_s + u"{\"column\":\"datetime\",\"descending\":"_s +
-        (t_descending ? u"true"_s : u"false"_s) + u"}"_s + u"]"_s + u"}"_s + u"}"_s;
+    const QString body = searchWindowBody(t_dInici, t_dFi, t_device, t_evttyp, t_descending);
     const json::Value reply = restObject(net::Method::Post, u"events/search"_s, body);
     CheckResponse(response, reply);
     if (response.ok)
       appendEventRows(reply, marcatges);
+    return reply;
+  });
+}
+
+json::Value TDM_BS2API::getEventsByRow(TResponse &response, RowsRead<TMarcatge> &marcatges,
+                                       const QString &t_datetime_ultim_llegit, const QString &t_device,
+                                       const QString &t_evttyp, int t_limit) {
+  return guarded([&] {
+    const QString body = searchAfterBody(t_datetime_ultim_llegit, t_device, t_evttyp, t_limit);
+    const json::Value reply = restObject(net::Method::Post, u"events/search"_s, body);
+    CheckResponse(response, reply);
+    if (response.ok)
+      appendEventRowsByRow(reply, marcatges);
+    return reply;
+  });
+}
+
+json::Value TDM_BS2API::getEventsByRow(TResponse &response, RowsRead<TMarcatge> &marcatges,
+                                       const QString &t_dInici, const QString &t_dFi, const QString &t_device,
+                                       const QString &t_evttyp, bool t_descending) {
+  return guarded([&] {
+    const QString body = searchWindowBody(t_dInici, t_dFi, t_device, t_evttyp, t_descending);
+    const json::Value reply = restObject(net::Method::Post, u"events/search"_s, body);
+    CheckResponse(response, reply);
+    if (response.ok)
+      appendEventRowsByRow(reply, marcatges);
     return reply;
   });
 }

@@ -4,12 +4,15 @@
 
 #include "bs2api/BS2Errors.h"
 #include "bs2api/BS2Reply.h"
+#include "bs2api/BS2Url.h"
 #include "net/AbortSwitch.h"
 #include "net/HttpClient.h"
 
 #include <QDateTime>
 #include <QSslCertificate>
 #include <QWebSocket>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using bs2api::guarded;
@@ -91,8 +94,22 @@ net::Request TDM_BS2API::sessionRequest(net::Method method, const QString &fullU
   return request;
 }
 
+namespace {
+
+bool carriesSession(const net::Request &request) {
+  return std::any_of(request.headers.begin(), request.headers.end(), [](const net::Header &h) {
+    return h.name.compare("bs-session-id", Qt::CaseInsensitive) == 0;
+  });
+}
+
+} // namespace
+
 net::Response TDM_BS2API::send(const net::Request &request) {
+  bs2api::checkRequestPath(request.url);
+  m_lastStatus = 0;
+  m_lastWithSession = carriesSession(request);
   net::Response reply = m_http->execute(request);
+  m_lastStatus = reply.status;
   if (const std::optional<QByteArray> date = reply.header("Date")) {
     // "Sun, 06 Nov 1994 08:49:37 GMT": RFC 2822's form, whose zone Qt reads as a number.
     QString text = QString::fromLatin1(date->trimmed());
@@ -108,20 +125,48 @@ net::Response TDM_BS2API::send(const net::Request &request) {
 
 json::Value TDM_BS2API::restObject(net::Method method, const QString &path,
                                    const std::optional<QString> &body) {
-  return replyObject(send(sessionRequest(method, url + path, body)).body);
+  return sessionReplyObject(send(sessionRequest(method, url + path, body)));
+}
+
+json::Value TDM_BS2API::sessionReplyObject(const net::Response &reply) const {
+  if (reply.status == 401 && m_lastWithSession) {
+    try {
+      const json::Value value = json::Value::parse(QByteArrayView(reply.body));
+      if (value.isObject())
+        return value;
+    } catch (const json::ParseError &) {
+      // not the server's JSON: the status alone says it
+    }
+    return bs2api::emptyObject();
+  }
+  return replyObject(reply.body);
 }
 
 void TDM_BS2API::RESTRequestHTTPProtocolError(const net::Response &Sender) {
   // 400 and 401 carry the server's refusal in a normal body: CheckResponse reads it. Redirects are
   // not followed, and never taken for success either.
   const bool success = Sender.status >= 200 && Sender.status <= 299;
-  if (!success && Sender.status != 400 && Sender.status != 401)
-    throw bs2api::HttpStatusError(Sender.status, u"HTTPProtocolError:"_s + QString::number(Sender.status));
+  if (success || Sender.status == 400 || Sender.status == 401)
+    return;
+  const QString message = u"HTTPProtocolError:"_s + QString::number(Sender.status);
+  if (bs2api::isBusyStatus(Sender.status)) {
+    const std::optional<QByteArray> wait = Sender.header("Retry-After");
+    throw bs2api::ServerBusy(Sender.status, message,
+                             wait ? bs2api::retryAfterWait(*wait, QDateTime::currentDateTimeUtc())
+                                  : std::nullopt);
+  }
+  throw bs2api::HttpStatusError(Sender.status, message);
+}
+
+void TDM_BS2API::markReplyStatus(TResponse &response) const {
+  response.status = m_lastStatus;
+  response.sessionEnded = m_lastStatus == 401 && m_lastWithSession;
 }
 
 void TDM_BS2API::CheckResponse(TResponse &response, const json::Value &reply) {
   response.ok = false;
   response.ta_ok = false;
+  markReplyStatus(response);
   for (const json::Member &member : reply.members()) {
     if (!member.nameIs("Response"))
       continue;
@@ -178,15 +223,19 @@ json::Value TDM_BS2API::Logout(TResponse &response) {
     const net::Request request = sessionRequest(net::Method::Post, url + u"logout"_s, std::nullopt);
     // The local session ends whatever the server answers.
     std::optional<net::Response> reply;
+    m_lastStatus = 0;
+    m_lastWithSession = true;
     try {
+      bs2api::checkRequestPath(request.url);
       reply = m_http->execute(request);
     } catch (...) {
       bs_session_id.clear();
       throw;
     }
     bs_session_id.clear();
+    m_lastStatus = reply->status;
     RESTRequestHTTPProtocolError(*reply);
-    const json::Value object = replyObject(reply->body);
+    const json::Value object = sessionReplyObject(*reply);
     CheckResponse(response, object);
     return object;
   });

@@ -71,6 +71,33 @@ json::Value TDM_BS2API::getDevicesList(TResponse &response, TDevices &devices) {
   });
 }
 
+json::Value TDM_BS2API::getDevicesListByRow(TResponse &response, RowsRead<TDevice> &devices) {
+  return guarded([&] {
+    const json::Value reply = getDevices(response, QString());
+    if (!response.ok)
+      return emptyObject();
+    const std::optional<json::Value> collection = reply.member("DeviceCollection");
+    if (!collection)
+      return reply;
+    const std::optional<json::Value> rows = collection->member("rows");
+    if (!rows) {
+      const std::optional<json::Value> total = collection->member("total");
+      if (total && bs2::tryInteger(*total).value_or(0) > 0)
+        throw Exception(u"Required member \"DeviceCollection.rows\" is missing"_s);
+      return reply;
+    }
+    if (!rows->isArray())
+      throw Exception(u"\"DeviceCollection.rows\" is not an array"_s);
+    for (const json::Value &row : rows->elements()) {
+      RowRead<TDevice> &read = devices.rows.emplace_back();
+      const QStringList unread = read.record.loadReadable(row);
+      if (!unread.isEmpty())
+        read.error = unread.join(u"; "_s);
+    }
+    return reply;
+  });
+}
+
 json::Value TDM_BS2API::getDevice(TResponse &response, TDevice &device, const QString &dev_id) {
   return guarded([&] {
     const json::Value reply = getDevices(response, dev_id);

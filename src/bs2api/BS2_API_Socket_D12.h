@@ -3,6 +3,7 @@
 #include "bs2api/TResponse.h"
 #include "bs2records/BS2_API2_CustomTypes.h"
 #include "bs2records/BS2_API_CustomTypes.h"
+#include "bs2records/RowsRead.h"
 #include "net/ServerCertificate.h"
 #include "json/JsonValue.h"
 
@@ -50,10 +51,10 @@ struct TServerClockReading {
 // Its sections, one file each in bs2api/:
 //   BS2Session.cpp         construction, trust, login and logout, the request convention
 //   BS2EventChannel.cpp    the real-time event channel
-//   BS2UsersDevices.cpp    one user with photo, devices
+//   BS2UsersDevices.cpp    one user with photo, devices (also row by row)
 //   BS2UserAdmin.cpp       user search, custom fields, user creation, change and removal
 //   BS2CardsGroups.cpp     user groups and cards
-//   BS2EventLog.cpp        event log search and export
+//   BS2EventLog.cpp        event log search (also row by row) and export
 //   BS2DoorsCatalogues.cpp doors, event types, Wiegand formats
 // Every call is synchronous and runs in the calling thread (the thread the object lives in); calls
 // never overlap. Every failure
@@ -136,6 +137,14 @@ public:
   json::Value getDevice(TResponse &response, TDevice &device, const QString &dev_id);
   json::Value putDevice(TResponse &response, const QString &t_device_id, const QString &body);
 
+  // The device list read row by row (TDevice::loadReadable): a row that cannot be read whole stays
+  // in `devices`, marked, with what could be read of it (its id, name and status when it has them)
+  // and why, and every other row is read all the same. The rows decide, not "total": a collection
+  // without it (or with one that does not read) is read from its rows; without "rows" there are
+  // none, unless "total" says there are some. Otherwise as getDevicesList: a refused list returns
+  // an empty object and adds nothing; "rows" that is no array fails.
+  json::Value getDevicesListByRow(TResponse &response, RowsRead<TDevice> &devices);
+
   // --- User administration ---
   // Character filters applied to a user's name, phone and e-mail before they are sent.
   static QString FieldName_AllowedCharacters(const QString &srcStr);
@@ -180,6 +189,15 @@ public:
   json::Value getEvents(TResponse &response, std::vector<TMarcatge> &marcatges, const QString &t_dInici,
                         const QString &t_dFi, const QString &t_device, const QString &t_evttyp,
                         bool t_descending);
+  // The same two searches read row by row: a row whose TMarcatge.Load fails stays in `marcatges`,
+  // marked, with what was read of it and why, and every other row is read all the same (ids may
+  // repeat: the server's event ids count from 1 in each month). "rows" that is no array fails.
+  json::Value getEventsByRow(TResponse &response, RowsRead<TMarcatge> &marcatges,
+                             const QString &t_datetime_ultim_llegit, const QString &t_device,
+                             const QString &t_evttyp, int t_limit);
+  json::Value getEventsByRow(TResponse &response, RowsRead<TMarcatge> &marcatges, const QString &t_dInici,
+                             const QString &t_dFi, const QString &t_device, const QString &t_evttyp,
+                             bool t_descending);
   // The URI of the export file, or empty.
   QString getEventsExport(TResponse &response, const QString &t_datetime_inici, const QString &t_datetime_fi,
                           const QString &t_evttyp, const QString &t_devices, int t_limit);
@@ -202,9 +220,13 @@ public:
   QString url_ta;
 
 private:
-  // Fills response from the first "Response" member of reply.
+  // Fills response from the first "Response" member of reply, and from the last reply's status
+  // whether the session ended.
   void CheckResponse(TResponse &response, const json::Value &reply);
-  // Raises "HTTPProtocolError:<status>" for every error status except 400 and 401.
+  // The status part alone: what a reply whose body could not be read still tells.
+  void markReplyStatus(TResponse &response) const;
+  // Raises "HTTPProtocolError:<status>" for every error status except 400 and 401; 429 and 503 as
+  // bs2api::ServerBusy with the reply's Retry-After.
   void RESTRequestHTTPProtocolError(const net::Response &Sender);
 
   // A request to fullUrl with the fixed Accept headers and no session header.
@@ -216,6 +238,9 @@ private:
   net::Response send(const net::Request &request);
   // A session request to url + path whose reply is read as a JSON object.
   json::Value restObject(net::Method method, const QString &path, const std::optional<QString> &body);
+  // The reply of a session request as a JSON object; a 401 whose body is not one (a proxy's or a
+  // gateway's) reads as an empty object, so that the check sees the session's end and no parse error.
+  json::Value sessionReplyObject(const net::Response &reply) const;
 
   // Event channel internals.
   void wireWebSocket();
@@ -229,6 +254,9 @@ private:
   QSslCertificate channelPeerCertificate() const;
 
   std::unique_ptr<net::HttpClient> m_http;
+  // The last reply sent through the pipeline: its status, and whether its request carried a session.
+  int m_lastStatus = 0;
+  bool m_lastWithSession = false;
   QString m_trustedCaFile;
   QList<QSslCertificate> m_trustedCerts;
   QString m_pinnedKey;

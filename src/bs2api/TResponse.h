@@ -10,4 +10,8 @@ struct TResponse {
   QString code;
   QString message;
   QString endpoint; // what was sent, for the operations that offer it
+  int status = 0;   // the HTTP status of the reply the check read; 0 before any
+  // A 401 to a call made with a session, whatever its body (the server's code "10", or none from a
+  // proxy or gateway): the session is over, log in again.
+  bool sessionEnded = false;
 };

@@ -4,6 +4,7 @@
 #include "json/JsonValue.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -34,6 +35,11 @@ struct TDevice {
   // Requires "id", "name", "status", "device_type_id.id" and "device_type_id.name". Keys are
   // appended, and a key whose load fails stays in tnaKeys as far as it got.
   void Load(const json::Value &jv);
+  // The same members by the same rules, but each is read on its own: one that is missing or does
+  // not read is skipped and named, and the rest are read all the same (so a row without its type's
+  // name still gives its id, name and status). The messages of what could not be read, in order;
+  // empty when Load would have read the object whole.
+  QStringList loadReadable(const json::Value &jv);
 };
 
 // The result of the device list query.

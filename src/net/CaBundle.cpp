@@ -51,4 +51,24 @@ QByteArray combinedCaBundle(const QString &systemBundlePath, const QByteArray &e
   return bundle;
 }
 
+QByteArray curlTlsBackend() {
+  ensureCurlGlobal();
+  const curl_version_info_data *info = curl_version_info(CURLVERSION_NOW);
+  return info && info->ssl_version ? QByteArray(info->ssl_version) : QByteArray();
+}
+
+bool caBlobKeepsWindowsRoots(QByteArrayView tlsBackend) {
+  // The active backend comes first; a bracketed one is only built in.
+  const QByteArrayView active = tlsBackend.trimmed();
+  return !active.startsWith("Schannel") && !active.isEmpty();
+}
+
+void requireWindowsRootsBesideCaFile(const QByteArray &tlsBackend, const QString &pemPath) {
+  if (caBlobKeepsWindowsRoots(tlsBackend))
+    return;
+  throw Exception(u"This build's libcurl (%1) would trust only the certificates of \"%2\" and no longer the "
+                  u"system's: it must be built with OpenSSL (vcpkg: curl[openssl])"_s.arg(
+                      QString::fromLatin1(tlsBackend), pemPath));
+}
+
 } // namespace net

@@ -124,6 +124,9 @@ void HttpClient::setTrustedCaFile(const QString &pemPath) {
     m_caBundle.clear();
     return;
   }
+#ifdef _WIN32
+  requireWindowsRootsBesideCaFile(curlTlsBackend(), pemPath);
+#endif
   m_caBundle = combinedCaBundle(systemCaBundlePath(), readPemCertificates(pemPath));
 }
 
@@ -174,6 +177,8 @@ Response HttpClient::execute(const Request &request) {
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
 #ifdef _WIN32
+  // libcurl on OpenSSL (vcpkg's curl[openssl]) takes the Windows root store into the same trust
+  // store as the CA blob below, as Qt's event channel does: both trust the same servers.
   curl_easy_setopt(c, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_NATIVE_CA));
 #endif
   curl_blob caBlob{};

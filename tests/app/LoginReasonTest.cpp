@@ -117,8 +117,19 @@ INSTANTIATE_TEST_SUITE_P(
                                ReasonCase::Https},
                     ReasonCase{"ServerError",
                                [](bs2sim::Simulator *sim, TFAppConfig &) {
+                                 sim->failNext(500);
+                                 return u"The server reports an error of its own (HTTP 500)"_s;
+                               }},
+                    // 429 and 503 say the server is busy, with the wait it asks for when it gives one.
+                    ReasonCase{"ServerBusy",
+                               [](bs2sim::Simulator *sim, TFAppConfig &) {
+                                 sim->failNext(bs2sim::CannedReply{429, {}, false, "30"});
+                                 return u"The server is busy, try again in 30 s"_s;
+                               }},
+                    ReasonCase{"ServerUnavailable",
+                               [](bs2sim::Simulator *sim, TFAppConfig &) {
                                  sim->failNext(503);
-                                 return u"The server reports an error of its own (HTTP 503)"_s;
+                                 return u"The server is busy, try again later"_s;
                                }},
                     // The server accepts the password; the store cannot keep it, so nothing is stored.
                     ReasonCase{

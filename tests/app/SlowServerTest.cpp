@@ -79,7 +79,7 @@ TEST_F(SlowServerTest, TheWindowAnswersWhileASlowCallRuns) {
   EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
 }
 
-TEST_F(SlowServerTest, ABurstOfPunchesIsShownInOrderOneUserAtATime) {
+TEST_F(SlowServerTest, ABurstOfPunchesIsShownInOrderEachPersonFetchedOnce) {
   auto window = viewerWindow();
   QStringList shown;
   QObject::connect(window.get(), &TFMain::frameShown, window.get(),
@@ -91,9 +91,11 @@ TEST_F(SlowServerTest, ABurstOfPunchesIsShownInOrderOneUserAtATime) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 4; }, 20000)) << shown.join(u", "_s).toStdString();
   EXPECT_EQ(shown, (QStringList{u"Anna Puig (Id. 7)"_s, u"Jordi Vidal (Id. 8)"_s, u"Marta Soler (Id. 9)"_s,
                                 u"Anna Puig (Id. 7)"_s}));
-  // One getUser after the other, in the punches' order.
-  EXPECT_EQ(requestLines(), (QStringList{u"GET /api/users/7"_s, u"GET /api/users/8"_s, u"GET /api/users/9"_s,
-                                         u"GET /api/users/7"_s}));
+  // One getUser for each punch; they may run side by side, so they may reach the server in any order.
+  QStringList lines = requestLines();
+  lines.sort();
+  EXPECT_EQ(lines, (QStringList{u"GET /api/users/7"_s, u"GET /api/users/7"_s, u"GET /api/users/8"_s,
+                                u"GET /api/users/9"_s}));
 }
 
 TEST_F(SlowServerTest, ASecondClickWhileACallRunsSendsNoSecondRequest) {

@@ -113,6 +113,8 @@ struct RowsReply {
 
 class EventRowsReplies : public EventLog, public testing::WithParamInterface<RowsReply> {};
 
+const QString kRowsNotAnArray = u"\"EventCollection.rows\" is not an array"_s;
+
 const char kRow[] =
     R"({"id": "1", "datetime": "2021-03-04T05:06:07.000Z", "server_datetime": "x", "hint": "7"})";
 
@@ -147,28 +149,73 @@ INSTANTIATE_TEST_SUITE_P(
                       R"(]}, "Response": {"code": "00"}})",
                   0,
                   {}},
-        RowsReply{"RowsAnObject",
-                  200,
+        // A single row sent as an object in place of the array is an error, never 0 rows.
+        RowsReply{"RowsAnObject", 200,
                   QByteArray(R"({"EventCollection": {"rows": )") + kRow + R"(}, "Response": {"code": "0"}})",
-                  0,
-                  {}},
-        RowsReply{"ObjectStopsTheCollection",
-                  200,
+                  0, kRowsNotAnArray},
+        RowsReply{"RowsNull", 200, R"({"EventCollection": {"rows": null}, "Response": {"code": "0"}})", 0,
+                  kRowsNotAnArray},
+        RowsReply{"AnObjectBeforeTheArray", 200,
                   QByteArray(R"({"EventCollection": {"rows": {}, "rows": [)") + kRow +
                       R"(]}, "Response": {"code": "0"}})",
-                  0,
-                  {}},
-        RowsReply{"NextCollectionStillRead",
-                  200,
+                  0, kRowsNotAnArray},
+        RowsReply{"RowsANumberInAnEarlierCollection", 200,
                   QByteArray(R"({"EventCollection": {"rows": 1}, "EventCollection": {"rows": [)") + kRow +
                       "," + kRow + R"(]}, "Response": {"code": "0"}})",
+                  0, kRowsNotAnArray},
+        RowsReply{"RowsAfterAnArrayStillFail", 200,
+                  QByteArray(R"({"EventCollection": {"rows": [)") + kRow +
+                      R"(]}, "EventCollection": {"rows": "x"}, "Response": {"code": "0"}})",
+                  1, kRowsNotAnArray},
+        RowsReply{"TwoCollectionsBothRead",
+                  200,
+                  QByteArray(R"({"EventCollection": {"rows": [)") + kRow +
+                      R"(]}, "EventCollection": {"rows": [)" + kRow + R"(]}, "Response": {"code": "0"}})",
                   2,
                   {}},
+        RowsReply{"NoRowsIsNoRows", 200, R"({"EventCollection": {}, "Response": {"code": "0"}})", 0, {}},
         RowsReply{"PartialLoadStays", 200,
                   QByteArray(R"({"Response": {"code": "0"}, "EventCollection": {"rows": [)") + kRow +
                       R"(, {"id": "2", "datetime": "2021-03-04T05:06:07.000Z"}, )" + kRow + "]}}",
                   2, u"Required member \"server_datetime\" is missing"_s}),
     [](const testing::TestParamInfo<RowsReply> &info) { return std::string(info.param.name); });
+
+// Row by row, a row that fails to load is kept with why and the rows after it are read; the
+// request is the strict search's, and a refusal or rows that are no array still add nothing.
+TEST_F(EventLog, SearchByRowKeepsEveryRowItCanRead) {
+  const QByteArray threeRows = QByteArray(R"({"Response": {"code": "0"}, "EventCollection": {"rows": [)") +
+                               kRow + R"(, {"id": "2", "datetime": "2021-03-04T05:06:07.000Z"}, )" + kRow +
+                               "]}}";
+  sim.failNext(200, threeRows, 2);
+  RowsRead<TMarcatge> rows;
+  api.getEventsByRow(response, rows, QString(), kDevice, u"1"_s, 5);
+  const QString afterBody = lastBody();
+  api.getEventsByRow(response, rows, u"2021-01-01T00:00:00Z"_s, u"2022-01-01T00:00:00Z"_s, kDevice, u"1"_s,
+                     true);
+  const QString windowBody = lastBody();
+  ASSERT_EQ(rows.rows.size(), 6u);
+  EXPECT_EQ(rows.unreadableCount(), 2);
+  EXPECT_EQ(rows.rows[1].error, u"Required member \"server_datetime\" is missing"_s);
+  EXPECT_EQ(rows.rows[1].record.Id, 2); // as far as its load got
+  EXPECT_EQ(rows.readable().size(), 4u);
+  EXPECT_EQ(rows.rows[2].record.Hint, u"7"_s);
+
+  // The same bodies as the strict searches.
+  api.getEvents(response, marcatges, QString(), kDevice, u"1"_s, 5);
+  EXPECT_EQ(lastBody(), afterBody);
+  api.getEvents(response, marcatges, u"2021-01-01T00:00:00Z"_s, u"2022-01-01T00:00:00Z"_s, kDevice, u"1"_s,
+                true);
+  EXPECT_EQ(lastBody(), windowBody);
+
+  sim.failNext(400,
+               QByteArray(R"({"EventCollection": {"rows": [)") + kRow + R"(]}, "Response": {"code": "5"}})");
+  api.getEventsByRow(response, rows, QString(), kDevice, u"1"_s, 5);
+  EXPECT_EQ(rows.rows.size(), 6u);
+  sim.failNext(200, R"({"EventCollection": {"rows": {}}, "Response": {"code": "0"}})");
+  EXPECT_EQ(raised([&] { api.getEventsByRow(response, rows, QString(), kDevice, u"1"_s, 5); }),
+            kRowsNotAnArray);
+  EXPECT_EQ(rows.rows.size(), 6u);
+}
 
 TEST_F(EventLog, AnUnreadableMomentSendsNothing) {
   EXPECT_EQ(raised([&] { api.getEvents(response, marcatges, u"yesterday"_s, kDevice, u"1"_s, 5); }),

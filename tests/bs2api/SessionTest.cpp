@@ -10,6 +10,7 @@ const QByteArray kAcceptCharset = "utf-8, *;q=0.8";
 class Session : public SimTest {};
 
 TEST_F(Session, LoginBuildsBothUrlsAndSendsTheExactBody) {
+  sim.setLoginVersion(u"2.9.4.12"_s);
   TResponse response;
   const json::Value reply =
       api.Login(response, false, u"127.0.0.1"_s, portText, sim.adminLogin(), sim.adminPassword(), u"3002"_s);

@@ -1,4 +1,5 @@
 #include "bs2api/BS2Url.h"
+#include "support/Raised.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,33 @@ TEST(BS2Url, PathSegmentLeavesOrdinaryIdsAndEncodesTheRest) {
   };
   for (const auto &c : cases)
     EXPECT_EQ(bs2api::pathSegment(c.id), c.segment) << qPrintable(c.id);
+}
+
+TEST(BS2Url, AnEmptyIdNamesNoSegment) {
+  EXPECT_EQ(raised([] { bs2api::pathSegment(QString()); }),
+            u"An empty id names no path segment: the request is not sent"_s);
+}
+
+TEST(BS2Url, RequestPathsTakeNoEmptySegmentAndNoTrailingSlash) {
+  const struct {
+    QString url;
+    QString raised;
+  } cases[] = {
+      {u"http://h:1/api/users/2"_s, {}},
+      {u"http://h:1/api/users?limit=0&group_id="_s, {}},
+      {u"http://h:1/api/users?next=/a//b/"_s, {}}, // the query is not the path
+      {u"http://h:1"_s, {}},
+      {u"http://h:1/api/users/"_s,
+       u"The request path \"/api/users/\" ends in \"/\": the request is not sent"_s},
+      {u"http://h:1/api/users/?id=2"_s,
+       u"The request path \"/api/users/\" ends in \"/\": the request is not sent"_s},
+      {u"http://h:1/"_s, u"The request path \"/\" ends in \"/\": the request is not sent"_s},
+      {u"http://h:1/api//users"_s,
+       u"The request path \"/api//users\" holds an empty segment: the request is not sent"_s},
+      {u"https://h:1/tna/#frag/"_s, u"The request path \"/tna/\" ends in \"/\": the request is not sent"_s},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(raised([&] { bs2api::checkRequestPath(c.url); }), c.raised) << qPrintable(c.url);
 }
 
 TEST(BS2Url, QueryValueEncodesSeparators) {

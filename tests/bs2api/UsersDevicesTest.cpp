@@ -61,6 +61,38 @@ TEST_F(UsersDevices, IdsAreOnePathSegment) {
   EXPECT_EQ(sim.requests().value(1).path.toStdString(), "/api/devices/../config");
 }
 
+// An empty id would leave "users/" or "devices//config": refused before anything is sent, whatever
+// the server would make of it.
+TEST_F(UsersDevices, AnEmptyIdSendsNothing) {
+  const QString empty = u"An empty id names no path segment: the request is not sent"_s;
+  const struct {
+    const char *name;
+    std::function<void()> call;
+    QString raised;
+  } cases[] = {
+      {"getUser",
+       [&] {
+         TUser user;
+         api.getUser(response, user, QString());
+       },
+       empty},
+      {"getUser text", [&] { api.getUser(QString()); }, empty},
+      {"putDevice", [&] { api.putDevice(response, QString(), u"{}"_s); }, empty},
+      {"putUser", [&] { api.putUser(response, QString(), u"{}"_s); }, empty},
+      {"putUser field", [&] { api.putUser(response, QString(), u"name"_s, u"x"_s); }, empty},
+      {"Get", [&] { api.Get(api.url + u"devices/"_s); },
+       u"The request path \"/api/devices/\" ends in \"/\": the request is not sent"_s},
+      {"taCall", [&] { api.taCall(QString(), QString(), rmGET, false); },
+       u"The request path \"/tna/\" ends in \"/\": the request is not sent"_s},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    sim.clearRequests();
+    EXPECT_EQ(raised(c.call), c.raised);
+    EXPECT_TRUE(sim.requests().isEmpty());
+  }
+}
+
 TEST_F(UsersDevices, GetUserTextFormReturnsTheCompactUser) {
   const QString text = api.getUser(u"3"_s);
   EXPECT_FALSE(text.contains(u'\n'));
@@ -155,6 +187,95 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"Response": {"code": "0"}, "DeviceCollection": {"total": "two"}})", 1,
                  u"'two' is not a valid integer value"_s, false}),
     [](const testing::TestParamInfo<ListCase> &info) { return std::string(info.param.name); });
+
+struct ByRowCase {
+  const char *name;
+  int status;
+  QByteArray body;
+  std::size_t rowsAfter; // the list starts with one row already in it
+  qsizetype unreadable;
+  QString raised;
+  bool emptyReturned;
+};
+
+class DeviceListByRowTest : public UsersDevices, public testing::WithParamInterface<ByRowCase> {};
+
+TEST_P(DeviceListByRowTest, EveryRowIsReadOnItsOwn) {
+  const ByRowCase c = GetParam();
+  RowsRead<TDevice> devices;
+  devices.rows.emplace_back().record.Id = u"old"_s;
+  sim.failNext(c.status, c.body);
+  std::optional<json::Value> reply;
+  EXPECT_EQ(raised([&] { reply = api.getDevicesListByRow(response, devices); }), c.raised);
+  ASSERT_EQ(devices.rows.size(), c.rowsAfter);
+  EXPECT_EQ(devices.rows[0].record.Id, u"old"_s);
+  EXPECT_EQ(devices.unreadableCount(), c.unreadable);
+  if (reply) {
+    EXPECT_EQ(reply->size() == 0, c.emptyReturned);
+  }
+}
+
+const char kRowWithoutType[] = R"({"id": "13", "name": "C", "status": "1"})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, DeviceListByRowTest,
+    testing::Values(
+        ByRowCase{"TotalZero",
+                  200,
+                  R"({"DeviceCollection": {"total": "0", "rows": []}, "Response": {"code": "0"}})",
+                  1,
+                  0,
+                  {},
+                  false},
+        ByRowCase{"RowsDecideNotTotal",
+                  200,
+                  QByteArray(R"({"Response": {"code": "0"}, "DeviceCollection": {"total": "0", "rows": [)") +
+                      kRow1 + "," + kRow2 + "]}}",
+                  3,
+                  0,
+                  {},
+                  false},
+        ByRowCase{"OneRowUnreadable",
+                  200,
+                  QByteArray(R"({"Response": {"code": "0"}, "DeviceCollection": {"total": "3", "rows": [)") +
+                      kRow1 + "," + kRowWithoutType + "," + kRow2 + "]}}",
+                  4,
+                  1,
+                  {},
+                  false},
+        ByRowCase{"NoTotal",
+                  200,
+                  QByteArray(R"({"Response": {"code": "0"}, "DeviceCollection": {"rows": [)") + kRow1 + "]}}",
+                  2,
+                  0,
+                  {},
+                  false},
+        ByRowCase{
+            "TotalNotInteger",
+            200,
+            QByteArray(R"({"Response": {"code": "0"}, "DeviceCollection": {"total": "two", "rows": [)") +
+                kRow1 + "]}}",
+            2,
+            0,
+            {},
+            false},
+        ByRowCase{"NeitherRowsNorTotal",
+                  200,
+                  R"({"Response": {"code": "0"}, "DeviceCollection": {}})",
+                  1,
+                  0,
+                  {},
+                  false},
+        ByRowCase{"TotalWithoutRows", 200,
+                  R"({"Response": {"code": "0"}, "DeviceCollection": {"total": "2"}})", 1, 0,
+                  u"Required member \"DeviceCollection.rows\" is missing"_s, false},
+        ByRowCase{"RowsAnObject", 200,
+                  QByteArray(R"({"Response": {"code": "0"}, "DeviceCollection": {"rows": )") + kRow1 + "}}",
+                  1, 0, u"\"DeviceCollection.rows\" is not an array"_s, false},
+        ByRowCase{"NoCollection", 200, R"({"Response": {"code": "0"}})", 1, 0, {}, false},
+        ByRowCase{
+            "Refused", 401, R"({"Response": {"code": "10", "message": "Login required."}})", 1, 0, {}, true}),
+    [](const testing::TestParamInfo<ByRowCase> &info) { return std::string(info.param.name); });
 
 TEST_F(UsersDevices, GetDeviceReadsTheConfig) {
   TDevice device;

@@ -139,4 +139,80 @@ TEST(Device, BadFixedCodeFails) {
   EXPECT_EQ(d.TnaMode, u"1"_s);
 }
 
+// The lenient reading: each member on its own, so one that does not read costs only itself.
+TEST(Device, ReadableLoadReadsEverythingButWhatFails) {
+  const char kRest[] = R"("device_group_id":{"id":"2","name":"G"},"lan":{"ip":"10.0.0.5"},)"
+                       R"("tna":{"mode":"1","tna_keys":[{"enabled":"1","label":"In"},{"label":"Out"},)"
+                       R"({"enabled":"0","label":"Break"}]}})";
+  struct Case {
+    const char *name;
+    const char *head; // the row's first members; kRest follows
+    QStringList unread;
+    QString id, deviceName, typeId, typeName;
+    int status;
+  } cases[] = {
+      {"whole",
+       R"({"id":"5","name":"A","status":"1","device_type_id":{"id":"10","name":"T"},)",
+       {u"Required member \"enabled\" is missing"_s},
+       u"5"_s,
+       u"A"_s,
+       u"10"_s,
+       u"T"_s,
+       1},
+      {"no type name",
+       R"({"id":"5","name":"A","status":"1","device_type_id":{"id":"10"},)",
+       {u"Required member \"device_type_id.name\" is missing"_s, u"Required member \"enabled\" is missing"_s},
+       u"5"_s,
+       u"A"_s,
+       u"10"_s,
+       {},
+       1},
+      {"no id, bad status",
+       R"({"name":"A","status":"on","device_type_id":{"id":"10","name":"T"},)",
+       {u"Required member \"id\" is missing"_s, u"'on' is not a valid integer value"_s,
+        u"Required member \"enabled\" is missing"_s},
+       {},
+       u"A"_s,
+       u"10"_s,
+       u"T"_s,
+       0},
+      {"no type at all",
+       R"({"id":"5","status":"0",)",
+       {u"Required member \"name\" is missing"_s, u"Required member \"device_type_id.id\" is missing"_s,
+        u"Required member \"device_type_id.name\" is missing"_s, u"Required member \"enabled\" is missing"_s},
+       u"5"_s,
+       {},
+       {},
+       {},
+       0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const json::Value row = jsonOf(std::string(c.head) + kRest);
+    TDevice d;
+    EXPECT_EQ(d.loadReadable(row), c.unread);
+    EXPECT_EQ(d.Id, c.id);
+    EXPECT_EQ(d.Name, c.deviceName);
+    EXPECT_EQ(d.Status, c.status);
+    EXPECT_EQ(d.DeviceType.Id, c.typeId);
+    EXPECT_EQ(d.DeviceType.Name, c.typeName);
+    // What follows the failures is read all the same, the failed key kept as far as it got.
+    EXPECT_EQ(d.DeviceGroup, (TIdName{QString(), u"2"_s, u"G"_s}));
+    EXPECT_EQ(d.Lan, uR"({"ip":"10.0.0.5"})"_s);
+    EXPECT_EQ(d.TnaMode, u"1"_s);
+    ASSERT_EQ(d.tnaKeys.size(), 3u);
+    EXPECT_EQ(d.tnaKeys[1].Key, 0);
+    EXPECT_EQ(d.tnaKeys[2].Name, u"Break"_s);
+    EXPECT_EQ(d.tnaKeys[2].Key, 3);
+
+    // The strict load still ends at the first failure.
+    TDevice strict;
+    EXPECT_EQ(errorOf([&] { strict.Load(row); }), c.unread.first());
+  }
+  TDevice complete;
+  EXPECT_TRUE(
+      complete.loadReadable(device(R"("tna":{"tna_keys":[{"enabled":"1","label":"In"}]})")).isEmpty());
+  EXPECT_EQ(complete.Id, u"541"_s);
+}
+
 } // namespace

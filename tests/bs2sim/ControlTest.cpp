@@ -60,6 +60,37 @@ TEST_F(Controls, FailNextWithABodySendsExactlyThatBody) {
   EXPECT_TRUE(refused.header("bs-session-id").isEmpty());
 }
 
+TEST_F(Controls, FailNextCanSendNoBodyOrAskForAWait) {
+  // What a proxy or gateway in front of the server answers: no body, no content type.
+  sim.failNext(CannedReply{401, {}, true, {}});
+  const Reply bare = user();
+  EXPECT_EQ(bare.status, 401);
+  EXPECT_TRUE(bare.body.isEmpty());
+  EXPECT_TRUE(bare.header("Content-Type").isEmpty());
+  EXPECT_EQ(bare.header("Content-Length"), "0");
+
+  sim.failNext(CannedReply{429, {}, false, "30"}, 2);
+  for (int i = 0; i < 2; ++i) {
+    const Reply busy = user();
+    EXPECT_EQ(busy.status, 429);
+    EXPECT_EQ(busy.header("Retry-After"), "30");
+    EXPECT_EQ(object(busy.body)[u"Response"][u"code"].toString(), u"429");
+  }
+  EXPECT_TRUE(user().header("Retry-After").isEmpty());
+
+  // The same through the channel.
+  EXPECT_EQ(control(QStringLiteral("fail?status=401&empty=1")).status, 200);
+  EXPECT_TRUE(user().body.isEmpty());
+  EXPECT_EQ(
+      control(QStringLiteral("fail?status=503&retry-after=Wed,%2021%20Oct%202037%2007:28:00%20GMT")).status,
+      200);
+  const Reply dated = user();
+  EXPECT_EQ(dated.status, 503);
+  EXPECT_EQ(dated.header("Retry-After"), "Wed, 21 Oct 2037 07:28:00 GMT");
+  EXPECT_EQ(control(QStringLiteral("fail?status=401&empty=1"), "{}").status, 400); // a body and none
+  EXPECT_EQ(user().status, 200);
+}
+
 TEST_F(Controls, MalformNextBreaksTheBodyButKeepsTheStatus) {
   sim.malformNext(1);
   const Reply broken = user();

@@ -163,19 +163,24 @@ TEST_F(Outage, TheNormalCloseStillSaysWhy) {
 
 namespace {
 
-// The log rows of one device within a minute either side of now.
-QJsonArray loggedNow(Simulator &sim, const QString &session, const QString &device) {
-  const QDateTime now = QDateTime::currentDateTimeUtc();
+// The log rows of one device between two moments, oldest first.
+QJsonArray loggedBetween(Simulator &sim, const QString &session, const QString &device, const QDateTime &from,
+                         const QDateTime &to) {
   const QByteArray body =
       R"({"Query":{"limit":100,"conditions":[{"column":"datetime","operator":3,"values":[")" +
-      now.addSecs(-60).toString(Qt::ISODateWithMs).toUtf8() + R"(",")" +
-      now.addSecs(60).toString(Qt::ISODateWithMs).toUtf8() +
+      from.toString(Qt::ISODateWithMs).toUtf8() + R"(",")" + to.toString(Qt::ISODateWithMs).toUtf8() +
       R"("]},{"column":"device_id","operator":0,"values":[")" + device.toUtf8() +
       R"("]}],"orders":[{"column":"datetime","descending":false}]}})";
   const Reply reply =
       send(sim.apiUrl() + QStringLiteral("events/search"), "POST", body, bs2sim::test::session(session));
   EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
   return object(reply.body)[u"EventCollection"][u"rows"].toArray();
+}
+
+// The log rows of one device within a minute either side of now.
+QJsonArray loggedNow(Simulator &sim, const QString &session, const QString &device) {
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  return loggedBetween(sim, session, device, now.addSecs(-60), now.addSecs(60));
 }
 
 } // namespace
@@ -218,6 +223,41 @@ TEST_F(Outage, AFedPunchIsLoggedUnlessToldNotTo) {
   const QJsonObject fed = object(client.messages[0].toUtf8())[u"Event"].toObject();
   EXPECT_EQ(rows[0][u"user_id"][u"user_id"].toString(), u"2");
   EXPECT_EQ(rows[0][u"id"].toString(), fed[u"id"].toString());
+}
+
+TEST_F(Outage, EventLogIdsCountFromOneInEachMonth) {
+  const QString id = login(sim);
+  const QString device = sim.deviceIds().value(0);
+  const auto at = [](const char *iso) { return QDateTime::fromString(QLatin1String(iso), Qt::ISODate); };
+  // One table per month: the ids restart, the running index does not.
+  sim.logEvent(sim.punchEventFor(QStringLiteral("2"), device, 4867, at("2027-01-31T23:59:00Z")));
+  sim.logEvent(sim.punchEventFor(QStringLiteral("3"), device, 4867, at("2027-02-01T00:00:00Z")));
+  EXPECT_EQ(control(QStringLiteral("log-event?device=") + device +
+                    QStringLiteral("&user=5&at=2027-02-01T00:01:00.000Z"))
+                .status,
+            200);
+  EXPECT_EQ(control(QStringLiteral("log-event?device=") + device + QStringLiteral("&at=yesterday")).status,
+            400);
+
+  const QJsonArray rows =
+      loggedBetween(sim, id, device, at("2027-01-01T00:00:00Z"), at("2027-03-01T00:00:00Z"));
+  ASSERT_EQ(rows.size(), 3);
+  QStringList ids, users;
+  for (const QJsonValue &row : rows) {
+    ids.append(row[u"id"].toString());
+    users.append(row[u"user_id"][u"user_id"].toString());
+  }
+  EXPECT_EQ(ids, (QStringList{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2")}));
+  EXPECT_EQ(users, (QStringList{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("5")}));
+  EXPECT_EQ(rows[0][u"datetime"].toString(), u"2027-01-31T23:59:00.00Z");
+  EXPECT_LT(rows[0][u"index"].toString().toLongLong(), rows[1][u"index"].toString().toLongLong());
+  EXPECT_LT(rows[1][u"index"].toString().toLongLong(), rows[2][u"index"].toString().toLongLong());
+  // The built-in log's own month goes on from its 24 events.
+  sim.logEvent(sim.punchEventFor(QStringLiteral("2"), device, 4867, at("2026-12-31T12:00:00Z")));
+  const QJsonArray december =
+      loggedBetween(sim, id, device, at("2026-12-31T00:00:00Z"), at("2027-01-01T00:00:00Z"));
+  ASSERT_EQ(december.size(), 1);
+  EXPECT_EQ(december[0][u"id"].toString(), u"25");
 }
 
 TEST_F(Outage, ARestartCutsEverythingAndComesBackOnTheSamePort) {

@@ -26,6 +26,7 @@ protected:
 };
 
 TEST_F(Rest, LoginWithTheAdministratorHandsOutASession) {
+  sim.setLoginVersion(QStringLiteral("2.9.4.12"));
   const Reply reply = api(QStringLiteral("login"), "POST", loginBody(sim.adminLogin(), sim.adminPassword()));
   ASSERT_EQ(reply.status, 200) << reply.error.toStdString();
   const QByteArray session = reply.header("bs-session-id");
@@ -33,7 +34,7 @@ TEST_F(Rest, LoginWithTheAdministratorHandsOutASession) {
   EXPECT_EQ(QString::fromLatin1(session), sim.sessionId());
   const QJsonObject body = object(reply.body);
   EXPECT_EQ(body[u"Response"][u"code"].toString(), u"0");
-  EXPECT_FALSE(body[u"version"][u"dbBiostarVersion"].toString().isEmpty());
+  EXPECT_EQ(body[u"version"][u"dbBiostarVersion"].toString(), u"2.9.4.12");
 
   // Every login is a new session.
   const Reply again = api(QStringLiteral("login"), "POST", loginBody(sim.adminLogin(), sim.adminPassword()));
@@ -159,6 +160,43 @@ TEST_F(Rest, UnknownIdsAndPathsAre404WithAResponseObject) {
     EXPECT_EQ(object(reply.body)[u"Response"][u"code"].toString(), u"1004");
   }
   EXPECT_EQ(api(QStringLiteral("devices/999"), "PUT", "{\"Device\": {}}", s).status, 404);
+}
+
+// Servers from 2.9.10 on take no trailing "/" (the default here); older ones matched the path
+// without it, so "users/" listed the users.
+TEST_F(Rest, TrailingSlashesAreRefusedUnlessPlayingAnOlderServer) {
+  const Headers s = session(login(sim));
+  const struct {
+    QString path;
+    int refused; // status with the default mode
+    int older;   // status with the mode off
+  } cases[] = {
+      {QStringLiteral("users/"), 404, 200},
+      {QStringLiteral("users/2/"), 404, 200},
+      {QStringLiteral("devices/"), 404, 200},
+      {QStringLiteral("devices//config"), 404, 405}, // read as PUT devices/config by an older one
+      {QStringLiteral("users//2"), 404, 200},
+      {QStringLiteral("users/2"), 200, 200},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    const Reply refused = api(c.path, "GET", {}, s);
+    EXPECT_EQ(refused.status, c.refused);
+    if (c.refused == 404) {
+      EXPECT_EQ(object(refused.body)[u"Response"][u"code"].toString(), u"1004");
+    }
+  }
+  EXPECT_EQ(send(sim.apiUrl().chopped(4) + QStringLiteral("sim/trailing-slash?refuse=0"), "POST").status,
+            200);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    EXPECT_EQ(api(c.path, "GET", {}, s).status, c.older);
+  }
+  EXPECT_TRUE(object(api(QStringLiteral("users/"), "GET", {}, s).body).contains(u"UserCollection"));
+  sim.setRefuseTrailingSlash(true);
+  EXPECT_EQ(api(QStringLiteral("users/"), "GET", {}, s).status, 404);
+  EXPECT_EQ(send(sim.apiUrl().chopped(4) + QStringLiteral("sim/trailing-slash?refuse=yes"), "POST").status,
+            400);
 }
 
 TEST_F(Rest, DeviceListHasTheBuiltInDevices) {

@@ -58,10 +58,14 @@ void compareShapes(const QJsonValue &recorded, const QJsonValue &simulated, cons
   }
 }
 
-// Paths of scalars that are not text, and of date-times not written with two fraction digits.
+// Paths of scalars that are not text, and of date-times not written with two fraction digits. The
+// server's "httpResponseStatus" beside "Response" is the one number every reply carries.
 void checkScalars(const QJsonValue &value, const QString &path, QStringList &numbers, QStringList &dates) {
   static const QRegularExpression kDate(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d\dZ$)"));
-  if (value.isObject()) {
+  if (path == u".httpResponseStatus") {
+    if (!value.isDouble())
+      numbers.append(path + QStringLiteral(" (not a number)"));
+  } else if (value.isObject()) {
     const QJsonObject o = value.toObject();
     for (auto it = o.begin(); it != o.end(); ++it)
       checkScalars(it.value(), path + u'.' + it.key(), numbers, dates);
@@ -110,36 +114,31 @@ protected:
 };
 
 // Members a real reply may carry that the built-in set has no reason to: the administrator's
-// birthday and gender, the optional texts of users, a device's finer network settings.
+// birthday, the optional texts of users, an icon of a device key.
 const QStringList kOptional{
     QStringLiteral(".User.birthday"),
     QStringLiteral(".User.permission.filter"),
     QStringLiteral(".User.permission.module"),
     QStringLiteral(".version.dbVersion"),
-    QStringLiteral(".httpResponseStatus"),
     QStringLiteral(".User.email"),
     QStringLiteral(".User.phone"),
-    QStringLiteral(".User.gender"),
     QStringLiteral(".User.user_title"),
     QStringLiteral(".User.department"),
     QStringLiteral(".User.cards[0].wiegand_format_id"),
     QStringLiteral(".User.user_custom_fields[0].custom_field.type"),
     QStringLiteral(".User.user_custom_fields[0].custom_field.order"),
-    QStringLiteral(".UserCollection.rows[0].gender"),
     QStringLiteral(".UserCollection.rows[0].email"),
     QStringLiteral(".UserGroupCollection.rows[0].inherited"),
-    QStringLiteral(".DeviceCollection.rows[0].version.product_name"),
-    QStringLiteral(".DeviceCollection.rows[0].lan.enable_dhcp"),
-    QStringLiteral(".DeviceCollection.rows[0].lan.gateway"),
-    QStringLiteral(".DeviceCollection.rows[0].lan.subnet_mask"),
-    QStringLiteral(".DeviceCollection.rows[0].lan.device_port"),
-    QStringLiteral(".DeviceCollection.rows[0].lan.server_port"),
     QStringLiteral(".DeviceCollection.rows[0].tna.tna_keys[0].icon"),
 };
 
 TEST_F(Shapes, LoginAndUsers) {
   const QByteArray credentials = "{\"User\": {\"login_id\": \"" + sim.adminLogin().toUtf8() +
                                  "\",\"password\": \"" + sim.adminPassword().toUtf8() + "\"}}";
+  // No public source shows the login's "version": sent only when asked for.
+  EXPECT_FALSE(
+      object(send(sim.apiUrl() + QStringLiteral("login"), "POST", credentials).body).contains(u"version"));
+  sim.setLoginVersion(QStringLiteral("2.9.6.22"));
   expectShape("login", send(sim.apiUrl() + QStringLiteral("login"), "POST", credentials), false, kOptional);
   // users/2 has a card and a custom field, users/4 no photo.
   const Reply withPhoto = api(QStringLiteral("users/2"));
@@ -212,6 +211,60 @@ TEST_F(Shapes, EventSearchTakesBothColumnSpellings) {
   ASSERT_FALSE(staff.isEmpty());
   for (const QJsonValue &row : staff)
     EXPECT_EQ(row[u"user_group_id"][u"id"].toString(), u"1002");
+}
+
+// Rows that lack a member some servers leave out, on chosen rows only; the others stay whole.
+TEST_F(Shapes, ChosenRowsLeaveOutAMember) {
+  const auto control = [&](const QString &query, const QByteArray &method = "POST") {
+    return send(sim.apiUrl().chopped(4) + QStringLiteral("sim/omit") + query, method).status;
+  };
+  const auto devices = [&] {
+    return object(api(QStringLiteral("devices")).body)[u"DeviceCollection"].toObject();
+  };
+  const auto typeNamed = [](const QJsonObject &collection) {
+    QStringList named;
+    for (const QJsonValue &row : collection[u"rows"].toArray())
+      if (row[u"device_type_id"].toObject().contains(u"name"))
+        named.append(row[u"id"].toString());
+    return named;
+  };
+  const QStringList all = sim.deviceIds();
+  sim.omitDeviceTypeName({all[1]});
+  EXPECT_EQ(control(QStringLiteral("?member=device_type_id.name&devices=") + all[3]), 200);
+  EXPECT_EQ(typeNamed(devices()), (QStringList{all[0], all[2], all[4], all[5]}));
+  EXPECT_FALSE(object(api(QStringLiteral("devices/") + all[1] + QStringLiteral("/config"))
+                          .body)[u"Device"][u"device_type_id"]
+                   .toObject()
+                   .contains(u"name"));
+  EXPECT_TRUE(devices().contains(u"total"));
+  EXPECT_EQ(control(QStringLiteral("?member=total")), 200);
+  EXPECT_FALSE(devices().contains(u"total"));
+  EXPECT_EQ(devices()[u"rows"].toArray().size(), all.size());
+
+  // Event rows of a user, or at a device, without their "id".
+  const auto withoutId = [&] {
+    const Reply found = api(QStringLiteral("events/search"), "POST", R"({"Query": {"limit": 0}})");
+    int missing = 0, rows = 0;
+    for (const QJsonValue &row : object(found.body)[u"EventCollection"][u"rows"].toArray()) {
+      ++rows;
+      missing += row.toObject().contains(u"id") ? 0 : 1;
+    }
+    return std::pair{missing, rows};
+  };
+  EXPECT_EQ(withoutId(), std::pair(0, 24));
+  sim.omitEventId({QStringLiteral("2")});
+  const int ofUser2 = withoutId().first;
+  EXPECT_GT(ofUser2, 0);
+  EXPECT_LT(ofUser2, 24);
+  EXPECT_EQ(control(QStringLiteral("?member=id&devices=") + all[0]), 200);
+  EXPECT_GT(withoutId().first, ofUser2);
+
+  EXPECT_EQ(control(QStringLiteral("?member=id")), 400); // no rows chosen
+  EXPECT_EQ(control(QStringLiteral("?member=name&devices=1")), 400);
+  EXPECT_EQ(control({}, "DELETE"), 200);
+  EXPECT_EQ(withoutId(), std::pair(0, 24));
+  EXPECT_EQ(typeNamed(devices()), all);
+  EXPECT_TRUE(devices().contains(u"total"));
 }
 
 // The replies without a recorded counterpart still send every scalar as text.

@@ -30,7 +30,8 @@ Finished runToEnd(const QStringList &arguments) {
 TEST(Standalone, HelpListsTheOptions) {
   const Finished run = runToEnd({QStringLiteral("--help")});
   EXPECT_EQ(run.exitCode, 0);
-  for (const char *option : {"--port", "--bind", "--cert", "--key", "--fixture", "--demo", "--photo-format"})
+  for (const char *option : {"--port", "--bind", "--cert", "--key", "--fixture", "--demo", "--photo-format",
+                             "--session-lifetime", "--login-version", "--refuse-trailing-slash"})
     EXPECT_TRUE(run.output.contains(QLatin1String(option))) << option;
 }
 
@@ -45,6 +46,9 @@ TEST(Standalone, BadArgumentsAreRefusedWithAReason) {
       {{QStringLiteral("--cert"), QStringLiteral("c.pem")}, 2, "--cert and --key go together"},
       {{QStringLiteral("--demo"), QStringLiteral("0")}, 2, "--demo needs a positive number"},
       {{QStringLiteral("--photo-format"), QStringLiteral("gif")}, 2, "--photo-format is jpeg or png"},
+      {{QStringLiteral("--refuse-trailing-slash"), QStringLiteral("maybe")},
+       2,
+       "--refuse-trailing-slash is on or off"},
       {{QStringLiteral("--fixture"), QStringLiteral("/nonexistent/f.json")},
        1,
        "Fixture /nonexistent/f.json"},

@@ -291,6 +291,27 @@ TEST(CaBundle, UnreadableOrEmptyTrustFileIsRefused) {
   EXPECT_THROW(net::readPemCertificates(dataFile("server.key")), Exception);
 }
 
+// On Windows the CA file is refused with a libcurl that would then drop the system's roots.
+TEST(CaBundle, OnlyABackendThatKeepsTheWindowsRootsTakesACaFile) {
+  const struct {
+    QByteArray backend;
+    bool keeps;
+  } cases[] = {
+      {"OpenSSL/3.0.11", true}, {"OpenSSL/3.3.2 (Schannel)", true}, // several built in, OpenSSL active
+      {"Schannel", false},      {"Schannel (OpenSSL/3.3.2)", false}, {"", false}, // no TLS at all
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(net::caBlobKeepsWindowsRoots(c.backend), c.keeps) << c.backend.constData();
+    EXPECT_EQ(errorOf([&] { net::requireWindowsRootsBesideCaFile(c.backend, u"ca.pem"_s); }).has_value(),
+              !c.keeps);
+  }
+  EXPECT_EQ(
+      raised([] { net::requireWindowsRootsBesideCaFile("Schannel", u"C:/ca.pem"_s); }),
+      u"This build's libcurl (Schannel) would trust only the certificates of \"C:/ca.pem\" and no longer "
+      u"the system's: it must be built with OpenSSL (vcpkg: curl[openssl])"_s);
+  EXPECT_FALSE(net::curlTlsBackend().isEmpty()) << "this libcurl has TLS";
+}
+
 TEST(CaBundle, ExtraCertificatesAreAddedToTheSystemRoots) {
   const QByteArray extra = net::readPemCertificates(dataFile("ca.pem"));
   const QString system = net::systemCaBundlePath();

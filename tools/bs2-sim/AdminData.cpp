@@ -118,6 +118,7 @@ QList<QJsonObject> defaultEvents(const Model &model) {
                    QJsonObject{{QStringLiteral("code"), QLatin1String(kCodes[i % 4])}});
       event.insert(QStringLiteral("user_id"),
                    eventUser(user.id(), user.name(), user.photo.kind != PhotoSource::Kind::None));
+      event.insert(QStringLiteral("user_id_name"), userIdName(user.id(), user.name()));
       if (!group.isEmpty())
         event.insert(QStringLiteral("user_group_id"), group);
     }

@@ -2,6 +2,7 @@
 #include "AdminData.h"
 #include "ApiCodes.h"
 #include "Endpoints.h"
+#include "Shapes.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -159,11 +160,8 @@ QString resolve(Model &model, const QString &userId, QJsonObject &fields) {
       }
     }
     QJsonArray served;
-    for (const QJsonValue &c : cards) {
-      QJsonObject card = c.toObject();
-      card.remove(QStringLiteral("user_id"));
-      served.append(card);
-    }
+    for (const QJsonValue &c : cards)
+      served.append(userCard(c.toObject()));
     fields.insert(QStringLiteral("cards"), served);
     fields.insert(QStringLiteral("card_count"), QString::number(served.size()));
   }

@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
+
 namespace bs2sim {
 namespace {
 
@@ -40,6 +42,20 @@ HttpReply createGroup(AdminData &data, const HttpRequest &request) {
   data.groups.append(group);
   return successReply({{QStringLiteral("UserGroup"),
                         QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("name"), name}}}});
+}
+
+// The group row with the number of users directly in it, unless the data set gives one.
+QJsonObject withUserCount(QJsonObject row, const Model &model) {
+  if (row.contains(QStringLiteral("user_count")))
+    return row;
+  const QString id = memberText(row, QStringLiteral("id"));
+  const auto members = std::count_if(model.users.begin(), model.users.end(), [&](const SimUser &user) {
+    return scalarText(
+               user.fields.value(QStringLiteral("user_group_id")).toObject().value(QStringLiteral("id"))) ==
+           id;
+  });
+  row.insert(QStringLiteral("user_count"), QString::number(members));
+  return row;
 }
 
 HttpReply cardPage(const AdminData &data, const HttpRequest &request) {
@@ -125,8 +141,9 @@ HttpReply createCards(AdminData &data, const HttpRequest &request) {
 
 void addCardGroupRoutes(Router &router, ApiContext context) {
   AdminData &data = context.model.admin;
+  const Model &model = context.model;
   router.add("POST", QStringLiteral("/api/v2/user_groups/search"), Router::Access::Session,
-             [&data](const HttpRequest &request, const Router::Params &) {
+             [&data, &model](const HttpRequest &request, const Router::Params &) {
                QJsonParseError error;
                const QJsonDocument doc = QJsonDocument::fromJson(request.received.body, &error);
                if (error.error != QJsonParseError::NoError || !doc.isObject())
@@ -134,14 +151,17 @@ void addCardGroupRoutes(Router &router, ApiContext context) {
                // The one reply of the server whose ids and counts are JSON numbers.
                QJsonArray rows;
                for (const QJsonObject &group : data.groups)
-                 rows.append(groupRowWithNumbers(group));
+                 rows.append(groupRowWithNumbers(withUserCount(group, model)));
                return successReply({{QStringLiteral("UserGroupCollection"),
                                      QJsonObject{{QStringLiteral("total"), static_cast<double>(rows.size())},
                                                  {QStringLiteral("rows"), rows}}}});
              });
   router.add("GET", QStringLiteral("/api/user_groups"), Router::Access::Session,
-             [&data](const HttpRequest &, const Router::Params &) {
-               return collectionReply(QStringLiteral("UserGroupCollection"), data.groups);
+             [&data, &model](const HttpRequest &, const Router::Params &) {
+               QList<QJsonObject> rows;
+               for (const QJsonObject &group : data.groups)
+                 rows.append(withUserCount(group, model));
+               return collectionReply(QStringLiteral("UserGroupCollection"), rows);
              });
   router.add(
       "POST", QStringLiteral("/api/user_groups"), Router::Access::Session,

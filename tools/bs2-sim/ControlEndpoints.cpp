@@ -37,17 +37,25 @@ std::optional<qint64> number(const HttpRequest &request, const QString &name, qi
   return value;
 }
 
-// The event a control names: its body, or a punch built from ?device=ID[&user=ID][&code=N]; an
-// error reply otherwise.
+// The event a control names: its body (sent and logged as written), or a punch built from
+// ?device=ID[&user=ID][&code=N][&at=ISO 8601] under the log's next id; an error reply otherwise.
 std::variant<QByteArray, HttpReply> namedEvent(Server &server, const HttpRequest &request) {
   QByteArray event = request.received.body;
   if (event.trimmed().isEmpty()) {
     const QString user = request.query.queryItemValue(QStringLiteral("user"), QUrl::FullyDecoded);
     const QString device = request.query.queryItemValue(QStringLiteral("device"), QUrl::FullyDecoded);
     if (device.isEmpty())
-      return bad(QStringLiteral("give the event as the body, or ?device=ID[&user=ID][&code=N]"));
+      return bad(
+          QStringLiteral("give the event as the body, or ?device=ID[&user=ID][&code=N][&at=ISO 8601]"));
     const int code = static_cast<int>(number(request, QStringLiteral("code"), 0, 0x7fffffff).value_or(4867));
-    event = server.punchEventFor(user, device, code);
+    QDateTime at;
+    if (request.query.hasQueryItem(QStringLiteral("at"))) {
+      const QString text = request.query.queryItemValue(QStringLiteral("at"), QUrl::FullyDecoded);
+      at = QDateTime::fromString(text, Qt::ISODateWithMs);
+      if (!at.isValid())
+        return bad(QStringLiteral("?at= is not an ISO 8601 date-time: ") + text);
+    }
+    event = server.punchEventFor(user, device, code, at);
   } else {
     QJsonParseError error;
     QJsonDocument::fromJson(event, &error);
@@ -178,7 +186,15 @@ void addControlRoutes(Router &router, Server &server) {
     const std::optional<qint64> status = number(r, QStringLiteral("status"), 100, 599);
     if (!status)
       return bad(QStringLiteral("?status=N (100-599) is required"));
-    s.controls().failNext(static_cast<int>(*status), r.received.body,
+    CannedReply canned{static_cast<int>(*status), r.received.body, false, {}};
+    canned.withoutBody = r.query.queryItemValue(QStringLiteral("empty")) == u"1";
+    if (canned.withoutBody && !canned.body.isEmpty())
+      return bad(QStringLiteral("?empty=1 sends no body: give none"));
+    const QString retryAfter = r.query.queryItemValue(QStringLiteral("retry-after"), QUrl::FullyDecoded);
+    if (retryAfter.contains(u'\r') || retryAfter.contains(u'\n'))
+      return bad(QStringLiteral("?retry-after= is one header value"));
+    canned.retryAfter = retryAfter.toLatin1();
+    s.controls().failNext(canned,
                           static_cast<int>(number(r, QStringLiteral("count"), 1, 1000000).value_or(1)));
     return done();
   });
@@ -220,6 +236,40 @@ void addControlRoutes(Router &router, Server &server) {
     if (format != u"jpeg" && format != u"png")
       return bad(QStringLiteral("?format=jpeg or ?format=png is required"));
     s.model().setPhotoFormat(format == u"png" ? PhotoFormat::Png : PhotoFormat::Jpeg);
+    return done();
+  });
+  add("POST", QStringLiteral("/sim/trailing-slash"), [](Server &s, const HttpRequest &r) {
+    const QString refuse = r.query.queryItemValue(QStringLiteral("refuse"));
+    if (refuse != u"0" && refuse != u"1")
+      return bad(QStringLiteral("?refuse=1 (2.9.10 and later, the default) or ?refuse=0 is required"));
+    s.setRefuseTrailingSlash(refuse == u"1");
+    return done();
+  });
+  add("POST", QStringLiteral("/sim/omit"), [](Server &s, const HttpRequest &r) {
+    const QString member = r.query.queryItemValue(QStringLiteral("member"), QUrl::FullyDecoded);
+    const auto list = [&r](const char *name) {
+      return r.query.queryItemValue(QLatin1String(name), QUrl::FullyDecoded).split(u',', Qt::SkipEmptyParts);
+    };
+    RowOmissions &omit = s.model().omit;
+    if (member == u"device_type_id.name" && !list("devices").isEmpty()) {
+      for (const QString &id : list("devices"))
+        omit.deviceTypeName.insert(id);
+    } else if (member == u"id" && !(list("users").isEmpty() && list("devices").isEmpty())) {
+      for (const QString &id : list("users"))
+        omit.eventIdUsers.insert(id);
+      for (const QString &id : list("devices"))
+        omit.eventIdDevices.insert(id);
+    } else if (member == u"total") {
+      omit.deviceListTotal = true;
+    } else {
+      return bad(QStringLiteral(
+          "?member=device_type_id.name&devices=ID,..., ?member=id&users=ID,...[&devices=ID,...] "
+          "or ?member=total"));
+    }
+    return done();
+  });
+  add("DELETE", QStringLiteral("/sim/omit"), [](Server &s, const HttpRequest &) {
+    s.model().omit = RowOmissions();
     return done();
   });
   add("GET", QStringLiteral("/sim/requests"), [](Server &s, const HttpRequest &) {

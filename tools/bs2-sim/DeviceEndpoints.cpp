@@ -7,12 +7,23 @@
 namespace bs2sim {
 namespace {
 
+// The device as served: without its type's name when that is asked for.
+QJsonObject served(const Model &model, QJsonObject device) {
+  if (model.omit.deviceTypeName.contains(device.value(QStringLiteral("id")).toString())) {
+    QJsonObject type = device.value(QStringLiteral("device_type_id")).toObject();
+    type.remove(QStringLiteral("name"));
+    device.insert(QStringLiteral("device_type_id"), type);
+  }
+  return device;
+}
+
 HttpReply list(const Model &model) {
   QJsonArray rows;
   for (const QJsonObject &device : model.devices)
-    rows.append(device);
-  const QJsonObject collection{{QStringLiteral("total"), QString::number(rows.size())},
-                               {QStringLiteral("rows"), rows}};
+    rows.append(served(model, device));
+  QJsonObject collection{{QStringLiteral("rows"), rows}};
+  if (!model.omit.deviceListTotal)
+    collection.insert(QStringLiteral("total"), QString::number(rows.size()));
   return successReply({{QStringLiteral("DeviceCollection"), collection}});
 }
 
@@ -45,7 +56,7 @@ void addDeviceRoutes(Router &router, ApiContext context) {
                const QJsonObject *device = context.model.findDevice(params.at(0));
                if (!device)
                  return api::notFound(QStringLiteral("Device ") + params.at(0));
-               return successReply({{QStringLiteral("Device"), *device}});
+               return successReply({{QStringLiteral("Device"), served(context.model, *device)}});
              });
   router.add("PUT", QStringLiteral("/api/devices/*"), Router::Access::Session,
              [context](const HttpRequest &request, const Router::Params &params) {

@@ -119,16 +119,20 @@ std::optional<QJsonObject> queryOf(const HttpRequest &request) {
   return bodyMember(request, QStringLiteral("Query"));
 }
 
-HttpReply search(const AdminData &data, const HttpRequest &request) {
+HttpReply search(const Model &model, const HttpRequest &request) {
   const std::optional<QJsonObject> query = queryOf(request);
   if (!query)
     return api::badRequest(QStringLiteral("the body has no \"Query\" object"));
-  auto rows = select(data, *query);
+  auto rows = select(model.admin, *query);
   if (std::holds_alternative<QString>(rows))
     return api::badRequest(std::get<QString>(rows));
   QJsonArray array;
-  for (const QJsonObject &row : std::get<QList<QJsonObject>>(rows))
+  for (QJsonObject row : std::get<QList<QJsonObject>>(rows)) {
+    if (model.omit.eventIdUsers.contains(columnValue(row, QStringLiteral("user_id"))) ||
+        model.omit.eventIdDevices.contains(columnValue(row, QStringLiteral("device_id"))))
+      row.remove(QStringLiteral("id"));
     array.append(row);
+  }
   return successReply({{QStringLiteral("EventCollection"), QJsonObject{{QStringLiteral("rows"), array}}}});
 }
 
@@ -188,8 +192,9 @@ HttpReply exportFile(AdminData &data, const HttpRequest &request) {
 
 void addEventLogRoutes(Router &router, ApiContext context) {
   AdminData &data = context.model.admin;
+  const Model &model = context.model;
   router.add("POST", QStringLiteral("/api/events/search"), Router::Access::Session,
-             [&data](const HttpRequest &request, const Router::Params &) { return search(data, request); });
+             [&model](const HttpRequest &request, const Router::Params &) { return search(model, request); });
   router.add(
       "POST", QStringLiteral("/api/events/export"), Router::Access::Session,
       [&data](const HttpRequest &request, const Router::Params &) { return exportFile(data, request); });

@@ -8,16 +8,26 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 namespace bs2sim {
 
 QByteArray punchEventJson(const PunchParts &parts) {
-  const QString now = serverDateTime(parts.at.isValid() ? parts.at : QDateTime::currentDateTimeUtc());
-  const QString id = QString::number(QRandomGenerator::global()->bounded(1, 1'000'000'000));
+  const QDateTime at = parts.at.isValid() ? parts.at.toUTC() : QDateTime::currentDateTimeUtc();
+  const QString when = serverDateTime(at);
+  const QString id =
+      parts.id.isEmpty() ? QString::number(QRandomGenerator::global()->bounded(1, 1'000'000'000)) : parts.id;
+  // The server's ordering mark: the moment's digits to the millisecond, then the device.
+  const bool numericDevice =
+      !parts.deviceId.isEmpty() &&
+      std::all_of(parts.deviceId.begin(), parts.deviceId.end(), [](QChar c) { return c.isDigit(); });
+  const QString hint =
+      at.toString(QStringLiteral("yyyyMMddHHmmsszzz")) + (numericDevice ? parts.deviceId : QString());
   QJsonObject event{
       {QStringLiteral("id"), id},
-      {QStringLiteral("index"), id},
-      {QStringLiteral("server_datetime"), now},
-      {QStringLiteral("datetime"), now},
+      {QStringLiteral("index"), parts.index.isEmpty() ? id : parts.index},
+      {QStringLiteral("server_datetime"), when},
+      {QStringLiteral("datetime"), when},
       {QStringLiteral("device_id"),
        QJsonObject{{QStringLiteral("id"), parts.deviceId}, {QStringLiteral("name"), parts.deviceName}}},
       {QStringLiteral("event_type_id"), eventTypeMember(parts.eventCode, parts.eventType)},
@@ -27,12 +37,14 @@ QByteArray punchEventJson(const PunchParts &parts) {
                                                {QStringLiteral("hour"), QStringLiteral("0")},
                                                {QStringLiteral("negative"), QStringLiteral("0")}}},
       {QStringLiteral("user_update_by_device"), QStringLiteral("false")},
-      {QStringLiteral("hint"), id},
+      {QStringLiteral("hint"), hint},
       {QStringLiteral("parameter"), QStringLiteral("0")},
-      {QStringLiteral("image_id"), QString()},
+      {QStringLiteral("image_id"),
+       QJsonObject{{QStringLiteral("image_data"), QString()}, {QStringLiteral("image_type"), QString()}}},
   };
   if (!parts.userId.isEmpty()) {
     event.insert(QStringLiteral("user_id"), eventUser(parts.userId, parts.userName, parts.photoExists));
+    event.insert(QStringLiteral("user_id_name"), userIdName(parts.userId, parts.userName));
     if (!parts.userGroup.isEmpty())
       event.insert(QStringLiteral("user_group_id"), parts.userGroup);
   }

@@ -17,7 +17,9 @@ struct PunchParts {
   QString deviceName;
   int eventCode = 4867;
   QJsonObject eventType; // the catalogue row of the code; empty texts when unknown
-  QDateTime at;          // when it happened (UTC); now when not set
+  QDateTime at;          // when it happened; now when not valid
+  QString id;            // the event log's id; a random one when empty
+  QString index;         // the log's running number; the id when empty
 };
 
 // {"Event": {...}} as the server sends it on the event WebSocket, dated parts.at.

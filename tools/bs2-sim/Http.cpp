@@ -12,6 +12,8 @@ QJsonObject responseObject(const QString &code, const QString &message) {
 
 HttpReply jsonReply(int status, QJsonObject members, const QString &code, const QString &message) {
   members.insert(QStringLiteral("Response"), responseObject(code, message));
+  // The server's own status mark beside every "Response", a number (0) whatever the HTTP status.
+  members.insert(QStringLiteral("httpResponseStatus"), 0);
   HttpReply reply;
   reply.status = status;
   reply.body = QJsonDocument(members).toJson(QJsonDocument::Compact);
@@ -44,6 +46,8 @@ QByteArray reasonPhrase(int status) {
     return QByteArrayLiteral("Not Found");
   case 405:
     return QByteArrayLiteral("Method Not Allowed");
+  case 429:
+    return QByteArrayLiteral("Too Many Requests");
   case 500:
     return QByteArrayLiteral("Internal Server Error");
   case 502:

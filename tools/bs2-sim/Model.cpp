@@ -83,6 +83,25 @@ void addUserMembers(QJsonObject &fields, qsizetype index) {
   for (auto it = members.begin(); it != members.end(); ++it)
     if (!fields.contains(it.key()))
       fields.insert(it.key(), it.value());
+  // The search indexes the server keeps beside a user's own texts.
+  const QString id = fields.value(QStringLiteral("user_id")).toString();
+  const QJsonObject more{
+      {QStringLiteral("gender"), QStringLiteral("0")},
+      {QStringLiteral("idx_user_id"), id},
+      {QStringLiteral("idx_name"), fields.value(QStringLiteral("name")).toString().toLower()},
+      {QStringLiteral("idx_phone"), fields.value(QStringLiteral("phone")).toString()},
+      {QStringLiteral("idx_email"), fields.value(QStringLiteral("email")).toString()},
+      {QStringLiteral("permission"),
+       id == u"1" ? QJsonObject{{QStringLiteral("id"), QStringLiteral("1")},
+                                {QStringLiteral("name"), QStringLiteral("Administrator")},
+                                {QStringLiteral("description"), QStringLiteral("Every operation")}}
+                  : QJsonObject{{QStringLiteral("id"), QStringLiteral("255")},
+                                {QStringLiteral("name"), QStringLiteral("None")},
+                                {QStringLiteral("description"), QString()}}},
+  };
+  for (auto it = more.begin(); it != more.end(); ++it)
+    if (!fields.contains(it.key()))
+      fields.insert(it.key(), it.value());
 }
 
 // Members a real device row carries that the program does not read.
@@ -94,6 +113,23 @@ void addDeviceMembers(QJsonObject &device) {
                                                       {QStringLiteral("enabled"), QStringLiteral("false")}});
   if (!device.contains(QStringLiteral("support_occupancy")))
     device.insert(QStringLiteral("support_occupancy"), QStringLiteral("false"));
+  // The network settings a device row documents, and the product behind its firmware.
+  QJsonObject lan = device.value(QStringLiteral("lan")).toObject();
+  const QJsonObject lanMembers{{QStringLiteral("enable_dhcp"), QStringLiteral("false")},
+                               {QStringLiteral("gateway"), QStringLiteral("192.0.2.1")},
+                               {QStringLiteral("subnet_mask"), QStringLiteral("255.255.255.0")},
+                               {QStringLiteral("connection_mode"), QStringLiteral("0")},
+                               {QStringLiteral("device_port"), QStringLiteral("51211")},
+                               {QStringLiteral("server_port"), QStringLiteral("51212")}};
+  for (auto it = lanMembers.begin(); it != lanMembers.end(); ++it)
+    if (!lan.contains(it.key()))
+      lan.insert(it.key(), it.value());
+  device.insert(QStringLiteral("lan"), lan);
+  QJsonObject version = device.value(QStringLiteral("version")).toObject();
+  if (!version.contains(QStringLiteral("product_name")))
+    version.insert(QStringLiteral("product_name"),
+                   device.value(QStringLiteral("device_type_id")).toObject().value(QStringLiteral("name")));
+  device.insert(QStringLiteral("version"), version);
 }
 
 } // namespace
@@ -139,9 +175,11 @@ Model Model::fromJson(const QByteArray &json, const QString &origin) {
     model.adminPassword = password.toString();
   }
 
-  model.version = root.value(QStringLiteral("version")).toObject();
-  if (!model.version.contains(QStringLiteral("dbBiostarVersion")))
-    model.version.insert(QStringLiteral("dbBiostarVersion"), QStringLiteral("2.9.4.12"));
+  const QJsonValue version = root.value(QStringLiteral("version"));
+  if (!version.isUndefined() && !version.isObject())
+    fail(origin, QStringLiteral("\"version\" must be an object"));
+  if (version.isObject())
+    model.version = version.toObject();
 
   const QJsonValue update = root.value(QStringLiteral("update"));
   if (!update.isUndefined() && !update.isObject())

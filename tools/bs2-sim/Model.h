@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -18,6 +19,14 @@ struct PhotoSource {
   Kind kind = Kind::Initials;
   QByteArray base64;   // Given
   qsizetype bytes = 0; // Initials: pad the drawn photo to this size (0 = as drawn)
+};
+
+// Members left out of chosen rows, as some servers' rows lack them; every other row stays whole.
+struct RowOmissions {
+  QSet<QString> deviceTypeName; // device ids whose rows lack "device_type_id.name"
+  QSet<QString> eventIdUsers;   // users whose event-log rows lack "id"
+  QSet<QString> eventIdDevices; // devices whose event-log rows lack "id"
+  bool deviceListTotal = false; // the device list's collection lacks "total"
 };
 
 struct SimUser {
@@ -41,11 +50,14 @@ public:
   QString adminLogin;
   QString adminPassword;
   bool passwordGenerated = false;
-  QJsonObject version;               // the login reply's "version" object
+  // The login reply's "version" object: only when the fixture or an option gives one, as no public
+  // source shows the member.
+  std::optional<QJsonObject> version;
   std::optional<QJsonObject> update; // the update service (fixture member "update"); none without it
   QList<SimUser> users;
   QList<QJsonObject> devices;
   AdminData admin; // groups, custom fields, cards, events, doors, event types, Wiegand formats
+  RowOmissions omit;
 
   const SimUser *findUser(const QString &id) const;
   // The user object as served by users/<id>, with "photo_exists" and, when there is one, "photo".

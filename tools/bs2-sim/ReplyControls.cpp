@@ -3,9 +3,17 @@
 namespace bs2sim {
 
 void ReplyControls::failNext(int status, QByteArray body, int count) {
-  HttpReply reply = body.isEmpty()
-                        ? errorReply(status, QString::number(status), QStringLiteral("Simulated failure"))
-                        : HttpReply{status, QByteArrayLiteral("application/json;charset=UTF-8"), {}, body};
+  failNext(CannedReply{status, std::move(body), false, {}}, count);
+}
+
+void ReplyControls::failNext(const CannedReply &canned, int count) {
+  HttpReply reply =
+      canned.withoutBody ? HttpReply{canned.status, {}, {}, {}}
+      : canned.body.isEmpty()
+          ? errorReply(canned.status, QString::number(canned.status), QStringLiteral("Simulated failure"))
+          : HttpReply{canned.status, QByteArrayLiteral("application/json;charset=UTF-8"), {}, canned.body};
+  if (!canned.retryAfter.isEmpty())
+    reply.headers.append({QByteArrayLiteral("Retry-After"), canned.retryAfter});
   for (int i = 0; i < count; ++i)
     m_failures.append(reply);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Http.h"
+#include "Simulator.h"
 
 #include <QHash>
 #include <QList>
@@ -14,6 +15,7 @@ namespace bs2sim {
 class ReplyControls {
 public:
   void failNext(int status, QByteArray body, int count);
+  void failNext(const CannedReply &canned, int count);
   void malformNext(int count) { m_malformed += std::max(0, count); }
   // The next `count` events/start requests are refused (400 with an error "Response"), while
   // everything else answers normally.

@@ -213,6 +213,9 @@ HttpReply Server::answerApi(const HttpRequest &request) {
   if (request.received.path == u"/api/events/start" && m_controls.takeFeedStartFailure())
     return errorReply(400, QStringLiteral("1"), QStringLiteral("The event feed could not be started"));
   HttpReply reply = [&] {
+    const QString &path = request.received.path;
+    if (m_refuseTrailingSlash && (path.endsWith(u'/') || path.contains(QStringLiteral("//"))))
+      return api::notFound(QStringLiteral("Path ") + path);
     const std::optional<Router::Match> match = m_api.match(request);
     if (!match)
       return api::notFound(QStringLiteral("Path ") + request.received.path);
@@ -239,8 +242,25 @@ HttpReply Server::answerControl(const HttpRequest &request) {
   return (*match->handler)(request, match->params);
 }
 
-QByteArray Server::punchEventFor(const QString &userId, const QString &deviceId, int eventCode) const {
+QByteArray Server::punchEventFor(const QString &userId, const QString &deviceId, int eventCode,
+                                 const QDateTime &at) const {
   PunchParts parts;
+  parts.at = at.isValid() ? at.toUTC() : clock();
+  // The log's next numbers: the id within the event's month, the index across the whole log.
+  const QString month = parts.at.toString(QStringLiteral("yyyy-MM"));
+  qint64 lastId = 0, lastIndex = 0;
+  for (const QJsonObject &row : m_model.admin.events) {
+    if (memberText(row, QStringLiteral("datetime")).startsWith(month))
+      lastId = std::max(lastId, memberText(row, QStringLiteral("id")).toLongLong());
+    lastIndex = std::max(lastIndex, memberText(row, QStringLiteral("index")).toLongLong());
+  }
+  // Never one handed out before, whether or not that punch went into the log.
+  lastId = std::max(lastId, m_issuedIds.value(month));
+  lastIndex = std::max(lastIndex, m_issuedIndex);
+  m_issuedIds.insert(month, lastId + 1);
+  m_issuedIndex = lastIndex + 1;
+  parts.id = QString::number(lastId + 1);
+  parts.index = QString::number(lastIndex + 1);
   parts.userId = userId;
   if (const SimUser *user = m_model.findUser(userId)) {
     parts.userName = user->name();
@@ -253,7 +273,6 @@ QByteArray Server::punchEventFor(const QString &userId, const QString &deviceId,
       parts.deviceName = device.value(QStringLiteral("name")).toString();
   parts.eventCode = eventCode;
   parts.eventType = AdminData::findEventType(m_model.admin.eventTypes, eventCode);
-  parts.at = clock();
   return punchEventJson(parts);
 }
 

@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QTimer>
@@ -37,6 +38,10 @@ public:
   // ends, and new connections are refused for `ms` before the server listens again.
   void restart(int ms);
   bool isListening() const { return m_http != nullptr; }
+  // Servers from 2.9.10 on take no path that ends in "/" (nor one with an empty segment): such a
+  // path names no endpoint and is answered 404. Older ones matched it as the path without the slash.
+  void setRefuseTrailingSlash(bool refuse) { m_refuseTrailingSlash = refuse; }
+  bool refusesTrailingSlash() const { return m_refuseTrailingSlash; }
   quint16 port() const { return m_port; }
   bool isHttps() const { return m_https; }
   QHostAddress address() const { return m_address; }
@@ -47,7 +52,10 @@ public:
   ReplyControls &controls() { return m_controls; }
   QList<RecordedRequest> &requests() { return m_requests; }
 
-  QByteArray punchEventFor(const QString &userId, const QString &deviceId, int eventCode) const;
+  // A punch at `at` (now when not valid) under the id the event log gives it next: ids count from 1
+  // within each month, as the server keeps one log table per month.
+  QByteArray punchEventFor(const QString &userId, const QString &deviceId, int eventCode,
+                           const QDateTime &at = {}) const;
   // The server's own clock: this computer's plus an offset, in its replies' Date headers and its
   // events' times.
   void setClockOffset(qint64 ms) { m_clockOffsetMs = ms; }
@@ -85,6 +93,10 @@ private:
   qint64 m_clockOffsetMs = 0;
   QDeadlineTimer m_stalledUntil{QDeadlineTimer::Forever};
   bool m_stalled = false;
+  bool m_refuseTrailingSlash = true;
+  // The last id given to a punch in each month ("yyyy-MM"), and the last index.
+  mutable QHash<QString, qint64> m_issuedIds;
+  mutable qint64 m_issuedIndex = 0;
 };
 
 } // namespace bs2sim

@@ -58,8 +58,10 @@ HttpReply login(ApiContext context, const HttpRequest &request) {
                    {QStringLiteral("name"), QStringLiteral("Administrator")},
                    {QStringLiteral("description"), QStringLiteral("Every operation")}}},
   };
-  HttpReply reply =
-      successReply({{QStringLiteral("User"), admin}, {QStringLiteral("version"), context.model.version}});
+  QJsonObject members{{QStringLiteral("User"), admin}};
+  if (context.model.version)
+    members.insert(QStringLiteral("version"), *context.model.version);
+  HttpReply reply = successReply(members);
   reply.headers.append({QByteArrayLiteral("bs-session-id"), session.toUtf8()});
   return reply;
 }

@@ -20,7 +20,7 @@ QString serverDateTime(const QDateTime &moment) {
 }
 
 QJsonObject groupRowWithNumbers(QJsonObject row) {
-  for (const QString &key : {QStringLiteral("id"), QStringLiteral("depth")})
+  for (const QString &key : {QStringLiteral("id"), QStringLiteral("depth"), QStringLiteral("user_count")})
     if (row.contains(key))
       row.insert(key, asNumber(row.value(key)));
   if (row.value(QStringLiteral("parent_id")).isObject()) {
@@ -36,6 +36,16 @@ QJsonObject eventUser(const QString &userId, const QString &name, bool photoExis
       {QStringLiteral("user_id"), userId},
       {QStringLiteral("name"), name},
       {QStringLiteral("photo_exists"), photoExists ? QStringLiteral("true") : QStringLiteral("false")}};
+}
+
+QString userIdName(const QString &userId, const QString &name) { return name + u'(' + userId + u')'; }
+
+QJsonObject userCard(QJsonObject card) {
+  card.remove(QStringLiteral("user_id"));
+  for (const char *key : {"issue_count", "card_slot", "card_mask"})
+    if (!card.contains(QLatin1String(key)))
+      card.insert(QLatin1String(key), QStringLiteral("0"));
+  return card;
 }
 
 QJsonObject eventTypeMember(int code, const QJsonObject &catalogueRow) {

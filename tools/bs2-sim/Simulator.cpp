@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QJsonObject>
 
 namespace bs2sim {
 
@@ -78,6 +79,10 @@ QString Simulator::wsUrl() const {
          QString::number(port()) + QStringLiteral("/wsapi");
 }
 
+void Simulator::setRefuseTrailingSlash(bool refuse) {
+  m_core->call([&](Server &s) { s.setRefuseTrailingSlash(refuse); });
+}
+
 QList<RecordedRequest> Simulator::requests() const {
   return m_core->call([](Server &s) { return s.requests(); });
 }
@@ -92,6 +97,10 @@ void Simulator::failFeedStarts(int count) {
 
 void Simulator::failNext(int httpStatus, QByteArray body, int count) {
   m_core->call([&](Server &s) { s.controls().failNext(httpStatus, body, count); });
+}
+
+void Simulator::failNext(const CannedReply &reply, int count) {
+  m_core->call([&](Server &s) { s.controls().failNext(reply, count); });
 }
 
 void Simulator::malformNext(int count) {
@@ -215,6 +224,41 @@ void Simulator::setAdminCredentials(QString login, QString password) {
   });
 }
 
+void Simulator::setLoginVersion(const QString &dbBiostarVersion) {
+  m_core->call([&](Server &s) {
+    if (dbBiostarVersion.isEmpty())
+      s.model().version.reset();
+    else
+      s.model().version =
+          QJsonObject{{QStringLiteral("dbBiostarVersion"), dbBiostarVersion},
+                      {QStringLiteral("biostarVersion"), dbBiostarVersion.section(u'.', 0, 2)}};
+  });
+}
+
+void Simulator::omitDeviceTypeName(const QStringList &deviceIds) {
+  m_core->call([&](Server &s) {
+    for (const QString &id : deviceIds)
+      s.model().omit.deviceTypeName.insert(id);
+  });
+}
+
+void Simulator::omitEventId(const QStringList &userIds, const QStringList &deviceIds) {
+  m_core->call([&](Server &s) {
+    for (const QString &id : userIds)
+      s.model().omit.eventIdUsers.insert(id);
+    for (const QString &id : deviceIds)
+      s.model().omit.eventIdDevices.insert(id);
+  });
+}
+
+void Simulator::omitDeviceListTotal() {
+  m_core->call([](Server &s) { s.model().omit.deviceListTotal = true; });
+}
+
+void Simulator::clearOmissions() {
+  m_core->call([](Server &s) { s.model().omit = RowOmissions(); });
+}
+
 QString Simulator::sessionId() const {
   return m_core->call([](Server &s) { return s.sessions().last(); });
 }
@@ -245,8 +289,9 @@ QStringList Simulator::deviceIds() const {
   });
 }
 
-QByteArray Simulator::punchEventFor(const QString &userId, const QString &deviceId, int eventCode) const {
-  return m_core->call([&](Server &s) { return s.punchEventFor(userId, deviceId, eventCode); });
+QByteArray Simulator::punchEventFor(const QString &userId, const QString &deviceId, int eventCode,
+                                    const QDateTime &at) const {
+  return m_core->call([&](Server &s) { return s.punchEventFor(userId, deviceId, eventCode, at); });
 }
 
 } // namespace bs2sim

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -41,6 +42,16 @@ struct RecordedRequest {
   bool hasHeader(QByteArrayView name) const;
 };
 
+// A canned REST reply (Simulator::failNext): it replaces the endpoint, which does not run.
+struct CannedReply {
+  int status = 500;
+  // Sent as it is; empty gives a "Response" error object whose code is the status number as text
+  // and whose message is "Simulated failure", unless withoutBody.
+  QByteArray body;
+  bool withoutBody = false; // no body at all (and no content type), as a proxy or gateway answers
+  QByteArray retryAfter;    // the "Retry-After" header ("30", or an HTTP date); none when empty
+};
+
 // Thread-safe facade. The server runs on its own thread with its own event loop, because the client
 // under test blocks the test's thread during REST calls. A QCoreApplication must exist (the
 // constructor throws Exception otherwise).
@@ -63,6 +74,10 @@ public:
   QString wsUrl() const;       // "ws(s)://127.0.0.1:<port>/wsapi"
   QString hostAddress() const; // "127.0.0.1" unless bound elsewhere
 
+  // As servers from 2.9.10 on (the default), a REST path that ends in "/" or holds an empty segment
+  // names no endpoint (404); false plays an older server, which matched it without the slash.
+  void setRefuseTrailingSlash(bool refuse);
+
   // REST control. Only requests under "/api/" are logged (the newest 10,000) and affected.
   QList<RecordedRequest> requests() const;
   void clearRequests();
@@ -70,6 +85,7 @@ public:
   // (no session is created or checked). An empty body gives a "Response" error object whose code is
   // the status number as text and whose message is "Simulated failure".
   void failNext(int httpStatus, QByteArray body = {}, int count = 1);
+  void failNext(const CannedReply &reply, int count = 1);
   // The next `count` REST replies run normally but carry a body that is not JSON (the real body cut
   // in half, so an object loses its closing brace).
   void malformNext(int count = 1);
@@ -125,6 +141,10 @@ public:
   QString adminLogin() const;
   QString adminPassword() const; // random for the built-in set, unless set here or in the fixture
   void setAdminCredentials(QString login, QString password);
+  // The login reply carries "version": {"dbBiostarVersion": text, "biostarVersion": its first three
+  // parts}; empty sends no "version" member
+  // (the default for the built-in set: no public source shows it).
+  void setLoginVersion(const QString &dbBiostarVersion);
   QString sessionId() const; // the last session handed out (empty before the first login)
   // The user's drawn photo padded to exactly this many bytes (the user must exist).
   void setUserPhotoBytes(const QString &userId, qsizetype bytes);
@@ -133,8 +153,19 @@ public:
   QStringList userIds() const;   // fixture users, in fixture order
   QStringList deviceIds() const; // fixture devices, in fixture order
   // A punch event for a fixture user and device with their names, the user's group and photo flag
-  // and the event type's catalogue row filled in; unknown ids give empty names.
-  QByteArray punchEventFor(const QString &userId, const QString &deviceId, int eventCode = 4867) const;
+  // and the event type's catalogue row filled in; unknown ids give empty names. It happens at `at`
+  // (now when not valid) and carries the id the event log gives next: ids count from 1 within each
+  // month, as the server keeps one log table per month (logEvent keeps it).
+  QByteArray punchEventFor(const QString &userId, const QString &deviceId, int eventCode = 4867,
+                           const QDateTime &at = {}) const;
+
+  // Rows served without a member, as some servers' are; every other row stays whole. Each call adds
+  // to what is left out, until clearOmissions.
+  void omitDeviceTypeName(const QStringList &deviceIds); // their rows lack "device_type_id.name"
+  // The events/search rows of these users, or at these devices, lack "id".
+  void omitEventId(const QStringList &userIds, const QStringList &deviceIds = {});
+  void omitDeviceListTotal(); // GET devices answers without "DeviceCollection.total"
+  void clearOmissions();
 
   // Administration data (groups, cards, the event log, doors)
   void replaceCards(int count); // the card list becomes `count` unassigned cards numbered 1 to count

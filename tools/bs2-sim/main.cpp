@@ -56,7 +56,18 @@ int main(int argc, char *argv[]) {
       QStringLiteral("clock-offset"),
       QStringLiteral("Run the server's clock MS milliseconds ahead of this computer's (negative: behind)."),
       QStringLiteral("MS"));
-  parser.addOptions({port, bind, cert, key, fixture, demo, photoFormat, sessionLifetime, clockOffset});
+  const QCommandLineOption loginVersion(
+      QStringLiteral("login-version"),
+      QStringLiteral("Send the login reply's \"version\" member with this dbBiostarVersion (no public\n"
+                     "source shows the member, so it is left out unless asked for or in the fixture)."),
+      QStringLiteral("TEXT"));
+  const QCommandLineOption trailingSlash(
+      QStringLiteral("refuse-trailing-slash"),
+      QStringLiteral("on (the default, as servers from 2.9.10 on): a REST path ending in \"/\" or with an\n"
+                     "empty segment is answered 404; off: matched without the slash, as older servers did."),
+      QStringLiteral("on|off"), QStringLiteral("on"));
+  parser.addOptions({port, bind, cert, key, fixture, demo, photoFormat, sessionLifetime, clockOffset,
+                     loginVersion, trailingSlash});
   parser.process(app);
 
   bool ok = false;
@@ -93,6 +104,11 @@ int main(int argc, char *argv[]) {
       return 2;
     }
   }
+  const QString slash = parser.value(trailingSlash).toLower();
+  if (slash != u"on" && slash != u"off") {
+    print(QStringLiteral("bs2-sim: --refuse-trailing-slash is on or off"));
+    return 2;
+  }
   const QString format = parser.value(photoFormat).toLower();
   if (format != u"jpeg" && format != u"png") {
     print(QStringLiteral("bs2-sim: --photo-format is jpeg or png"));
@@ -104,6 +120,7 @@ int main(int argc, char *argv[]) {
 
   try {
     bs2sim::Simulator simulator(parser.value(fixture));
+    simulator.setRefuseTrailingSlash(slash == u"on");
     simulator.start(tls, static_cast<quint16>(portNumber), parser.value(bind));
     if (!QHostAddress(parser.value(bind)).isLoopback())
       print(QStringLiteral(
@@ -116,6 +133,8 @@ int main(int argc, char *argv[]) {
       simulator.setSessionLifetime(lifetimeMs);
     if (offsetMs != 0)
       simulator.setClockOffset(offsetMs);
+    if (parser.isSet(loginVersion))
+      simulator.setLoginVersion(parser.value(loginVersion));
     print(QStringLiteral("BioStar 2 simulator"));
     print(QStringLiteral("  REST API:  ") + simulator.apiUrl());
     print(QStringLiteral("  WebSocket: ") + simulator.wsUrl());
@@ -129,6 +148,8 @@ int main(int argc, char *argv[]) {
     if (lifetimeMs > 0)
       print(QStringLiteral("  Sessions:  end ") + QString::number(lifetimeMs) +
             QStringLiteral(" ms after login"));
+    if (slash == u"off")
+      print(QStringLiteral("  Paths:     a trailing \"/\" is accepted, as before 2.9.10"));
     print(QStringLiteral("Press Ctrl+C to stop."));
     return QCoreApplication::exec();
   } catch (const Exception &e) {

@@ -1,5 +1,6 @@
 #include "app/viewercore/LinkFailure.h"
 
+#include "bs2api/BS2Errors.h"
 #include "bs2api/TResponse.h"
 
 using namespace Qt::StringLiterals;
@@ -10,4 +11,12 @@ LinkFailure loginFailure(const TResponse &loginResponse) {
   return serverRefused ? LinkFailure::LoginRefused : LinkFailure::Transport;
 }
 
-bool sessionEnded(const TResponse &response) { return !response.ok && response.code == u"10"_s; }
+bool sessionEnded(const TResponse &response) {
+  return response.sessionEnded || (!response.ok && response.code == u"10"_s);
+}
+
+std::optional<BusyServer> busyServer(const std::exception &error) {
+  if (const auto *busy = dynamic_cast<const bs2api::ServerBusy *>(&error))
+    return BusyServer{busy->status(), busy->retryAfter()};
+  return std::nullopt;
+}

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <chrono>
+#include <exception>
+#include <optional>
+
 struct TResponse;
 
 // Why an attempt to (re)open the viewer's link failed, as the supervisor needs to know it.
@@ -12,6 +16,17 @@ enum class LinkFailure {
 // a code the server sent (not "0") is its refusal; no code means no reply was read.
 LinkFailure loginFailure(const TResponse &loginResponse);
 
-// A reply that says the session is gone (401 with code "10", "Login required."): the link is lost
-// even though the server answers; log in again.
+// A reply that says the session is gone: a 401 to a call made with the session, whatever its body
+// (the server's code "10", "Login required.", or none at all from a proxy or gateway), or the code
+// "10" itself. The link is lost even though the server answers; log in again.
 bool sessionEnded(const TResponse &response);
+
+// A 429 or 503 (bs2api::ServerBusy): the server, or a gateway before it, is busy; the link should be
+// tried again, not sooner than retryAfter when the reply gave one (and never sooner than its own
+// back-off).
+struct BusyServer {
+  int status = 0;
+  std::optional<std::chrono::seconds> retryAfter;
+};
+// nullopt when error is not such an answer.
+std::optional<BusyServer> busyServer(const std::exception &error);

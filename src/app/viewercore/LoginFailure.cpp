@@ -4,6 +4,8 @@
 #include "net/TransportError.h"
 #include "settings/UnencodablePassword.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -53,7 +55,7 @@ bool LoginFailure::isTransportFailure() const {
 
 bool LoginFailure::mayPassByItself() const {
   return kind == LoginFailureKind::Unreachable || kind == LoginFailureKind::TimedOut ||
-         kind == LoginFailureKind::ServerError;
+         kind == LoginFailureKind::ServerError || kind == LoginFailureKind::ServerBusy;
 }
 
 LoginFailure classifyLoginFailure(const std::exception &error, const QString &server) {
@@ -61,6 +63,12 @@ LoginFailure classifyLoginFailure(const std::exception &error, const QString &se
     return transport(*failure, server);
   if (dynamic_cast<const bs2api::LoginRefused *>(&error))
     return {LoginFailureKind::WrongCredentials, u"Wrong login id or password"_s};
+  if (const auto *busy = dynamic_cast<const bs2api::ServerBusy *>(&error)) {
+    if (const std::optional<std::chrono::seconds> wait = busy->retryAfter())
+      return {LoginFailureKind::ServerBusy,
+              u"The server is busy, try again in %1 s"_s.arg(std::max<qint64>(1, wait->count()))};
+    return {LoginFailureKind::ServerBusy, u"The server is busy, try again later"_s};
+  }
   if (const auto *status = dynamic_cast<const bs2api::HttpStatusError *>(&error)) {
     if (status->status() >= 500)
       return {LoginFailureKind::ServerError,

@@ -13,6 +13,7 @@ enum class LoginFailureKind : unsigned char {
   UntrustedCertificate, // the server's certificate fails the standard checks
   ChangedCertificate,   // a trusted (pinned) server presented another key
   ServerError,          // the server answered with a 5xx status
+  ServerBusy,           // 429 or 503: the server (or a gateway before it) is busy for now
   UnencodablePassword,  // the login worked, but the password cannot be stored
   Other,
 };

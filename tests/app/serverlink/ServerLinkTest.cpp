@@ -43,6 +43,7 @@ protected:
 } // namespace
 
 TEST_F(ServerLinkTest, LoginTestOutcomesCarryWhatWasTested) {
+  m_sim->setLoginVersion(u"2.9.4.12"_s); // a server that names its version in the login reply
   LoginRequest wrong = goodLogin();
   wrong.password = u"wrong"_s;
   struct Case {

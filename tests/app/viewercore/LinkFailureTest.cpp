@@ -69,4 +69,37 @@ TEST_F(LinkFailureTest, AnEndedSessionIsToldApartFromOtherRefusals) {
   TResponse ended;
   api.getUser(ended, user, u"2"_s);
   EXPECT_TRUE(sessionEnded(ended));
+
+  // A proxy or gateway that answers 401 without the server's JSON ends it just the same.
+  api.Login(login, sim.apiUrl(), sim.adminLogin(), sim.adminPassword(), QString());
+  sim.failNext(bs2sim::CannedReply{401, {}, true, {}});
+  TResponse bare;
+  api.getUser(bare, user, u"2"_s);
+  EXPECT_TRUE(sessionEnded(bare));
+}
+
+TEST_F(LinkFailureTest, ABusyServerIsToldApartWithItsWait) {
+  TResponse login;
+  api.Login(login, sim.apiUrl(), sim.adminLogin(), sim.adminPassword(), QString());
+  const auto failure = [&](const bs2sim::CannedReply &reply) -> std::optional<BusyServer> {
+    sim.failNext(reply);
+    TDevices devices;
+    TResponse response;
+    try {
+      api.getDevicesList(response, devices);
+    } catch (const std::exception &e) {
+      return busyServer(e);
+    }
+    ADD_FAILURE() << "no error raised";
+    return std::nullopt;
+  };
+  const std::optional<BusyServer> busy = failure({429, {}, false, "45"});
+  ASSERT_TRUE(busy.has_value());
+  EXPECT_EQ(busy->status, 429);
+  EXPECT_EQ(busy->retryAfter, std::optional(std::chrono::seconds(45)));
+  const std::optional<BusyServer> unavailable = failure({503, "Service Unavailable", false, {}});
+  ASSERT_TRUE(unavailable.has_value());
+  EXPECT_FALSE(unavailable->retryAfter.has_value());
+  EXPECT_FALSE(failure({500, {}, false, "45"}).has_value()) << "an error of its own is not busy";
+  EXPECT_FALSE(busyServer(Exception(u"HTTPProtocolError:429"_s)).has_value()) << "the type decides";
 }

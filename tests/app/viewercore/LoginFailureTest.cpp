@@ -86,6 +86,18 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{"ServerError", make<bs2api::HttpStatusError>(503, u"HTTPProtocolError:503"_s),
                      LoginFailureKind::ServerError, u"The server reports an error of its own (HTTP 503)"_s,
                      false, true},
+        ClassifyCase{"BusyWithAWait",
+                     make<bs2api::ServerBusy>(429, u"HTTPProtocolError:429"_s,
+                                              std::optional<std::chrono::seconds>(30s)),
+                     LoginFailureKind::ServerBusy, u"The server is busy, try again in 30 s"_s, false, true},
+        ClassifyCase{"BusyWithAWaitBelowASecond",
+                     make<bs2api::ServerBusy>(503, u"HTTPProtocolError:503"_s,
+                                              std::optional<std::chrono::seconds>(0s)),
+                     LoginFailureKind::ServerBusy, u"The server is busy, try again in 1 s"_s, false, true},
+        ClassifyCase{
+            "BusyWithoutAWait",
+            make<bs2api::ServerBusy>(503, u"HTTPProtocolError:503"_s, std::optional<std::chrono::seconds>()),
+            LoginFailureKind::ServerBusy, u"The server is busy, try again later"_s, false, true},
         ClassifyCase{"NotFound", make<bs2api::HttpStatusError>(404, u"HTTPProtocolError:404"_s),
                      LoginFailureKind::Other, u"The server answered HTTP 404"_s, false, false},
         ClassifyCase{
