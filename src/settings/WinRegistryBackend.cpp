@@ -24,8 +24,8 @@ HKEY keyOf(void *key) { return static_cast<HKEY>(key); }
 
 std::u16string fromWide(const std::wstring &text) { return {text.begin(), text.end()}; }
 
-// The key and the system's words for what went wrong there, as the file
-// store gives its path and reason.
+// The key and the system's words for what went wrong there, as the file store gives its path and
+// reason.
 std::u16string describe(const std::u16string &where, LONG code) {
   return where + u": " + fromWide(systemErrorReason(static_cast<unsigned long>(code)));
 }
@@ -42,9 +42,11 @@ template <typename T> TSettingsRead<T> readOutcome(TSettingsStatus status, std::
 TSettingsOpenResult TWinRegistryBackend::open(TRegistryRoot root, const std::u16string &folder,
                                               bool canCreate) {
   HKEY rootKey = HKEY_CURRENT_USER;
+  std::u16string rootName = u"HKEY_CURRENT_USER";
   switch (root) {
   case TRegistryRoot::CurrentUser:
     rootKey = HKEY_CURRENT_USER;
+    rootName = u"HKEY_CURRENT_USER";
     break;
   }
   // Relative to the root: the registry API takes no leading backslash.
@@ -57,7 +59,7 @@ TSettingsOpenResult TWinRegistryBackend::open(TRegistryRoot root, const std::u16
   } else {
     rc = RegOpenKeyExW(rootKey, wide(path), 0, KEY_READ | KEY_WRITE, &key);
   }
-  const std::u16string where = u"HKEY_CURRENT_USER\\" + path;
+  const std::u16string where = rootName + u"\\" + path;
   if (rc != ERROR_SUCCESS)
     return {nullptr, describe(where, rc)};
   return {std::unique_ptr<TSettingsBackend>(new TWinRegistryBackend(key, where)), {}};

@@ -239,7 +239,7 @@ TEST_F(ServicePanel, AFailingWorkerIsDroppedAndTheRefreshShowsTheState) {
   EXPECT_EQ(panel->Btn_Service->text(), u"Start"_s);
 }
 
-// The panel shows no message for these, as designed; the log keeps the system's reason.
+// The panel shows no message for these; the log keeps the system's reason.
 TEST_F(ServicePanel, FailuresItDoesNotShowAreLoggedWithTheirReason) {
   const WarningLog log;
   control->managerFails = true;
