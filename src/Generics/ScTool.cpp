@@ -1,6 +1,7 @@
 #include "Generics/ScTool.h"
 
 #include "Generics/ServiceError.h"
+#include "core/SystemErrorText.h"
 
 #include <shellapi.h>
 
@@ -24,15 +25,22 @@ private:
 } // namespace
 
 void RunScTool(TServiceApplication &application, const std::wstring &tool, const std::wstring &parameters) {
+  const std::wstring command = tool + parameters;
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
-  info.fMask = SEE_MASK_NOCLOSEPROCESS;
+  // No message box of the shell's own on a failure: the log says why.
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
   info.lpVerb = nullptr;
   info.lpFile = tool.c_str();
   info.lpParameters = parameters.c_str();
   info.lpDirectory = nullptr;
   info.nShow = SW_SHOWNORMAL;
-  if (!ShellExecuteExW(&info) || info.hProcess == nullptr) {
+  if (!ShellExecuteExW(&info)) {
+    application.Log(L"Starting " + command + L" failed: " + systemErrorReason(GetLastError()));
+    return;
+  }
+  if (info.hProcess == nullptr) {
+    application.Log(L"Started " + command + L" without a process to wait for");
     return;
   }
   TProcessHandle process(info.hProcess);
@@ -45,7 +53,16 @@ void RunScTool(TServiceApplication &application, const std::wstring &tool, const
     if (!GetExitCodeProcess(process.get(), &exitCode)) {
       RaiseLastSystemError();
     }
-    if (exitCode != STILL_ACTIVE || application.Terminated()) {
+    if (exitCode != STILL_ACTIVE) {
+      // The tool's exit code is a system error code.
+      if (exitCode != 0) {
+        application.Log(command + L" ended with exit code " + std::to_wstring(exitCode) + L": " +
+                        systemErrorReason(exitCode));
+      }
+      return;
+    }
+    if (application.Terminated()) {
+      application.Log(L"Stopped waiting for " + command + L": the program is closing");
       return;
     }
     WaitForSingleObject(process.get(), kPollMs);

@@ -2,8 +2,11 @@
 
 #include <windows.h>
 
+#include <string>
+
 // What the service library needs from the program while it waits for "sc.exe": a way to keep the
-// user interface responsive and to learn that the program is closing. The thread that creates the
+// user interface responsive, to learn that the program is closing, and a log for what the tool did
+// that the library does not raise (a refused launch, a failing tool). The thread that creates the
 // object is taken as the program's main thread; messages are processed only there.
 class TServiceApplication {
 public:
@@ -15,6 +18,8 @@ public:
   virtual void ProcessMessages() = 0;
   // True once the program is shutting down.
   virtual bool Terminated() const = 0;
+  // One line for the program's log; called on the thread that runs the tool.
+  virtual void Log(const std::wstring &line) = 0;
 
   bool OnMainThread() const { return GetCurrentThreadId() == m_mainThread; }
 

@@ -1,5 +1,7 @@
 #include "Generics/ServiceError.h"
 
+#include "core/SystemErrorText.h"
+
 namespace {
 
 std::string toUtf8(const std::wstring &text) {
@@ -16,22 +18,6 @@ std::string toUtf8(const std::wstring &text) {
   return utf8;
 }
 
-std::wstring systemText(DWORD code) {
-  wchar_t *buffer = nullptr;
-  const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                          FORMAT_MESSAGE_IGNORE_INSERTS,
-                                      nullptr, code, 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
-  std::wstring text;
-  if (length > 0 && buffer != nullptr) {
-    text.assign(buffer, length);
-  }
-  LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) {
-    text.pop_back();
-  }
-  return text;
-}
-
 } // namespace
 
 TServiceError::TServiceError(std::wstring message)
@@ -39,7 +25,7 @@ TServiceError::TServiceError(std::wstring message)
 
 TServiceError SystemError(DWORD code) {
   std::wstring message = L"System Error. Code: " + std::to_wstring(code) + L".";
-  const std::wstring text = systemText(code);
+  const std::wstring text = systemErrorText(code);
   if (!text.empty()) {
     message += L"\r\n" + text;
   }

@@ -34,6 +34,25 @@ void requireServiceName(const std::wstring &name) {
   }
 }
 
+// The system's version record as the system itself reports it. GetVersionExW is deprecated and
+// reports the version a program's manifest claims to know, not the system's.
+OSVERSIONINFOW systemVersion() {
+  using RtlGetVersionFunction = LONG(WINAPI *)(OSVERSIONINFOW *);
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  const FARPROC address = ntdll != nullptr ? GetProcAddress(ntdll, "RtlGetVersion") : nullptr;
+  if (address == nullptr) {
+    RaiseLastSystemError();
+  }
+  const auto rtlGetVersion = reinterpret_cast<RtlGetVersionFunction>(reinterpret_cast<void *>(address));
+  OSVERSIONINFOW version{};
+  version.dwOSVersionInfoSize = sizeof version;
+  static_assert(sizeof(OSVERSIONINFOW) == 276);
+  if (rtlGetVersion(&version) != 0) {
+    throw TServiceError(L"The system's version could not be read");
+  }
+  return version;
+}
+
 std::wstring messageOf(const std::exception &error) {
   if (const auto *serviceError = dynamic_cast<const TServiceError *>(&error)) {
     return serviceError->message();
@@ -72,13 +91,7 @@ void TServiceManager::SetActive(bool active) {
     FManager.reset();
     return;
   }
-  OSVERSIONINFOW version{};
-  version.dwOSVersionInfoSize = sizeof version;
-  static_assert(sizeof(OSVERSIONINFOW) == 276);
-  if (!GetVersionExW(&version)) {
-    RaiseLastSystemError();
-  }
-  if (version.dwPlatformId != VER_PLATFORM_WIN32_NT) {
+  if (systemVersion().dwPlatformId != VER_PLATFORM_WIN32_NT) {
     throw TServiceError(L"This program only works on Windows NT, 2000 or XP");
   }
   DWORD access = SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE;

@@ -26,17 +26,20 @@ QString location() {
          QString::fromStdWString(kValueName);
 }
 
+// An entry the user switched off in Task Manager stays listed but counts as off, like a desktop entry
+// switched off by hand; turning it on switches it on again.
 bool isOn() {
-  const runkey::Read read = runkey::read(kValueName);
-  raiseOn(read.error);
-  return read.value.has_value();
+  const runkey::State state = runkey::state(kValueName);
+  raiseOn(state.error);
+  return state.on;
 }
 
 void turnOn(const QString &program) {
-  raiseOn(runkey::write(kValueName, runkey::commandLineOf(QDir::toNativeSeparators(program).toStdWString())));
+  raiseOn(
+      runkey::turnOn(kValueName, runkey::commandLineOf(QDir::toNativeSeparators(program).toStdWString())));
 }
 
-void turnOff() { raiseOn(runkey::remove(kValueName)); }
+void turnOff() { raiseOn(runkey::turnOff(kValueName)); }
 
 QString programBesideThisOne() { return QCoreApplication::applicationDirPath() + u"/vistrel.exe"_s; }
 

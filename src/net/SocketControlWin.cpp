@@ -5,7 +5,10 @@
 namespace net {
 
 long long createSocket(int family, int type, int protocol) {
-  const SOCKET socket = ::socket(family, type, protocol);
+  // Not inherited by a program this one starts (the download page's browser, "sc.exe"), like
+  // SOCK_CLOEXEC elsewhere; overlapped, as socket() makes them.
+  const SOCKET socket =
+      WSASocketW(family, type, protocol, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
   return socket == INVALID_SOCKET ? -1 : static_cast<long long>(socket);
 }
 

@@ -19,8 +19,8 @@ enum class TRegDataType { rdUnknown, rdString, rdInteger };
 class TAPIRegistry {
 public:
   // Opens the folder, creating it when CanCreate. Raises
-  // "Error opening \SYSTEM\CurrentControlSet\Services\" + carpeta (plus, outside Windows, the
-  // file's path and the reason in parentheses).
+  // "Error opening \SYSTEM\CurrentControlSet\Services\" + carpeta, then in parentheses the key's
+  // or the file's full name and the system's reason.
   TAPIRegistry(const QString &carpeta, bool CanCreate);
   ~TAPIRegistry();
   TAPIRegistry(const TAPIRegistry &) = delete;

@@ -1,5 +1,7 @@
 #include "settings/WinRegistryBackend.h"
 
+#include "core/SystemErrorText.h"
+
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -20,26 +22,13 @@ const wchar_t *wide(const std::u16string &text) { return reinterpret_cast<const 
 
 HKEY keyOf(void *key) { return static_cast<HKEY>(key); }
 
-std::u16string describe(LONG code) {
-  wchar_t *buffer = nullptr;
-  DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
-  std::u16string text;
-  if (buffer) {
-    text.assign(reinterpret_cast<const char16_t *>(buffer), length);
-    LocalFree(buffer);
-  }
-  while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' '))
-    text.pop_back();
-  if (text.empty()) {
-    std::string digits = std::to_string(code);
-    text = u"error " + std::u16string(digits.begin(), digits.end());
-  }
-  return text;
-}
+std::u16string fromWide(const std::wstring &text) { return {text.begin(), text.end()}; }
 
-TSettingsOutcome failed(LONG code) { return {TSettingsStatus::Failed, describe(code)}; }
+// The key and the system's words for what went wrong there, as the file store gives its path and
+// reason.
+std::u16string describe(const std::u16string &where, LONG code) {
+  return where + u": " + fromWide(systemErrorReason(static_cast<unsigned long>(code)));
+}
 
 template <typename T> TSettingsRead<T> readOutcome(TSettingsStatus status, std::u16string detail = {}) {
   TSettingsRead<T> r;
@@ -53,9 +42,11 @@ template <typename T> TSettingsRead<T> readOutcome(TSettingsStatus status, std::
 TSettingsOpenResult TWinRegistryBackend::open(TRegistryRoot root, const std::u16string &folder,
                                               bool canCreate) {
   HKEY rootKey = HKEY_CURRENT_USER;
+  std::u16string rootName = u"HKEY_CURRENT_USER";
   switch (root) {
   case TRegistryRoot::CurrentUser:
     rootKey = HKEY_CURRENT_USER;
+    rootName = u"HKEY_CURRENT_USER";
     break;
   }
   // Relative to the root: the registry API takes no leading backslash.
@@ -68,9 +59,10 @@ TSettingsOpenResult TWinRegistryBackend::open(TRegistryRoot root, const std::u16
   } else {
     rc = RegOpenKeyExW(rootKey, wide(path), 0, KEY_READ | KEY_WRITE, &key);
   }
+  const std::u16string where = rootName + u"\\" + path;
   if (rc != ERROR_SUCCESS)
-    return {nullptr, {}}; // the caller's message names the key, as it always has
-  return {std::unique_ptr<TSettingsBackend>(new TWinRegistryBackend(key)), {}};
+    return {nullptr, describe(where, rc)};
+  return {std::unique_ptr<TSettingsBackend>(new TWinRegistryBackend(key, where)), {}};
 }
 
 TWinRegistryBackend::~TWinRegistryBackend() { RegCloseKey(keyOf(m_key)); }
@@ -84,7 +76,7 @@ TSettingsRead<std::u16string> TWinRegistryBackend::readString(const std::u16stri
     if (rc == ERROR_FILE_NOT_FOUND)
       return readOutcome<std::u16string>(TSettingsStatus::Absent);
     if (rc != ERROR_SUCCESS)
-      return readOutcome<std::u16string>(TSettingsStatus::Failed, describe(rc));
+      return readOutcome<std::u16string>(TSettingsStatus::Failed, describe(m_where, rc));
     if (type != REG_SZ && type != REG_EXPAND_SZ)
       return readOutcome<std::u16string>(TSettingsStatus::OtherKind);
     std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 1, L'\0');
@@ -96,7 +88,7 @@ TSettingsRead<std::u16string> TWinRegistryBackend::readString(const std::u16stri
     if (rc == ERROR_FILE_NOT_FOUND)
       return readOutcome<std::u16string>(TSettingsStatus::Absent);
     if (rc != ERROR_SUCCESS)
-      return readOutcome<std::u16string>(TSettingsStatus::Failed, describe(rc));
+      return readOutcome<std::u16string>(TSettingsStatus::Failed, describe(m_where, rc));
     if (type != REG_SZ && type != REG_EXPAND_SZ)
       return readOutcome<std::u16string>(TSettingsStatus::OtherKind);
     // Stored data need not end with a terminator; stop at the first one if it does.
@@ -122,7 +114,7 @@ TSettingsRead<std::int32_t> TWinRegistryBackend::readInteger(const std::u16strin
   if (rc == ERROR_MORE_DATA || (rc == ERROR_SUCCESS && (type != REG_DWORD || size != sizeof(data))))
     return readOutcome<std::int32_t>(TSettingsStatus::OtherKind);
   if (rc != ERROR_SUCCESS)
-    return readOutcome<std::int32_t>(TSettingsStatus::Failed, describe(rc));
+    return readOutcome<std::int32_t>(TSettingsStatus::Failed, describe(m_where, rc));
   TSettingsRead<std::int32_t> r;
   r.value = static_cast<std::int32_t>(data);
   return r;
@@ -132,14 +124,16 @@ TSettingsOutcome TWinRegistryBackend::writeString(const std::u16string &name, co
   const DWORD bytes = static_cast<DWORD>((value.size() + 1) * sizeof(char16_t)); // with the terminator
   LONG rc = RegSetValueExW(keyOf(m_key), wide(name), 0, REG_SZ, reinterpret_cast<const BYTE *>(value.c_str()),
                            bytes);
-  return rc == ERROR_SUCCESS ? TSettingsOutcome{} : failed(rc);
+  return rc == ERROR_SUCCESS ? TSettingsOutcome{}
+                             : TSettingsOutcome{TSettingsStatus::Failed, describe(m_where, rc)};
 }
 
 TSettingsOutcome TWinRegistryBackend::writeInteger(const std::u16string &name, std::int32_t value) {
   const DWORD data = static_cast<DWORD>(value);
   LONG rc = RegSetValueExW(keyOf(m_key), wide(name), 0, REG_DWORD, reinterpret_cast<const BYTE *>(&data),
                            sizeof(data));
-  return rc == ERROR_SUCCESS ? TSettingsOutcome{} : failed(rc);
+  return rc == ERROR_SUCCESS ? TSettingsOutcome{}
+                             : TSettingsOutcome{TSettingsStatus::Failed, describe(m_where, rc)};
 }
 
 TSettingsRead<bool> TWinRegistryBackend::deleteValue(const std::u16string &name) {
@@ -148,7 +142,7 @@ TSettingsRead<bool> TWinRegistryBackend::deleteValue(const std::u16string &name)
   if (rc == ERROR_FILE_NOT_FOUND)
     return r; // value false: nothing was there
   if (rc != ERROR_SUCCESS)
-    return readOutcome<bool>(TSettingsStatus::Failed, describe(rc));
+    return readOutcome<bool>(TSettingsStatus::Failed, describe(m_where, rc));
   r.value = true;
   return r;
 }
@@ -159,7 +153,7 @@ TSettingsRead<bool> TWinRegistryBackend::valueExists(const std::u16string &name)
   if (rc == ERROR_SUCCESS) {
     r.value = true;
   } else if (rc != ERROR_FILE_NOT_FOUND) {
-    return readOutcome<bool>(TSettingsStatus::Failed, describe(rc));
+    return readOutcome<bool>(TSettingsStatus::Failed, describe(m_where, rc));
   }
   return r;
 }
@@ -172,7 +166,7 @@ TSettingsRead<std::vector<std::u16string>> TWinRegistryBackend::valueNames() {
     LONG rc = RegQueryInfoKeyW(keyOf(m_key), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
                                &longest, nullptr, nullptr, nullptr);
     if (rc != ERROR_SUCCESS)
-      return readOutcome<std::vector<std::u16string>>(TSettingsStatus::Failed, describe(rc));
+      return readOutcome<std::vector<std::u16string>>(TSettingsStatus::Failed, describe(m_where, rc));
     TSettingsRead<std::vector<std::u16string>> r;
     std::vector<wchar_t> buffer(longest + 1, L'\0');
     bool grew = false;
@@ -186,7 +180,7 @@ TSettingsRead<std::vector<std::u16string>> TWinRegistryBackend::valueNames() {
         break;
       }
       if (rc != ERROR_SUCCESS)
-        return readOutcome<std::vector<std::u16string>>(TSettingsStatus::Failed, describe(rc));
+        return readOutcome<std::vector<std::u16string>>(TSettingsStatus::Failed, describe(m_where, rc));
       r.value.emplace_back(reinterpret_cast<const char16_t *>(buffer.data()), length);
     }
     if (!grew)

@@ -2,7 +2,8 @@
 
 // Settings on Windows: the current user's registry key
 // HKEY_CURRENT_USER\SYSTEM\CurrentControlSet\Services\<folder>. Strings are REG_SZ, integers and
-// Booleans REG_DWORD. Win32 API only, no Qt.
+// Booleans REG_DWORD. Win32 API only, no Qt. A failure's detail names the key and gives the
+// system's own text for its cause.
 
 #include "settings/SettingsBackend.h"
 
@@ -22,6 +23,7 @@ public:
   TSettingsRead<std::vector<std::u16string>> valueNames() override;
 
 private:
-  explicit TWinRegistryBackend(void *key) : m_key(key) {}
-  void *m_key; // the open HKEY
+  TWinRegistryBackend(void *key, std::u16string where) : m_key(key), m_where(std::move(where)) {}
+  void *m_key;            // the open HKEY
+  std::u16string m_where; // its full name, for messages
 };

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -24,9 +25,11 @@ public:
     ++terminatedAsked;
     return terminating;
   }
+  void Log(const std::wstring &line) override { log.push_back(line); }
   int processed = 0;
   mutable int terminatedAsked = 0;
   bool terminating = false;
+  std::vector<std::wstring> log;
 };
 
 bool exists(const std::wstring &name) {
@@ -96,13 +99,24 @@ TEST(TServiceManagerCreateService, CreatesAnAutomaticServiceThroughScAndDeletesI
     EXPECT_EQ(info.State(), TServiceState::ssRunning);
     info.ServiceStop(true);
 
-    // The tool fails on an existing service: that is not reported.
+    EXPECT_EQ(application.log, std::vector<std::wstring>{}); // the tool succeeded
+
+    // The tool fails on an existing service: that is not raised, but logged with its exit code.
     EXPECT_EQ(errorOf([&] { creator.CreateService(application, name, L"Other", c.path); }), L"<no error>");
+    ASSERT_EQ(application.log.size(), 1u);
+    EXPECT_EQ(application.log[0].rfind(L"sc.exe CREATE " + name + L" ", 0), 0u) << application.log[0];
+    EXPECT_NE(application.log[0].find(L" ended with exit code "), std::wstring::npos) << application.log[0];
+    application.log.clear();
 
     creator.DeleteService(application, name);
     EXPECT_FALSE(exists(name));
-    // Deleting what is gone fails in the tool, quietly.
+    EXPECT_EQ(application.log, std::vector<std::wstring>{});
+    // Deleting what is gone fails in the tool, quietly but for the log.
     EXPECT_EQ(errorOf([&] { creator.DeleteService(application, name); }), L"<no error>");
+    ASSERT_EQ(application.log.size(), 1u);
+    EXPECT_EQ(application.log[0].rfind(L"sc.exe DELETE " + name + L" ended with exit code ", 0), 0u)
+        << application.log[0];
+    application.log.clear();
   }
 }
 

@@ -1,7 +1,10 @@
 // Stands in for the system's "sc.exe" in the command-line test: records the command line it was
-// started with (UTF-16, as the system passes it) in sc-command-line.txt beside itself.
+// started with (UTF-16, as the system passes it) in sc-command-line.txt beside itself, and ends with
+// the exit code in VISTREL_RECORDING_SC_EXIT (0 without it), as the real tool ends with a system
+// error code.
 #include <windows.h>
 
+#include <cstdlib>
 #include <cwchar>
 #include <string>
 
@@ -20,5 +23,9 @@ int wmain() {
   const BOOL ok = WriteFile(file, commandLine, static_cast<DWORD>(std::wcslen(commandLine) * sizeof(wchar_t)),
                             &written, nullptr);
   CloseHandle(file);
-  return ok ? 0 : 3;
+  if (!ok) {
+    return 3;
+  }
+  const wchar_t *exitCode = _wgetenv(L"VISTREL_RECORDING_SC_EXIT");
+  return exitCode != nullptr ? static_cast<int>(std::wcstoul(exitCode, nullptr, 10)) : 0;
 }

@@ -2,6 +2,7 @@
 // a recording stand-in beside this test instead (the shell would find the system's tool first);
 // everything from the library through the shell to the started program is the real one.
 #include "Generics/ServiceManager.h"
+#include "core/SystemErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -17,6 +19,8 @@ class TFakeApplication : public TServiceApplication {
 public:
   void ProcessMessages() override {}
   bool Terminated() const override { return false; }
+  void Log(const std::wstring &line) override { log.push_back(line); }
+  std::vector<std::wstring> log;
 };
 
 std::wstring besideThisProgram(const std::wstring &name) {
@@ -109,4 +113,41 @@ TEST(TServiceManagerScCommandLine, CreateAndDeletePassTheToolsDocumentedSyntax) 
   ASSERT_FALSE(recorded.empty()) << "the recording sc.exe did not run";
   EXPECT_EQ(afterProgramName(recorded), L"  DELETE BS2_Vistrel_Service");
   EXPECT_EQ(wordsOf(recorded), (std::vector<std::wstring>{L"DELETE", L"BS2_Vistrel_Service"}));
+}
+
+TEST(TServiceManagerScCommandLine, AFailingToolOrLaunchIsLoggedWithTheSystemsReasonNotRaised) {
+  TFakeApplication application;
+  const std::wstring tool = besideThisProgram(L"recording_sc.exe");
+  TServiceManager manager(tool);
+  struct Case {
+    const wchar_t *exitCode;
+    std::vector<std::wstring> log;
+  };
+  const Case cases[] = {
+      {L"0", {}},
+      {L"1073",
+       {tool + L" DELETE BS2_Vistrel_Service ended with exit code 1073: " + systemErrorReason(1073)}},
+      {L"5", {tool + L" DELETE BS2_Vistrel_Service ended with exit code 5: " + systemErrorReason(5)}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.exitCode)));
+    application.log.clear();
+    ASSERT_TRUE(SetEnvironmentVariableW(L"VISTREL_RECORDING_SC_EXIT", c.exitCode));
+    manager.DeleteService(application, L"BS2_Vistrel_Service"); // no error whatever the tool says
+    EXPECT_FALSE(takeRecordedCommandLine().empty()) << "the recording sc.exe did not run";
+    EXPECT_EQ(application.log, c.log);
+  }
+  SetEnvironmentVariableW(L"VISTREL_RECORDING_SC_EXIT", nullptr);
+
+  // A tool that cannot be started: no error either, and the log says why.
+  application.log.clear();
+  const std::wstring missing = besideThisProgram(L"no-such-sc.exe");
+  TServiceManager nowhere(missing);
+  nowhere.CreateService(application, L"BS2_Vistrel_Service", L"Vistrel", L"C:\\Vistrel\\BS2_Vistrel.exe");
+  ASSERT_EQ(application.log.size(), 1u);
+  EXPECT_EQ(application.log[0],
+            L"Starting " + missing +
+                L" CREATE BS2_Vistrel_Service binPath= \"C:\\Vistrel\\BS2_Vistrel.exe\" start= auto "
+                L"DisplayName= \"Vistrel\" failed: " +
+                systemErrorReason(ERROR_FILE_NOT_FOUND));
 }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -73,6 +74,36 @@ protected:
 };
 
 const QString kService = u"BS2_Vistrel_Service"_s;
+
+// The warnings logged while it lives, from any thread.
+class WarningLog {
+public:
+  WarningLog() {
+    {
+      const std::lock_guard lock(s_mutex);
+      s_lines.clear();
+    }
+    m_previous = qInstallMessageHandler(&WarningLog::keep);
+  }
+  ~WarningLog() { qInstallMessageHandler(m_previous); }
+  WarningLog(const WarningLog &) = delete;
+  WarningLog &operator=(const WarningLog &) = delete;
+  static QStringList lines() {
+    const std::lock_guard lock(s_mutex);
+    return s_lines;
+  }
+
+private:
+  static void keep(QtMsgType type, const QMessageLogContext &, const QString &message) {
+    if (type == QtWarningMsg) {
+      const std::lock_guard lock(s_mutex);
+      s_lines << message;
+    }
+  }
+  static inline std::mutex s_mutex;
+  static inline QStringList s_lines;
+  QtMessageHandler m_previous;
+};
 
 } // namespace
 
@@ -206,6 +237,25 @@ TEST_F(ServicePanel, AFailingWorkerIsDroppedAndTheRefreshShowsTheState) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !control->operations().isEmpty() && idle(); }, 5000));
   EXPECT_EQ(panel->E_Service_Status->text(), u"Stopped"_s);
   EXPECT_EQ(panel->Btn_Service->text(), u"Start"_s);
+}
+
+// The panel shows no message for these; the log keeps the system's reason.
+TEST_F(ServicePanel, FailuresItDoesNotShowAreLoggedWithTheirReason) {
+  const WarningLog log;
+  control->managerFails = true;
+  panel->Btn_ServiceClick(nullptr);
+  EXPECT_EQ(panel->E_Service_Status->text(), u"Not Exist"_s);
+  EXPECT_EQ(WarningLog::lines(), QStringList{u"Service panel: the state of "_s + kService +
+                                             u" could not be read: System Error. Code: 5."_s});
+
+  control->managerFails = false;
+  control->setState(TServiceState::ssStopped);
+  control->operationFails = true;
+  click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !control->operations().isEmpty() && idle(); }, 5000));
+  EXPECT_EQ(WarningLog::lines().value(1), u"Service panel: start "_s + kService +
+                                              u" failed: Service did not react within timeframe given"_s);
+  EXPECT_EQ(WarningLog::lines().size(), 2);
 }
 
 TEST_F(ServicePanel, TheWorkerIsReleasedAfterItEnds) {

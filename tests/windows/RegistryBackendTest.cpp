@@ -1,7 +1,10 @@
 // The settings store's Windows backend against the real (Wine) registry of the current user.
+#include "core/SystemErrorText.h"
 #include "settings/SettingsBackend.h"
 
 #include <windows.h>
+
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +32,24 @@ protected:
   std::unique_ptr<TSettingsBackend> open(bool canCreate = true) {
     TSettingsOpenResult result = OpenSettingsBackend(TRegistryRoot::CurrentUser, folder, canCreate);
     return std::move(result.backend);
+  }
+
+  // Replaces the key's access list with one given in the system's own notation (SDDL).
+  void setAccess(const wchar_t *sddl) const {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, wide(keyPath), 0, WRITE_DAC, &key), ERROR_SUCCESS);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(
+        ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr));
+    EXPECT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor), ERROR_SUCCESS);
+    LocalFree(descriptor);
+    RegCloseKey(key);
+  }
+
+  // What a failure's detail says: the key's full name and the system's text for the code.
+  std::u16string detailFor(LONG code) const {
+    const std::wstring reason = systemErrorReason(static_cast<unsigned long>(code));
+    return u"HKEY_CURRENT_USER\\" + keyPath + u": " + std::u16string(reason.begin(), reason.end());
   }
 
   bool keyExists() const {
@@ -83,7 +104,9 @@ std::vector<BYTE> bytesOf(const void *data, size_t size) {
 
 TEST_F(RegistryBackend, CreatesTheKeyUnderServicesOfTheCurrentUserOnFirstUse) {
   EXPECT_FALSE(keyExists());
-  EXPECT_EQ(open(false), nullptr);
+  const TSettingsOpenResult missing = OpenSettingsBackend(TRegistryRoot::CurrentUser, folder, false);
+  EXPECT_EQ(missing.backend, nullptr);
+  EXPECT_EQ(missing.detail, detailFor(ERROR_FILE_NOT_FOUND));
   EXPECT_FALSE(keyExists());
 
   auto store = open(true);
@@ -235,4 +258,44 @@ TEST_F(RegistryBackend, NamesEveryValueOnceWhateverItsKind) {
   std::sort(names.value.begin(), names.value.end()); // the registry's order is its own
   const std::vector<std::u16string> expected = {u"Left", u"bs2-api-ip", longName, u"written-by-someone-else"};
   EXPECT_EQ(names.value, expected);
+}
+
+TEST_F(RegistryBackend, AKeyThatRefusesThisUserNamesTheKeyAndTheSystemsReason) {
+  ASSERT_NE(open(true), nullptr);
+  // Read-only for everyone: opening it for reading and writing is refused, whoever runs the program.
+  setAccess(L"D:P(A;;KR;;;WD)");
+  const TSettingsOpenResult refused = OpenSettingsBackend(TRegistryRoot::CurrentUser, folder, true);
+  EXPECT_EQ(refused.backend, nullptr);
+  EXPECT_EQ(refused.detail, detailFor(ERROR_ACCESS_DENIED));
+  EXPECT_NE(systemErrorText(ERROR_ACCESS_DENIED), L""); // the system's words, not only a number
+
+  setAccess(L"D:P(A;;KA;;;WD)"); // full control again: the fixture removes the key
+  EXPECT_NE(open(false), nullptr);
+}
+
+TEST_F(RegistryBackend, AKeyDeletedWhileOpenFailsEveryOperationWithTheKeyAndTheReason) {
+  auto store = open();
+  ASSERT_NE(store, nullptr);
+  ASSERT_EQ(store->writeString(u"bs2-userid", u"admin").status, TSettingsStatus::Ok);
+  ASSERT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, wide(keyPath)), ERROR_SUCCESS);
+
+  const std::u16string expected = detailFor(ERROR_KEY_DELETED);
+  struct Case {
+    const char *operation;
+    TSettingsOutcome outcome;
+  };
+  const Case cases[] = {
+      {"writeString", store->writeString(u"bs2-userid", u"other")},
+      {"writeInteger", store->writeInteger(u"Left", 1)},
+      {"readString", store->readString(u"bs2-userid")},
+      {"readInteger", store->readInteger(u"Left")},
+      {"deleteValue", store->deleteValue(u"bs2-userid")},
+      {"valueExists", store->valueExists(u"bs2-userid")},
+      {"valueNames", store->valueNames()},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.operation);
+    EXPECT_EQ(c.outcome.status, TSettingsStatus::Failed);
+    EXPECT_EQ(c.outcome.detail, expected);
+  }
 }

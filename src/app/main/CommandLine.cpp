@@ -4,8 +4,6 @@
 
 #include <QCommandLineParser>
 
-#include <cstdio>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -74,9 +72,8 @@ QStringList argumentsOf(int argc, char *argv[]) {
 
 int finish(const CommandLineOutcome &outcome) {
   useStartingConsole();
-  std::fputs(outcome.standardOutput.toLocal8Bit().constData(), stdout);
-  std::fputs(outcome.standardError.toLocal8Bit().constData(), stderr);
-  std::fflush(stdout);
+  writeStandardOutput(outcome.standardOutput.toStdString());
+  writeStandardError(outcome.standardError.toStdString());
   return outcome.exitCode;
 }
 

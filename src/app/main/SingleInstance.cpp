@@ -9,8 +9,6 @@
 #include <QMetaMethod>
 #include <QThread>
 
-#include <cstdio>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -132,7 +130,7 @@ std::optional<int> claimOrHandOver(SingleInstance &instance) {
     return std::nullopt;
   if (outcome != SingleInstance::Outcome::HandedOver) {
     useStartingConsole();
-    std::fprintf(stderr, "vistrel: %s\n", qUtf8Printable(instance.errorString()));
+    writeStandardError(QString(u"vistrel: "_s + instance.errorString() + u'\n').toStdString());
   }
   switch (outcome) {
   case SingleInstance::Outcome::HandedOver:

@@ -4,6 +4,7 @@
 #include "app/servicepanel/ServicePanelWorker.h"
 #include "settings/AppIdentity.h"
 
+#include <QDebug>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPainter>
@@ -161,7 +162,10 @@ void TServicePanel::Btn_ServiceClick(QObject *Sender) {
     const bool running = state == TServiceState::ssRunning;
     Btn_Service->setText(running ? u"Stop"_s : u"Start"_s);
     setItemsEnabled(!running);
-  } catch (const std::exception &) {
+  } catch (const std::exception &e) {
+    // Shown as "Not Exist" whatever the cause; the log keeps the system's reason.
+    qWarning().noquote() << u"Service panel: the state of "_s + AppIdentity().AppServiceName +
+                                u" could not be read: "_s + QString::fromUtf8(e.what());
     if (Sender != nullptr) {
       startWorker(u"create"_s);
     } else {

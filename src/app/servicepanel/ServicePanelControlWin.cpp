@@ -3,25 +3,37 @@
 #include "core/Exception.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 
 #include <atomic>
+#include <memory>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
 // The program as the service library's wait for "sc.exe" needs it. Created on the main thread,
-// which is where the library then processes messages.
+// which is where the library then processes messages. The closing flag is shared with the
+// connection, which this object owns: it is cut when the object goes, whichever thread ends it.
 class TQtServiceApplication final : public TServiceApplication {
 public:
   TQtServiceApplication() {
     if (QCoreApplication *app = QCoreApplication::instance()) {
-      QObject::connect(app, &QCoreApplication::aboutToQuit, app, [this] { m_quitting = true; });
+      m_quitConnection = QObject::connect(app, &QCoreApplication::aboutToQuit, app,
+                                          [quitting = m_quitting] { quitting->store(true); });
     }
   }
+  ~TQtServiceApplication() override { QObject::disconnect(m_quitConnection); }
+
   void ProcessMessages() override { QCoreApplication::processEvents(); }
-  bool Terminated() const override { return m_quitting || QCoreApplication::closingDown(); }
+  bool Terminated() const override { return m_quitting->load() || QCoreApplication::closingDown(); }
+  void Log(const std::wstring &line) override {
+    qWarning().noquote() << u"Service panel: "_s + QString::fromStdWString(line);
+  }
 
 private:
-  std::atomic<bool> m_quitting{false};
+  std::shared_ptr<std::atomic<bool>> m_quitting = std::make_shared<std::atomic<bool>>(false);
+  QMetaObject::Connection m_quitConnection;
 };
 
 std::wstring wide(const QString &text) { return text.toStdWString(); }

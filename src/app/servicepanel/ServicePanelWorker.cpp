@@ -3,6 +3,7 @@
 #include "settings/AppIdentity.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 
 #include <exception>
@@ -36,7 +37,9 @@ void TThreadGestioServei::run() {
     } else if (accio == u"create"_s) {
       m_control->Create(m_serviceName, m_displayName, m_programPath);
     }
-  } catch (const std::exception &) {
-    // Dropped: the refresh that follows shows the service's state.
+  } catch (const std::exception &e) {
+    // Not shown: the refresh that follows shows the service's state. The log keeps why.
+    qWarning().noquote() << u"Service panel: "_s + accio + u' ' + m_serviceName + u" failed: "_s +
+                                QString::fromUtf8(e.what());
   }
 }
