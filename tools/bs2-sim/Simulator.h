@@ -63,7 +63,8 @@ public:
   QString wsUrl() const;       // "ws(s)://127.0.0.1:<port>/wsapi"
   QString hostAddress() const; // "127.0.0.1" unless bound elsewhere
 
-  // REST control. Only requests under "/api/" are logged (the newest 10,000) and affected.
+  // REST control. Only requests under "/api/" and "/download/" are logged (the newest 10,000) and
+  // affected.
   QList<RecordedRequest> requests() const;
   void clearRequests();
   // The next `count` REST replies answer httpStatus with this body instead of running the endpoint
