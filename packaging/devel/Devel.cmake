@@ -41,7 +41,13 @@ if(VISTREL_UPDATE_PASSWORD)
                   "installs: leave it empty for a build whose libraries are handed out")
 endif()
 
-set(vistrel_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Vistrel)
+# Architecture-dependent files go where a multiarch system (Debian) looks for them first, also for
+# cross builds: lib/x86_64-linux-gnu rather than lib.
+set(vistrel_devel_libdir ${CMAKE_INSTALL_LIBDIR})
+if(CMAKE_LIBRARY_ARCHITECTURE AND vistrel_devel_libdir STREQUAL "lib")
+  set(vistrel_devel_libdir lib/${CMAKE_LIBRARY_ARCHITECTURE})
+endif()
+set(vistrel_cmake_dir ${vistrel_devel_libdir}/cmake/Vistrel)
 set(vistrel_devel_targets vistrel_common vistrel_rapidjson)
 foreach(name IN LISTS vistrel_devel_libraries)
   list(APPEND vistrel_devel_targets vistrel_${name})
@@ -49,7 +55,7 @@ endforeach()
 # Consumers write #include <vistrel/bs2api/BS2_API_Socket_D12.h>; the headers themselves name
 # their neighbours from include/vistrel/ ("json/JsonValue.h"), so both roots are searched.
 install(TARGETS ${vistrel_devel_targets} EXPORT VistrelTargets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT devel EXCLUDE_FROM_ALL
+        ARCHIVE DESTINATION ${vistrel_devel_libdir} COMPONENT devel EXCLUDE_FROM_ALL
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} ${CMAKE_INSTALL_INCLUDEDIR}/vistrel)
 install(EXPORT VistrelTargets NAMESPACE Vistrel:: DESTINATION ${vistrel_cmake_dir}
         COMPONENT devel EXCLUDE_FROM_ALL)
@@ -63,12 +69,12 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/VistrelConfig.cmake ${CMAKE_CURRENT_BI
         DESTINATION ${vistrel_cmake_dir} COMPONENT devel EXCLUDE_FROM_ALL)
 
 # pkg-config: the prefix is found from the file's own place, so any --prefix works.
-file(RELATIVE_PATH vistrel_pc_to_prefix /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+file(RELATIVE_PATH vistrel_pc_to_prefix /${vistrel_devel_libdir}/pkgconfig /)
 string(REGEX REPLACE "/$" "" vistrel_pc_to_prefix "${vistrel_pc_to_prefix}")
 set(vistrel_pc_libs)
 foreach(name IN LISTS vistrel_devel_libraries)
   string(APPEND vistrel_pc_libs " -lvistrel_${name}")
 endforeach()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/vistrel.pc.in ${CMAKE_CURRENT_BINARY_DIR}/vistrel.pc @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vistrel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vistrel.pc DESTINATION ${vistrel_devel_libdir}/pkgconfig
         COMPONENT devel EXCLUDE_FROM_ALL)
