@@ -260,9 +260,9 @@ std::span<const Command> commands() {
        runUsersAdd},
       {u"users"_s,
        u"update"_s,
-       u"ID [--name NAME] [--email ADDRESS] [--phone NUMBER] [--group ID] [--disabled | --enabled]\n"
-       u"       [--start DATE] [--expiry DATE] [--title TEXT] [--department TEXT]\n"
-       u"       [--photo FILE | --no-photo]"_s,
+       u"ID [--name NAME] [--email ADDRESS] [--phone NUMBER] [--group ID]\n"
+       u"       [--disabled | --enabled] [--start DATE] [--expiry DATE] [--title TEXT]\n"
+       u"       [--department TEXT] [--photo FILE | --no-photo]"_s,
        u"changes the fields given of one user"_s,
        u"Only the fields given are sent, cleaned as \"users add\" does; the dates are kept between 2001 and\n"
        u"2030. --photo FILE replaces the photo with a JPEG or PNG file, --no-photo removes it. Prints\n"
