@@ -1,20 +1,34 @@
 # One INTERFACE target carries the language level, warnings and Qt strictness for every target.
+# Installed with the libraries, it hands a host program only the language level: our warnings,
+# sanitizers and Qt strictness are the build tree's own (vistrel_build_only below).
 add_library(vistrel_common INTERFACE)
 add_library(Vistrel::common ALIAS vistrel_common)
+set_target_properties(vistrel_common PROPERTIES EXPORT_NAME common)
 target_compile_features(vistrel_common INTERFACE cxx_std_20)
+function(vistrel_build_only kind)
+  foreach(item IN LISTS ARGN)
+    if(kind STREQUAL "OPTIONS")
+      target_compile_options(vistrel_common INTERFACE $<BUILD_INTERFACE:${item}>)
+    elseif(kind STREQUAL "DEFINITIONS")
+      target_compile_definitions(vistrel_common INTERFACE $<BUILD_INTERFACE:${item}>)
+    else()
+      target_link_options(vistrel_common INTERFACE $<BUILD_INTERFACE:${item}>)
+    endif()
+  endforeach()
+endfunction()
 if(MSVC)
   # The Windows recipe (CMakePresets.json "windows"): Visual Studio's spelling of the same.
-  target_compile_options(vistrel_common INTERFACE /W4 /permissive- /utf-8 /Zc:__cplusplus)
+  vistrel_build_only(OPTIONS /W4 /permissive- /utf-8 /Zc:__cplusplus)
   if(VISTREL_WERROR)
-    target_compile_options(vistrel_common INTERFACE /WX)
+    vistrel_build_only(OPTIONS /WX)
   endif()
 else()
-  target_compile_options(vistrel_common INTERFACE -Wall -Wextra -Wpedantic)
+  vistrel_build_only(OPTIONS -Wall -Wextra -Wpedantic)
   if(VISTREL_WERROR)
-    target_compile_options(vistrel_common INTERFACE -Werror)
+    vistrel_build_only(OPTIONS -Werror)
   endif()
 endif()
-target_compile_definitions(vistrel_common INTERFACE
+vistrel_build_only(DEFINITIONS
   QT_NO_CAST_FROM_ASCII
   QT_NO_CAST_TO_ASCII
   QT_NO_CAST_FROM_BYTEARRAY
@@ -30,12 +44,12 @@ if(VISTREL_FUZZ)
     message(FATAL_ERROR "VISTREL_FUZZ needs clang (-DCMAKE_CXX_COMPILER=clang++)")
   endif()
   # Coverage for libFuzzer in every library; the fuzz targets themselves link -fsanitize=fuzzer.
-  target_compile_options(vistrel_common INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+  vistrel_build_only(OPTIONS -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
     -fno-sanitize-recover=undefined)
-  target_link_options(vistrel_common INTERFACE -fsanitize=address,undefined)
+  vistrel_build_only(LINK -fsanitize=address,undefined)
 elseif(VISTREL_SANITIZE)
-  target_compile_options(vistrel_common INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  target_link_options(vistrel_common INTERFACE -fsanitize=address,undefined)
+  vistrel_build_only(OPTIONS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  vistrel_build_only(LINK -fsanitize=address,undefined)
 endif()
 
 # vistrel_add_gtest(name [QT_MAIN core|widgets] SOURCES ... LIBS ...): one test executable registered

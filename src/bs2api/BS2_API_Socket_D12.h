@@ -47,6 +47,21 @@ struct TServerClockReading {
   QDateTime local;
 };
 
+namespace bs2api {
+
+// What a paged event search (TDM_BS2API::searchEventPages) asks for. Ids and codes go into the
+// query as JSON strings; an empty list or id leaves its condition out.
+struct EventFilter {
+  QString from; // ISO 8601, both ends included; moved to UTC (no offset: UTC)
+  QString to;
+  QStringList deviceIds;
+  QString userId;
+  QStringList eventTypeCodes;
+  bool newestFirst = false;
+};
+
+} // namespace bs2api
+
 // The BioStar 2 API client: the REST session, its calls and the event WebSocket.
 // Its sections, one file each in bs2api/:
 //   BS2Session.cpp         construction, trust, login and logout, the request convention
@@ -55,6 +70,7 @@ struct TServerClockReading {
 //   BS2UserAdmin.cpp       user search, custom fields, user creation, change and removal
 //   BS2CardsGroups.cpp     user groups and cards
 //   BS2EventLog.cpp        event log search (also row by row) and export
+//   BS2EventPages.cpp      the event log page by page, an export's file
 //   BS2DoorsCatalogues.cpp doors, event types, Wiegand formats
 // Every call is synchronous and runs in the calling thread (the thread the object lives in); calls
 // never overlap. Every failure
@@ -201,6 +217,20 @@ public:
   // The URI of the export file, or empty.
   QString getEventsExport(TResponse &response, const QString &t_datetime_inici, const QString &t_datetime_fi,
                           const QString &t_evttyp, const QString &t_devices, int t_limit);
+
+  // --- The event log page by page ---
+  // Every event of the filter's window in time order, asked for pageSize rows at a time (one page
+  // held at once) and handed to `row` one by one; `pageDone` hears the rows handed out so far after
+  // each page. Ends at the end of the window, after `most` rows (0: no bound), when `row` returns
+  // false, or at a refused page (response.ok false, rows before it handed out). Events that share a
+  // moment across a page's edge are handed out once. Returns the rows handed out.
+  qint64 searchEventPages(TResponse &response, const bs2api::EventFilter &filter, int pageSize, qint64 most,
+                          const std::function<bool(const json::Value &row)> &row,
+                          const std::function<void(qint64 rows)> &pageDone = {});
+  // The file behind an export's URI (getEventsExport): a path on this server, or an address of
+  // this same server (another is refused, so the session never goes elsewhere), fetched with the
+  // session. Any status but 200-299 raises "HTTPProtocolError:" and the status.
+  QByteArray downloadExport(const QString &uri);
 
   // --- Doors, event types and Wiegand formats ---
   json::Value DoorList(TResponse &response);

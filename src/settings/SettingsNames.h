@@ -37,7 +37,7 @@ inline const QString BiostarVersion = u"info_biostar_version"_s;
 
 // A device's selection: DevicePrefix + the device id.
 inline const QString DevicePrefix = u"device_"_s;
-inline QString device(QStringView id) { return DevicePrefix + id; }
+inline QString device(QStringView id) { return DevicePrefix + id.toString(); }
 
 inline const QString Language = u"language"_s;
 

@@ -256,6 +256,44 @@ TEST_F(AdminRest, ExportWritesTheSelectedEventsAsCsv) {
             kBadRequest);
 }
 
+TEST_F(AdminRest, AnExportsFileIsServedUnderDownloadWithASession) {
+  const QJsonObject reply = ok(QStringLiteral("events/export"), "POST", R"({"Query": {"limit": 1,
+      "columns": ["datetime"], "headers": ["Date"]}})");
+  const QString uri = reply[u"File"][u"uri"].toString();
+  const QString server = sim.apiUrl().chopped(5); // without "/api/"
+  const Reply file = send(server + uri, "GET", {}, s);
+  EXPECT_EQ(file.status, 200);
+  EXPECT_EQ(file.header("content-type"), "text/csv;charset=UTF-8");
+  EXPECT_EQ(file.body, sim.exportedFile(uri));
+  EXPECT_EQ(file.body, "Date\r\n2026-12-19T07:30:00.00Z\r\n");
+  EXPECT_EQ(send(server + uri, "GET").status, 401);
+  EXPECT_EQ(send(server + QStringLiteral("/download/none.csv"), "GET", {}, s).status, 404);
+  EXPECT_EQ(send(server + uri, "POST", {}, s).status, 405);
+  // Logged beside the API's requests.
+  EXPECT_EQ(sim.requests().last().path, uri);
+  EXPECT_EQ(sim.requests().last().method, "POST");
+}
+
+TEST_F(AdminRest, APhotoMemberSetsOrRemovesTheUsersPhoto) {
+  const QByteArray png = QByteArrayLiteral("iVBORw0KGgo=");
+  ok(QStringLiteral("users"), "POST",
+     R"({"User": {"user_id": "42", "name": "Photo", "photo": ")" + png + "\"}}");
+  QJsonObject user = ok(QStringLiteral("users/42"))[u"User"].toObject();
+  EXPECT_EQ(user[u"photo_exists"].toString(), u"true");
+  EXPECT_EQ(user[u"photo"].toString().toLatin1(), png);
+
+  ok(QStringLiteral("users/2"), "PUT", R"({"User": {"photo": ")" + png + "\"}}");
+  EXPECT_EQ(ok(QStringLiteral("users/2"))[u"User"][u"photo"].toString().toLatin1(), png);
+  ok(QStringLiteral("users/2"), "PUT", R"({"User": {"photo": ""}})");
+  user = ok(QStringLiteral("users/2"))[u"User"].toObject();
+  EXPECT_EQ(user[u"photo_exists"].toString(), u"false");
+  EXPECT_FALSE(user.contains(u"photo"));
+  EXPECT_EQ(user[u"name"].toString(), u"Anna Puig"); // the other members stay
+
+  EXPECT_EQ(refusal(QStringLiteral("users/3"), "PUT", R"({"User": {"photo": 7}})"), kBadRequest);
+  EXPECT_EQ(ok(QStringLiteral("users/3"))[u"User"][u"photo_exists"].toString(), u"true");
+}
+
 TEST_F(AdminRest, DoorsByGroupAndTextAndOpening) {
   EXPECT_EQ(ids(ok(QStringLiteral("v2/doors/search"), "POST",
                    R"({"limit": 1000, "search_text": "", "door_group_id": "1", "order_by": "name:true"})"),

@@ -168,6 +168,22 @@ QString resolve(Model &model, const QString &userId, QJsonObject &fields) {
   return {};
 }
 
+// A "photo" member (base64 image data; empty for none) sets the user's photo instead of being
+// kept among the fields. An error text when it is not a string.
+QString takePhoto(QJsonObject &fields, std::optional<PhotoSource> &photo) {
+  if (!fields.contains(QStringLiteral("photo")))
+    return {};
+  const QJsonValue given = fields.take(QStringLiteral("photo"));
+  fields.remove(QStringLiteral("photo_exists"));
+  if (!given.isString())
+    return QStringLiteral("\"photo\" must be base64 text");
+  PhotoSource source;
+  source.kind = given.toString().isEmpty() ? PhotoSource::Kind::None : PhotoSource::Kind::Given;
+  source.base64 = given.toString().toLatin1();
+  photo = source;
+  return {};
+}
+
 HttpReply create(Model &model, const HttpRequest &request) {
   std::optional<QJsonObject> fields = bodyMember(request, QStringLiteral("User"));
   if (!fields)
@@ -182,11 +198,14 @@ HttpReply create(Model &model, const HttpRequest &request) {
     return api::badRequest(QStringLiteral("\"User\" needs a text \"name\""));
   if (!fields->contains(QStringLiteral("user_group_id")))
     fields->insert(QStringLiteral("user_group_id"), QJsonObject{{QStringLiteral("id"), QStringLiteral("1")}});
+  std::optional<PhotoSource> photo;
+  if (const QString why = takePhoto(*fields, photo); !why.isEmpty())
+    return api::badRequest(why);
   if (const QString why = resolve(model, id, *fields); !why.isEmpty())
     return api::badRequest(why);
   SimUser user;
   user.fields = *fields;
-  user.photo.kind = PhotoSource::Kind::None;
+  user.photo = photo.value_or(PhotoSource{PhotoSource::Kind::None, {}, 0});
   model.users.append(user);
   return successReply(
       {{QStringLiteral("UserCollection"),
@@ -207,10 +226,15 @@ HttpReply change(Model &model, const QString &id, const HttpRequest &request) {
   fields->remove(QStringLiteral("user_id")); // the id stays
   if (!fields->contains(QStringLiteral("name")))
     fields->insert(QStringLiteral("name"), user->name());
+  std::optional<PhotoSource> photo;
+  if (const QString why = takePhoto(*fields, photo); !why.isEmpty())
+    return api::badRequest(why);
   if (const QString why = resolve(model, id, *fields); !why.isEmpty())
     return api::badRequest(why);
   for (auto it = fields->begin(); it != fields->end(); ++it)
     user->fields.insert(it.key(), it.value());
+  if (photo)
+    user->photo = *photo;
   return successReply();
 }
 

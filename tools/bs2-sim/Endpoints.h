@@ -20,8 +20,9 @@ void addDeviceRoutes(Router &router, ApiContext context);  // devices, devices/<
 void addEventRoutes(Router &router, ApiContext context);   // events/start, events/stop
 // users: search, list, creation, change, removal; custom user fields
 void addUserAdminRoutes(Router &router, ApiContext context);
-void addCardGroupRoutes(Router &router, ApiContext context);     // user groups, cards
-void addEventLogRoutes(Router &router, ApiContext context);      // events/search, events/export
+void addCardGroupRoutes(Router &router, ApiContext context); // user groups, cards
+// events/search, events/export and the exported files under /download/
+void addEventLogRoutes(Router &router, ApiContext context);
 void addDoorCatalogueRoutes(Router &router, ApiContext context); // doors, event types, Wiegand formats
 void addUpdateRoutes(Router &router, ApiContext context); // the update service, update-service/ultima_versio
 void addControlRoutes(Router &router, Server &server);    // "/sim/" control channel

@@ -1,4 +1,4 @@
-// The event log: search with conditions and ordering, and export to a CSV file.
+// The event log: search with conditions and ordering, export to a CSV file and its download.
 #include "AdminData.h"
 #include "ApiCodes.h"
 #include "Endpoints.h"
@@ -198,6 +198,14 @@ void addEventLogRoutes(Router &router, ApiContext context) {
   router.add(
       "POST", QStringLiteral("/api/events/export"), Router::Access::Session,
       [&data](const HttpRequest &request, const Router::Params &) { return exportFile(data, request); });
+  // The file an export's "uri" names, for the session that asked or any other.
+  router.add("GET", QStringLiteral("/download/*"), Router::Access::Session,
+             [&data](const HttpRequest &, const Router::Params &params) {
+               const auto file = data.exports.constFind(QStringLiteral("/download/") + params.at(0));
+               if (file == data.exports.cend())
+                 return api::notFound(QStringLiteral("File ") + params.at(0));
+               return HttpReply{200, QByteArrayLiteral("text/csv;charset=UTF-8"), {}, *file};
+             });
 }
 
 } // namespace bs2sim

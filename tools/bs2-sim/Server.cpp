@@ -164,7 +164,8 @@ void Server::handle(HttpRequest request, QTcpSocket *socket) {
     SimHttpServer::reply(socket, answerControl(request), closeAfter);
     return;
   }
-  if (area != u"api") {
+  // An export's file is fetched from "/download/", beside the API.
+  if (area != u"api" && area != u"download") {
     SimHttpServer::reply(socket, api::notFound(QStringLiteral("Path ") + request.received.path), closeAfter);
     return;
   }

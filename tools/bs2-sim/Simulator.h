@@ -78,7 +78,8 @@ public:
   // names no endpoint (404); false plays an older server, which matched it without the slash.
   void setRefuseTrailingSlash(bool refuse);
 
-  // REST control. Only requests under "/api/" are logged (the newest 10,000) and affected.
+  // REST control. Only requests under "/api/" and "/download/" are logged (the newest 10,000) and
+  // affected.
   QList<RecordedRequest> requests() const;
   void clearRequests();
   // The next `count` REST replies answer httpStatus with this body instead of running the endpoint
