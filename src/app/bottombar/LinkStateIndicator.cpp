@@ -17,6 +17,10 @@ constexpr int kDot = 12;
 constexpr std::size_t kTooltipRows = 10; // the list holds them all; the tooltip stays readable
 const QString kCutLine = u"The server's log held more punches than the list takes."_s;
 
+QString unreadableLine(int count) {
+  return count == 1 ? u"1 event could not be read"_s : u"%1 events could not be read"_s.arg(count);
+}
+
 } // namespace
 
 LinkStateIndicator::LinkStateIndicator(QWidget *parent) : QWidget(parent) {
@@ -60,14 +64,16 @@ void LinkStateIndicator::setStatus(LinkState state, const QString &tooltip) {
 void LinkStateIndicator::setMissedPunches(std::vector<MissedPunch> punches) {
   m_missed = std::move(punches);
   m_cut = false;
+  m_unreadable = 0;
   updateToolTip();
   if (m_popup)
     m_popup->close();
 }
 
-void LinkStateIndicator::addPunches(const std::vector<MissedPunch> &punches, bool cut) {
-  if (punches.empty() && !cut)
+void LinkStateIndicator::addPunches(const std::vector<MissedPunch> &punches, bool cut, int unreadable) {
+  if (punches.empty() && !cut && unreadable <= 0)
     return;
+  m_unreadable += std::max(0, unreadable);
   m_missed.insert(m_missed.end(), punches.begin(), punches.end());
   if (m_missed.size() > maxRows)
     m_missed.erase(m_missed.begin(),
@@ -97,6 +103,8 @@ void LinkStateIndicator::updateToolTip() {
     text += u"\n... (click for all)"_s;
   if (m_cut)
     text += u"\n"_s + kCutLine;
+  if (m_unreadable > 0)
+    text += u"\n"_s + unreadableLine(m_unreadable);
   setToolTip(text);
 }
 
@@ -118,6 +126,8 @@ void LinkStateIndicator::openMissedList() {
     list->addItem(missedLine(punch));
   if (m_cut)
     list->addItem(kCutLine);
+  if (m_unreadable > 0)
+    list->addItem(unreadableLine(m_unreadable));
   auto *layout = new QVBoxLayout(popup);
   layout->setContentsMargins(2, 2, 2, 2);
   layout->addWidget(list);

@@ -26,8 +26,9 @@ public:
   void setStatus(viewercore::LinkState state, const QString &tooltip);
   // The list becomes these punches.
   void setMissedPunches(std::vector<MissedPunch> punches);
-  // These punches join the list (the newest maxRows are kept); cut: the server's log held more.
-  void addPunches(const std::vector<MissedPunch> &punches, bool cut);
+  // These punches join the list (the newest maxRows are kept); cut: the server's log held more;
+  // unreadable: rows of the log that could not be read, counted.
+  void addPunches(const std::vector<MissedPunch> &punches, bool cut, int unreadable = 0);
   static constexpr std::size_t maxRows = 2000;
 
   viewercore::LinkState state() const { return m_state; }
@@ -54,5 +55,6 @@ private:
   QString m_statusText;
   std::vector<MissedPunch> m_missed;
   bool m_cut = false;
+  int m_unreadable = 0;
   QPointer<QFrame> m_popup;
 };

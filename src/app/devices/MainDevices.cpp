@@ -78,7 +78,19 @@ void TFMain::devicesListed(const DeviceListing &listing) {
       } catch (const Exception &) {
         // unreadable: unchecked
       }
-      block->addWidget(CrearFilaDispositiu(device.id, device.name, device.enabled, selected, 25));
+      QFrame *row = CrearFilaDispositiu(device.id, device.name, device.enabled, selected, 25);
+      if (!device.unreadable.isEmpty()) {
+        // Shown with what could be read, so that it can still be chosen; the reason on the row.
+        auto *name = row->findChild<QLabel *>(u"L_device_name"_s);
+        name->setText((device.name.isEmpty() ? device.id : device.name) + u" (not fully read)"_s);
+        row->setToolTip(u"This device's row could not be read whole: "_s + device.unreadable);
+      }
+      block->addWidget(row);
+    }
+    if (listing.withoutId > 0) {
+      auto *note = new QLabel(u"%1 device rows could not be read (no id)"_s.arg(listing.withoutId), rows);
+      note->setObjectName(u"L_devices_unreadable"_s);
+      stack->addWidget(note);
     }
   } catch (const Exception &e) {
     if (!error)

@@ -42,8 +42,9 @@ public:
   void shutdown() { m_retry.stop(); }
 
 Q_SIGNALS:
-  // Punches of an outage, oldest first; cut: the log held more than the list takes.
-  void listed(const std::vector<MissedPunch> &punches, bool cut);
+  // Punches of an outage, oldest first; cut: the log held more than the list takes; unreadable: rows
+  // of the log that could not be read.
+  void listed(const std::vector<MissedPunch> &punches, bool cut, int unreadable);
 
 private:
   struct Part {

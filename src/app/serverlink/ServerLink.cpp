@@ -62,7 +62,7 @@ ServerLink::ServerLink(std::shared_ptr<net::AbortSwitch> abort, UpdateQuery upda
   connect(m_feed, &PunchFeed::acceptedCodesRead, this, &ServerLink::acceptedCodesRead);
   connect(m_feed, &PunchFeed::messageWanted, this, &ServerLink::messageWanted);
   connect(m_feed, &PunchFeed::lateListed, this,
-          [this](const std::vector<MissedPunch> &late) { Q_EMIT punchesListed(late, false); });
+          [this](const std::vector<MissedPunch> &late) { Q_EMIT punchesListed(late, false, 0); });
   connect(m_feed, &PunchFeed::sessionEnded, this, [this] { reportLoss(u"The server ended the session"_s); });
   connect(m_outage, &OutageSearch::listed, this, &ServerLink::punchesListed);
 
@@ -242,6 +242,8 @@ void ServerLink::doOpenViewer(std::optional<int> recoveryAttempt) {
       TResponse loggedOut;
       m_api->Logout(loggedOut);
     }
+    // A session the client still holds (the start-up login test's) ends once the viewer has its own.
+    const QString leftOver = m_api->bs_session_id;
     const ConnectionSettings connection = ConnectionSettings::read(store);
     TResponse response;
     json::Value reply;
@@ -256,6 +258,16 @@ void ServerLink::doOpenViewer(std::optional<int> recoveryAttempt) {
     if (!response.ok) {
       refused = loginFailure(response) == LinkFailure::LoginRefused;
       throw Exception(u"Error Login"_s);
+    }
+    if (!leftOver.isEmpty() && leftOver != m_api->bs_session_id) {
+      const QString own = std::exchange(m_api->bs_session_id, leftOver);
+      try {
+        TResponse loggedOut;
+        m_api->Logout(loggedOut);
+      } catch (const Exception &) {
+        // it ends by the server's time-out all the same
+      }
+      m_api->bs_session_id = own;
     }
     m_ownUserId = u"1"_s; // the administrator's usual id, when the reply does not say
     if (const std::optional<json::Value> own = reply.path("User.user_id"); own && !own->text().isEmpty())
@@ -289,7 +301,10 @@ void ServerLink::doOpenViewer(std::optional<int> recoveryAttempt) {
     Q_EMIT channelOpened();
   } catch (const Exception &e) {
     m_reopening = false;
-    Q_EMIT channelFailed(e.message(), refused);
+    // A busy server (429, 503) says how long to leave it alone; the recovery waits at least that.
+    const std::optional<BusyServer> busy = busyServer(e);
+    Q_EMIT channelFailed(e.message(), refused,
+                         busy && busy->retryAfter ? static_cast<int>(busy->retryAfter->count()) : -1);
   }
 }
 
@@ -339,18 +354,24 @@ void ServerLink::checkSession() {
 void ServerLink::listDevices() {
   post([this] {
     DeviceListing listing;
-    TDevices devices;
+    RowsRead<TDevice> devices;
     TResponse response;
     try {
-      m_api->getDevicesList(response, devices); // a refused list is simply empty
+      // Row by row: one odd row never costs the operator the other devices.
+      m_api->getDevicesListByRow(response, devices); // a refused list is simply empty
       if (sessionEnded(response))
         reportLoss(u"The server ended the session"_s);
     } catch (const Exception &e) {
       listing.error = e.message();
     }
     readClock();
-    for (const TDevice &device : devices.device)
-      listing.devices.push_back({device.Id, device.Name, device.Status == 1});
+    for (const RowRead<TDevice> &row : devices.rows) {
+      if (row.record.Id.isEmpty()) {
+        ++listing.withoutId;
+        continue;
+      }
+      listing.devices.push_back({row.record.Id, row.record.Name, row.record.Status == 1, row.error});
+    }
     Q_EMIT devicesListed(listing);
   });
 }

@@ -77,8 +77,9 @@ Q_SIGNALS:
   void loginTested(const LoginOutcome &outcome);
   void openStarted(); // a (re)open of the viewer's channel begins
   void channelOpened();
-  // The (re)open failed with this message; loginRefused: the server refused the stored login.
-  void channelFailed(const QString &message, bool loginRefused);
+  // The (re)open failed with this message; loginRefused: the server refused the stored login;
+  // retryAfterSeconds: a busy server asked for that wait (-1: it did not).
+  void channelFailed(const QString &message, bool loginRefused, int retryAfterSeconds = -1);
   void channelClosed(); // an open channel was closed by the server or network
   // The open channel can no longer deliver: closed, silent (no pong), or its session ended. Once
   // per opened channel.
@@ -93,8 +94,9 @@ Q_SIGNALS:
   // The accepted event types as a message's handling read them (the page's hint follows them).
   void acceptedCodesRead(const QString &acceptedCodes);
   // Punches the operator did not see as they happened: missed during an outage, or late. Oldest
-  // first within a batch; cut: the server's log held more than the list takes.
-  void punchesListed(const std::vector<MissedPunch> &punches, bool cut);
+  // first within a batch; cut: the server's log held more than the list takes; unreadable: rows of
+  // the log that could not be read.
+  void punchesListed(const std::vector<MissedPunch> &punches, bool cut, int unreadable);
 
 private:
   void post(std::function<void()> job);

@@ -35,11 +35,14 @@ struct DeviceEntry {
   QString id;
   QString name;
   bool enabled = false; // Status 1
+  QString unreadable;   // why the row could not be read whole; empty when it was
 };
 
-// The server's devices in its order; with an error, the ones read before it.
+// The server's devices in its order, a row that could not be read whole among them with what could
+// be read; with an error, the ones read before it.
 struct DeviceListing {
   std::vector<DeviceEntry> devices;
+  int withoutId = 0; // rows that could not be read far enough to name their device
   std::optional<QString> error;
 };
 

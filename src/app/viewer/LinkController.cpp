@@ -17,9 +17,11 @@ LinkController::LinkController(ServerLink *link, viewercore::LinkDriver::Clock c
   connect(link, &ServerLink::linkLost, this, [this](const QString &reason) { m_driver.lost(reason); });
 }
 
-void LinkController::channelFailed(const QString &message, bool loginRefused) {
+void LinkController::channelFailed(const QString &message, bool loginRefused, int retryAfterSeconds) {
   if (loginRefused)
     m_driver.loginRefused(message);
+  else if (retryAfterSeconds >= 0)
+    m_driver.lost(message, std::chrono::seconds(retryAfterSeconds));
   else
     m_driver.lost(message);
 }

@@ -24,7 +24,7 @@ Q_SIGNALS:
   void attemptDue();
 
 private:
-  void channelFailed(const QString &message, bool loginRefused);
+  void channelFailed(const QString &message, bool loginRefused, int retryAfterSeconds);
 
   viewercore::LinkDriver m_driver;
 };

@@ -30,9 +30,9 @@ void LinkDriver::connected() {
   reported(before);
 }
 
-void LinkDriver::lost(const QString &error) {
+void LinkDriver::lost(const QString &error, std::optional<std::chrono::seconds> notBefore) {
   const LinkState before = status().state;
-  m_supervisor.lost(error, m_clock());
+  m_supervisor.lost(error, m_clock(), notBefore);
   reported(before);
 }
 

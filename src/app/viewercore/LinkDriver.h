@@ -7,7 +7,9 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 
 namespace viewercore {
 
@@ -29,7 +31,7 @@ public:
   void notConfigured();
   void attemptStarted();
   void connected();
-  void lost(const QString &error);
+  void lost(const QString &error, std::optional<std::chrono::seconds> notBefore = std::nullopt);
   void loginRefused(const QString &error);
 
   // What the timer runs; public so that a test with its own clock can step it.

@@ -47,7 +47,8 @@ void LinkSupervisor::connected(const QDateTime &now) {
   m_status.nextTry.reset();
 }
 
-void LinkSupervisor::lost(const QString &error, const QDateTime &now) {
+void LinkSupervisor::lost(const QString &error, const QDateTime &now,
+                          std::optional<std::chrono::seconds> notBefore) {
   // A late sign of the link that was refused (its channel closing) must not turn the slow retry into
   // a fast one, and without a stored connection there is nothing to retry.
   if (m_status.state == LinkState::LoginRefused || m_status.state == LinkState::NotConfigured)
@@ -61,7 +62,10 @@ void LinkSupervisor::lost(const QString &error, const QDateTime &now) {
     m_status.attempt = 0;
   ++m_status.attempt;
   enter(LinkState::Reconnecting, now);
-  m_status.nextTry = now.addMSecs(jittered(baseDelay(m_status.attempt)).count());
+  std::chrono::milliseconds wait = jittered(baseDelay(m_status.attempt));
+  if (notBefore)
+    wait = std::max<std::chrono::milliseconds>(wait, *notBefore);
+  m_status.nextTry = now.addMSecs(wait.count());
 }
 
 void LinkSupervisor::loginRefused(const QString &error, const QDateTime &now) {

@@ -47,7 +47,10 @@ public:
   void notConfigured(const QDateTime &now);
   void attemptStarted(const QDateTime &now);
   void connected(const QDateTime &now);
-  void lost(const QString &error, const QDateTime &now);
+  // notBefore: the server asked not to be called again before that long (a busy server's
+  // Retry-After); the wait is the longer of it and the back-off step.
+  void lost(const QString &error, const QDateTime &now,
+            std::optional<std::chrono::seconds> notBefore = std::nullopt);
   void loginRefused(const QString &error, const QDateTime &now);
 
   // True when an attempt should start now.

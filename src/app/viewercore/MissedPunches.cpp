@@ -3,6 +3,7 @@
 #include "app/viewercore/Punch.h"
 #include "bs2api/BS2_API_Socket_D12.h"
 #include "bs2records/Marcatge.h"
+#include "bs2records/RowsRead.h"
 #include "core/Exception.h"
 
 #include <QRegularExpression>
@@ -84,12 +85,15 @@ DeviceMissed fetchMissedAt(TDM_BS2API &api, const MissedPunchSearch &search, con
   QSet<QString> seen;
   QString from = search.from;
   for (;;) {
-    std::vector<TMarcatge> page;
+    RowsRead<TMarcatge> read;
     TResponse response;
-    api.getEvents(response, page, from, search.to, device, search.eventTypes, false);
+    // Row by row: one row the program cannot read never costs the outage's other punches.
+    api.getEventsByRow(response, read, from, search.to, device, search.eventTypes, false);
     if (!response.ok)
       throw Exception(u"ERROR getEvents: "_s + response.message);
-    const bool full = page.size() >= kEventPageRows;
+    const bool full = read.rows.size() >= kEventPageRows;
+    out.unreadable += static_cast<int>(read.unreadableCount());
+    std::vector<TMarcatge> page = read.readable();
     // The next page starts at this page's last moment, which repeats the rows of that moment.
     const QString last = page.empty() ? QString() : page.back().Datetime;
     for (MissedPunch &row : missedPunchRows(std::move(page))) {

@@ -56,15 +56,16 @@ std::vector<MissedPunch> missedPunchRows(std::vector<TMarcatge> rows);
 struct DeviceMissed {
   std::vector<MissedPunch> rows;
   bool cut = false;
+  int unreadable = 0; // rows of the log that could not be read (kept out, every other row listed)
 };
 
 // The server sends at most this many rows for one window search: a full page asks for the next.
 inline constexpr std::size_t kEventPageRows = 3000;
 
 // Searches one device's window with the client's window search (its device condition takes one id),
-// page after page from the last row's moment on, at most `bound` rows. A refused search throws the
-// generic error "ERROR getEvents: " + the server's message; other failures pass on as the client
-// raises them.
+// row by row, page after page from the last row's moment on, at most `bound` rows. A refused search throws
+// the generic error "ERROR getEvents: " + the server's message; other failures pass on as the client raises
+// them.
 DeviceMissed fetchMissedAt(TDM_BS2API &api, const MissedPunchSearch &search, const QString &device,
                            std::size_t bound);
 
