@@ -39,8 +39,10 @@ const QString kAdmin = u"soak"_s;
 const QString kPassword = u"soak-password"_s;
 const QStringList kSelected{u"901"_s, u"902"_s, u"903"_s};
 const QStringList kUnselected{u"904"_s, u"905"_s};
-const QHash<QString, QString> kDeviceNames{{u"901"_s, u"Door North"_s}, {u"902"_s, u"Door South"_s},
-                                           {u"903"_s, u"Gate East"_s},  {u"904"_s, u"Lift A"_s},
+const QHash<QString, QString> kDeviceNames{{u"901"_s, u"Door North"_s},
+                                           {u"902"_s, u"Door South"_s},
+                                           {u"903"_s, u"Gate East"_s},
+                                           {u"904"_s, u"Lift A"_s},
                                            {u"905"_s, u"Lift B"_s}};
 const QStringList kAccepted{u"4867"_s, u"4865"_s};
 const QString kOther = u"6400"_s;
@@ -58,18 +60,24 @@ QString userId(int index) { return QString::number(1000 + index); }
 QJsonObject fixture() {
   QJsonArray users;
   for (int i = 0; i < kUsers; ++i)
-    users.append(QJsonObject{{u"user_id"_s, userId(i)},
-                             {u"name"_s, userName(i)},
-                             {u"user_group_id"_s, QJsonObject{{u"id"_s, u"1002"_s}, {u"name"_s, u"Staff"_s}}}});
+    users.append(
+        QJsonObject{{u"user_id"_s, userId(i)},
+                    {u"name"_s, userName(i)},
+                    {u"user_group_id"_s, QJsonObject{{u"id"_s, u"1002"_s}, {u"name"_s, u"Staff"_s}}}});
   QJsonArray devices;
   for (const QString &id : kSelected + kUnselected)
-    devices.append(QJsonObject{{u"id"_s, id},
-                               {u"name"_s, kDeviceNames.value(id)},
-                               {u"status"_s, u"1"_s},
-                               {u"device_type_id"_s, QJsonObject{{u"id"_s, u"10"_s}, {u"name"_s, u"BS2"_s}}}});
+    devices.append(
+        QJsonObject{{u"id"_s, id},
+                    {u"name"_s, kDeviceNames.value(id)},
+                    {u"status"_s, u"1"_s},
+                    {u"device_type_id"_s, QJsonObject{{u"id"_s, u"10"_s}, {u"name"_s, u"BS2"_s}}}});
   const auto type = [](const QString &code, const QString &name) {
-    return QJsonObject{{u"code"_s, code},       {u"name"_s, name},           {u"description"_s, name},
-                       {u"enable_alert"_s, u"false"_s}, {u"alertable"_s, u"false"_s}, {u"alert_name"_s, QString()},
+    return QJsonObject{{u"code"_s, code},
+                       {u"name"_s, name},
+                       {u"description"_s, name},
+                       {u"enable_alert"_s, u"false"_s},
+                       {u"alertable"_s, u"false"_s},
+                       {u"alert_name"_s, QString()},
                        {u"alert_message"_s, QString()}};
   };
   return QJsonObject{
@@ -82,9 +90,9 @@ QJsonObject fixture() {
                               {u"name"_s, u"Staff"_s},
                               {u"depth"_s, u"1"_s},
                               {u"parent_id"_s, QJsonObject{{u"id"_s, u"1"_s}}}}}},
-      {u"event_types"_s, QJsonArray{type(u"4865"_s, u"Identify success (fingerprint)"_s),
-                                    type(u"4867"_s, u"Identify success (face)"_s),
-                                    type(u"6400"_s, u"Access denied"_s)}},
+      {u"event_types"_s,
+       QJsonArray{type(u"4865"_s, u"Identify success (fingerprint)"_s),
+                  type(u"4867"_s, u"Identify success (face)"_s), type(u"6400"_s, u"Access denied"_s)}},
   };
 }
 
@@ -222,7 +230,8 @@ bool Soak::startSimulator() {
         return output.contains("Password:") || m_sim.state() == QProcess::NotRunning;
       },
       15000);
-  const QRegularExpressionMatch api = QRegularExpression(u"REST API:\\s+(\\S+)"_s).match(QString::fromUtf8(output));
+  const QRegularExpressionMatch api =
+      QRegularExpression(u"REST API:\\s+(\\S+)"_s).match(QString::fromUtf8(output));
   if (!started || !api.hasMatch()) {
     print(u"soak: the simulator did not start: "_s + QString::fromUtf8(output));
     return false;
@@ -234,13 +243,17 @@ bool Soak::startSimulator() {
 
 bool Soak::provision() {
   const QUrl api(m_apiUrl);
-  const QList<QPair<QString, QString>> values{
-      {u"bs2-api-protocol"_s, u"http"_s},      {u"bs2-api-ip"_s, u"127.0.0.1"_s},
-      {u"bs2-api-port"_s, QString::number(api.port())}, {u"bs2-api-url"_s, m_apiUrl},
-      {u"bs2-api-ta-port"_s, u"3000"_s},      {u"bs2-userid"_s, kAdmin},
-      {u"device_901"_s, u"1"_s},              {u"device_902"_s, u"1"_s},
-      {u"device_903"_s, u"1"_s},              {u"device_904"_s, u"0"_s},
-      {u"device_905"_s, u"0"_s}};
+  const QList<QPair<QString, QString>> values{{u"bs2-api-protocol"_s, u"http"_s},
+                                              {u"bs2-api-ip"_s, u"127.0.0.1"_s},
+                                              {u"bs2-api-port"_s, QString::number(api.port())},
+                                              {u"bs2-api-url"_s, m_apiUrl},
+                                              {u"bs2-api-ta-port"_s, u"3000"_s},
+                                              {u"bs2-userid"_s, kAdmin},
+                                              {u"device_901"_s, u"1"_s},
+                                              {u"device_902"_s, u"1"_s},
+                                              {u"device_903"_s, u"1"_s},
+                                              {u"device_904"_s, u"0"_s},
+                                              {u"device_905"_s, u"0"_s}};
   const auto tool = [&](const QStringList &arguments, const QByteArray &input) {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -249,13 +262,15 @@ bool Soak::provision() {
     process.closeWriteChannel();
     process.waitForFinished(30000);
     if (process.exitCode() != 0)
-      print(u"soak: vistrel-settings "_s + arguments.join(u' ') + u": "_s + QString::fromUtf8(process.readAll()));
+      print(u"soak: vistrel-settings "_s + arguments.join(u' ') + u": "_s +
+            QString::fromUtf8(process.readAll()));
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
   };
   for (const auto &[name, value] : values)
     if (!tool({u"set"_s, name, value}, {}))
       return false;
-  return tool({u"set-password"_s}, kPassword.toUtf8() + '\n') && tool(QStringList{u"punches"_s} + kAccepted, {});
+  return tool({u"set-password"_s}, kPassword.toUtf8() + '\n') &&
+         tool(QStringList{u"punches"_s} + kAccepted, {});
 }
 
 bool Soak::startProbe() {
@@ -327,15 +342,17 @@ void Soak::punch() {
     p.code = kAccepted[0];
   }
   p.sentAt = QDateTime::currentMSecsSinceEpoch();
-  control(u"event?device=%1&user=%2&code=%3"_s.arg(p.device, userId(p.user), p.code), [this, p](const QJsonObject &reply) mutable {
-    const QDateTime logged = QDateTime::fromString(reply.value(u"datetime"_s).toString(), Qt::ISODateWithMs);
-    if (!reply.value(u"ok"_s).toBool() || !logged.isValid()) {
-      ++m_failedPunches; // the server was down: this punch never happened
-      return;
-    }
-    p.loggedTime = logged.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
-    m_punches.push_back(p);
-  });
+  control(u"event?device=%1&user=%2&code=%3"_s.arg(p.device, userId(p.user), p.code),
+          [this, p](const QJsonObject &reply) mutable {
+            const QDateTime logged =
+                QDateTime::fromString(reply.value(u"datetime"_s).toString(), Qt::ISODateWithMs);
+            if (!reply.value(u"ok"_s).toBool() || !logged.isValid()) {
+              ++m_failedPunches; // the server was down: this punch never happened
+              return;
+            }
+            p.loggedTime = logged.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+            m_punches.push_back(p);
+          });
 }
 
 void Soak::burst() {
@@ -419,7 +436,8 @@ int Soak::run() {
   bursts.start(15000);
   faults.start(30000 + static_cast<int>(m_random.bounded(30000u)));
   memory.start(5000);
-  waitFor([&] { return m_clock.elapsed() - started >= activeMs || m_probe.state() != QProcess::Running; }, int(runMs));
+  waitFor([&] { return m_clock.elapsed() - started >= activeMs || m_probe.state() != QProcess::Running; },
+          int(runMs));
   punches.stop();
   bursts.stop();
   faults.stop();
@@ -513,7 +531,8 @@ int Soak::account() {
     case Punch::Seen::No:
       ++lost;
       if (lost <= 20)
-        print(u"soak: lost: %1 at %2 (%3), sent at %4"_s.arg(userName(p.user), kDeviceNames.value(p.device), p.loggedTime)
+        print(u"soak: lost: %1 at %2 (%3), sent at %4"_s
+                  .arg(userName(p.user), kDeviceNames.value(p.device), p.loggedTime)
                   .arg(QDateTime::fromMSecsSinceEpoch(p.sentAt).toString(u"HH:mm:ss.zzz"_s)));
       break;
     }
@@ -533,28 +552,30 @@ int Soak::account() {
   for (const QString &message : m_messages)
     print(u"soak: a message box said: "_s + message);
 
-  const bool failed = lost > 0 || wrong > 0 || twice > 0 || unselected > 0 || unaccepted > 0 || growth > 5.0 ||
-                      m_punches.empty();
-  print(u"soak %1: %2 punches, %3 to the operator: %4 shown, %5 listed missed, %6 listed late, %7 lost; "
-        u"%8 wrong, %9 twice, %10 from unselected devices, %11 of other types; memory %12%13 % (%14 -> %15 MB); "
-        u"%16 faults, %17 punches refused by a down server, seed %18"_s.arg(failed ? u"FAILED"_s : u"passed"_s)
-            .arg(m_punches.size())
-            .arg(expected)
-            .arg(shown)
-            .arg(missed)
-            .arg(late)
-            .arg(lost)
-            .arg(wrong)
-            .arg(twice)
-            .arg(unselected)
-            .arg(unaccepted)
-            .arg(growth >= 0 ? u"+"_s : QString())
-            .arg(growth, 0, 'f', 1)
-            .arg(double(before) / 1024, 0, 'f', 1)
-            .arg(double(after) / 1024, 0, 'f', 1)
-            .arg(m_faults)
-            .arg(m_failedPunches)
-            .arg(m_options.seed));
+  const bool failed = lost > 0 || wrong > 0 || twice > 0 || unselected > 0 || unaccepted > 0 ||
+                      growth > 5.0 || m_punches.empty();
+  print(
+      u"soak %1: %2 punches, %3 to the operator: %4 shown, %5 listed missed, %6 listed late, %7 lost; "
+      u"%8 wrong, %9 twice, %10 from unselected devices, %11 of other types; memory %12%13 % (%14 -> %15 "
+      u"MB); "
+      u"%16 faults, %17 punches refused by a down server, seed %18"_s.arg(failed ? u"FAILED"_s : u"passed"_s)
+          .arg(m_punches.size())
+          .arg(expected)
+          .arg(shown)
+          .arg(missed)
+          .arg(late)
+          .arg(lost)
+          .arg(wrong)
+          .arg(twice)
+          .arg(unselected)
+          .arg(unaccepted)
+          .arg(growth >= 0 ? u"+"_s : QString())
+          .arg(growth, 0, 'f', 1)
+          .arg(double(before) / 1024, 0, 'f', 1)
+          .arg(double(after) / 1024, 0, 'f', 1)
+          .arg(m_faults)
+          .arg(m_failedPunches)
+          .arg(m_options.seed));
   return failed ? 1 : 0;
 }
 
@@ -563,13 +584,15 @@ int Soak::account() {
 int main(int argc, char *argv[]) {
   QCoreApplication application(argc, argv);
   QCommandLineParser parser;
-  parser.setApplicationDescription(u"Runs the program against bs2-sim under faults and accounts for every punch."_s);
+  parser.setApplicationDescription(
+      u"Runs the program against bs2-sim under faults and accounts for every punch."_s);
   parser.addHelpOption();
   const QCommandLineOption minutes(u"minutes"_s, u"How long to run (default 12)."_s, u"N"_s, u"12"_s);
   const QCommandLineOption seed(u"seed"_s, u"Seed of the punches and faults (default 1)."_s, u"S"_s, u"1"_s);
-  const QCommandLineOption lifetime(u"session-lifetime"_s, u"Sessions end MS after their login (0 = never)."_s,
-                                    u"MS"_s, u"20000"_s);
-  const QCommandLineOption rate(u"rate"_s, u"Punches a second besides the bursts (default 4)."_s, u"N"_s, u"4"_s);
+  const QCommandLineOption lifetime(u"session-lifetime"_s,
+                                    u"Sessions end MS after their login (0 = never)."_s, u"MS"_s, u"20000"_s);
+  const QCommandLineOption rate(u"rate"_s, u"Punches a second besides the bursts (default 4)."_s, u"N"_s,
+                                u"4"_s);
   const QCommandLineOption sim(u"sim"_s, u"The bs2-sim program."_s, u"PATH"_s);
   const QCommandLineOption probe(u"probe"_s, u"The soak probe program."_s, u"PATH"_s);
   const QCommandLineOption settings(u"settings"_s, u"The vistrel-settings program."_s, u"PATH"_s);
@@ -590,7 +613,8 @@ int main(int argc, char *argv[]) {
   options.probe = parser.value(probe);
   options.settings = parser.value(settings);
   options.work = parser.value(work);
-  if (!ok || options.sim.isEmpty() || options.probe.isEmpty() || options.settings.isEmpty() || options.work.isEmpty()) {
+  if (!ok || options.sim.isEmpty() || options.probe.isEmpty() || options.settings.isEmpty() ||
+      options.work.isEmpty()) {
     print(u"soak: --seed, --sim, --probe, --settings and --work are needed"_s);
     return 2;
   }

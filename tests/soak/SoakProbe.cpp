@@ -46,10 +46,9 @@ int main(int argc, char *argv[]) {
   TFMain window(seams);
 
   QObject::connect(&window, &TFMain::frameShown, &window, [&window] {
-    say(QStringLiteral("frame"), QString::number(QDateTime::currentMSecsSinceEpoch()) + u'\t' +
-                                     window.L_viewer_name->text() + u'\t' +
-                                     window.L_viewer_group_and_event_time->text() + u'\t' +
-                                     window.L_viewer_device_name->text());
+    say(QStringLiteral("frame"),
+        QString::number(QDateTime::currentMSecsSinceEpoch()) + u'\t' + window.L_viewer_name->text() + u'\t' +
+            window.L_viewer_group_and_event_time->text() + u'\t' + window.L_viewer_device_name->text());
   });
 
   std::optional<viewercore::LinkState> shownState;

@@ -63,7 +63,8 @@ ServerLink::ServerLink(std::shared_ptr<net::AbortSwitch> abort, UpdateQuery upda
   connect(m_feed, &PunchFeed::messageWanted, this, &ServerLink::messageWanted);
   connect(m_feed, &PunchFeed::lateListed, this,
           [this](const std::vector<MissedPunch> &late) { Q_EMIT punchesListed(late, false, 0); });
-  connect(m_feed, &PunchFeed::sessionEnded, this, [this] { reportLoss(u"The server ended the session"_s); });
+  connect(m_feed, &PunchFeed::sessionEnded, this,
+          [this] { reportLoss(u"The server ended the session"_s, true); });
   connect(m_outage, &OutageSearch::listed, this, &ServerLink::punchesListed);
 
   m_sessionCheck.setInterval(defaultSessionCheck);
@@ -168,7 +169,7 @@ void ServerLink::watchPongs() {
   m_pongWatch->watch(m_api->findChild<QWebSocket *>());
 }
 
-void ServerLink::reportLoss(const QString &reason) {
+void ServerLink::reportLoss(const QString &reason, bool sessionEnded) {
   if (!ViewerEventsActive || m_lossReported)
     return;
   m_lossReported = true;
@@ -176,7 +177,7 @@ void ServerLink::reportLoss(const QString &reason) {
   if (m_pongWatch)
     m_pongWatch->stop();
   m_outage->lost(m_feed->provenAt());
-  Q_EMIT linkLost(reason);
+  Q_EMIT linkLost(reason, sessionEnded);
 }
 
 void ServerLink::readClock() { m_feed->clockRead(m_api->lastServerClock()); }
@@ -345,7 +346,7 @@ void ServerLink::checkSession() {
                         if (answer == Answer::Alive)
                           self->m_feed->authenticated(sentAt);
                         else if (answer == Answer::Ended)
-                          self->reportLoss(u"The server ended the session"_s);
+                          self->reportLoss(u"The server ended the session"_s, true);
                       },
                       Qt::QueuedConnection);
                 });
@@ -360,7 +361,7 @@ void ServerLink::listDevices() {
       // Row by row: one odd row never costs the operator the other devices.
       m_api->getDevicesListByRow(response, devices); // a refused list is simply empty
       if (sessionEnded(response))
-        reportLoss(u"The server ended the session"_s);
+        reportLoss(u"The server ended the session"_s, true);
     } catch (const Exception &e) {
       listing.error = e.message();
     }

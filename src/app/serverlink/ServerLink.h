@@ -81,9 +81,9 @@ Q_SIGNALS:
   // retryAfterSeconds: a busy server asked for that wait (-1: it did not).
   void channelFailed(const QString &message, bool loginRefused, int retryAfterSeconds = -1);
   void channelClosed(); // an open channel was closed by the server or network
-  // The open channel can no longer deliver: closed, silent (no pong), or its session ended. Once
-  // per opened channel.
-  void linkLost(const QString &reason);
+  // The open channel can no longer deliver: closed, silent (no pong), or its session ended
+  // (sessionEnded: the server answered so, and a new login mends it). Once per opened channel.
+  void linkLost(const QString &reason, bool sessionEnded = false);
   void devicesListed(const DeviceListing &listing);
   void updateChecked(const UpdateAnswer &answer);
   void messageArrived();                     // every channel message, first of all
@@ -104,7 +104,7 @@ private:
   void doOpenViewer(std::optional<int> recoveryAttempt);
   void watchChannel();
   void watchPongs();
-  void reportLoss(const QString &reason);
+  void reportLoss(const QString &reason, bool sessionEnded = false);
   void checkSession();
   void readClock();
 

@@ -14,7 +14,12 @@ LinkController::LinkController(ServerLink *link, viewercore::LinkDriver::Clock c
   connect(link, &ServerLink::openStarted, this, [this] { m_driver.attemptStarted(); });
   connect(link, &ServerLink::channelOpened, this, [this] { m_driver.connected(); });
   connect(link, &ServerLink::channelFailed, this, &LinkController::channelFailed);
-  connect(link, &ServerLink::linkLost, this, [this](const QString &reason) { m_driver.lost(reason); });
+  connect(link, &ServerLink::linkLost, this, [this](const QString &reason, bool sessionEnded) {
+    if (sessionEnded)
+      m_driver.sessionEnded(reason);
+    else
+      m_driver.lost(reason);
+  });
 }
 
 void LinkController::channelFailed(const QString &message, bool loginRefused, int retryAfterSeconds) {

@@ -36,6 +36,12 @@ void LinkDriver::lost(const QString &error, std::optional<std::chrono::seconds> 
   reported(before);
 }
 
+void LinkDriver::sessionEnded(const QString &error) {
+  const LinkState before = status().state;
+  m_supervisor.sessionEnded(error, m_clock());
+  reported(before);
+}
+
 void LinkDriver::loginRefused(const QString &error) {
   const LinkState before = status().state;
   m_supervisor.loginRefused(error, m_clock());

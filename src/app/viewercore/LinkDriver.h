@@ -33,6 +33,7 @@ public:
   void connected();
   void lost(const QString &error, std::optional<std::chrono::seconds> notBefore = std::nullopt);
   void loginRefused(const QString &error);
+  void sessionEnded(const QString &error);
 
   // What the timer runs; public so that a test with its own clock can step it.
   void poll();

@@ -68,6 +68,12 @@ void LinkSupervisor::lost(const QString &error, const QDateTime &now,
   m_status.nextTry = now.addMSecs(wait.count());
 }
 
+void LinkSupervisor::sessionEnded(const QString &error, const QDateTime &now) {
+  if (m_status.state == LinkState::Connected)
+    m_status.attempt = 0;
+  lost(error, now);
+}
+
 void LinkSupervisor::loginRefused(const QString &error, const QDateTime &now) {
   m_status.lastError = error;
   enter(LinkState::LoginRefused, now);

@@ -52,6 +52,10 @@ public:
   void lost(const QString &error, const QDateTime &now,
             std::optional<std::chrono::seconds> notBefore = std::nullopt);
   void loginRefused(const QString &error, const QDateTime &now);
+  // The server answered that the open link's session has ended (its time-out): lost, but a new
+  // login mends it, so a link that was working is tried again at the first step however short it
+  // held.
+  void sessionEnded(const QString &error, const QDateTime &now);
 
   // True when an attempt should start now.
   bool attemptDue(const QDateTime &now) const;

@@ -181,3 +181,23 @@ TEST(RecoveryTimeoutsTest, ShortAtFirstSoThatAStuckAttemptGivesWayLongerAsTheOut
     EXPECT_LE(timeouts.connect, milliseconds(4000));
   }
 }
+
+TEST(LinkSupervisorTest, AnEndedSessionOfAWorkingLinkIsTriedAgainAtTheFirstStep) {
+  // Sessions that end every 20 s must not climb the back-off as a flapping link does.
+  LinkSupervisor supervisor = steady();
+  QDateTime now = t0;
+  for (int i = 0; i < 6; ++i) {
+    supervisor.attemptStarted(now);
+    supervisor.connected(now);
+    now = now.addSecs(20);
+    supervisor.sessionEnded(u"The server ended the session"_s, now);
+    EXPECT_EQ(supervisor.status().attempt, 1);
+    EXPECT_EQ(msToNextTry(supervisor, now), 1000);
+    now = now.addSecs(1);
+  }
+  // The same short links lost otherwise do climb it.
+  supervisor.attemptStarted(now);
+  supervisor.connected(now);
+  supervisor.lost(u"The server closed the event channel"_s, now.addSecs(20));
+  EXPECT_EQ(supervisor.status().attempt, 2);
+}
