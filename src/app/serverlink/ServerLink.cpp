@@ -12,8 +12,7 @@
 #include "core/Exception.h"
 #include "net/AbortSwitch.h"
 #include "net/TransportError.h"
-#include "settings/APIRegistry.h"
-#include "settings/AppIdentity.h"
+#include "settings/ProgramSettings.h"
 
 #include <QMutexLocker>
 #include <QPointer>
@@ -23,8 +22,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString folder() { return AppIdentity().AppSettingsFolder; }
 
 // The client's own defaults, back in force after an attempt of the recovery.
 constexpr std::chrono::milliseconds kConnectTimeout{10000};
@@ -74,6 +71,14 @@ ServerLink::ServerLink(std::shared_ptr<net::AbortSwitch> abort, UpdateQuery upda
 ServerLink::~ServerLink() {
   // The lanes post to the feed and the search: they end before either goes.
   m_lanes->stop();
+}
+
+void ServerLink::setSettings(std::shared_ptr<ProgramSettings> settings) {
+  post([this, settings = std::move(settings)] {
+    m_settings = settings;
+    m_feed->setSettings(settings);
+    m_outage->setSettings(settings);
+  });
 }
 
 void ServerLink::setPhotoSize(QSize size) {
@@ -237,7 +242,8 @@ void ServerLink::doOpenViewer(std::optional<int> recoveryAttempt) {
     m_outage->lost(m_feed->provenAt());
   bool refused = false;
   try {
-    TAPIRegistry store(folder(), true);
+    if (!m_settings)
+      throw Exception(u"The settings are not open"_s);
     if (ViewerEventsActive) {
       m_api->EventsDeactivate();
       TResponse loggedOut;
@@ -245,7 +251,7 @@ void ServerLink::doOpenViewer(std::optional<int> recoveryAttempt) {
     }
     // A session the client still holds (the start-up login test's) ends once the viewer has its own.
     const QString leftOver = m_api->bs_session_id;
-    const ConnectionSettings connection = ConnectionSettings::read(store);
+    const ConnectionSettings connection = ConnectionSettings::read(*m_settings);
     TResponse response;
     json::Value reply;
     try {
