@@ -8,6 +8,7 @@
 #include "app/servicepanel/ServicePanelWidgets.h"
 #include "app/viewercore/AutoReconnect.h"
 #include "app/viewercore/ConnectionSettings.h"
+#include "app/viewercore/StartDecision.h"
 #include "settings/APIRegistry.h"
 #include "settings/Crypt.h"
 #include "settings/ProgramSettings.h"
@@ -320,36 +321,45 @@ void TFAppConfig::setLoginRunning(bool running) {
 
 void TFAppConfig::loginTestFinished(const LoginOutcome &outcome) {
   setLoginRunning(false);
-  try {
-    if (!outcome.ok) {
-      if (outcome.failure)
-        std::rethrow_exception(outcome.failure); // the typed failure, for the reason line
-      throw Exception(outcome.error);
+  std::optional<LoginFailure> failure = outcome.failure;
+  QString error = outcome.error;
+  if (outcome.ok) {
+    if (outcome.biostarVersion) {
+      try {
+        m_settings->setString(SettingsNames::BiostarVersion, *outcome.biostarVersion);
+      } catch (const Exception &) {
+        // the version is for information only
+      }
     }
     try {
-      if (outcome.biostarVersion)
-        m_settings->setString(SettingsNames::BiostarVersion, *outcome.biostarVersion);
-    } catch (const Exception &) {
-      // the version is for information only
+      GravarConfiguracio(outcome.tested);
+    } catch (const Exception &e) { // a password that cannot be stored, a store that cannot be written
+      failure = classifyLoginFailure(e, pinServer());
+      error = e.message();
     }
-    GravarConfiguracio(outcome.tested);
-    m_reconnectingStart.reset(); // a start that waited for the server has nothing left to wait for
-    m_refusedStart.reset();
-    setHeader(kHeaderText, kHeaderGreen);
-    clearLoginReason();
-    m_ready = 1;
-    VisualitzarItems(!LBI_bs2_api->isHidden(), true);
-    P_service->setVisible(hasService());
-    showBottomBar(true);
-    if (hasService())
-      m_servicePanel->Btn_ServiceClick(nullptr);
-  } catch (const Exception &e) {
+  } else if (!failure) {
+    failure = classifyLoginFailure(Exception(error), pinServer());
+  }
+
+  if (!failure) {
+    becomeReady();
+  } else {
     setHeader(kHeaderText + u" - UNAVAILABLE"_s, kHeaderRed);
-    const LoginFailure reason = showLoginReason(e);
-    if (m_starting && reason.mayPassByItself() && mayStartReconnecting())
-      m_reconnectingStart = e.message();
-    else if (m_starting && reason.isRefusedLogin())
-      m_refusedStart = e.message();
+    showLoginReason(*failure);
+    if (m_starting) {
+      switch (startOutcome(failure, m_settings && m_settings->autoReconnect(),
+                           m_settings && !m_settings->string(SettingsNames::ApiUrl).isEmpty())) {
+      case StartOutcome::WaitForServer:
+        m_reconnectingStart = error;
+        break;
+      case StartOutcome::RefusedLogin:
+        m_refusedStart = error;
+        break;
+      case StartOutcome::Viewer:
+      case StartOutcome::Configuration:
+        break;
+      }
+    }
     m_ready = 0;
     VisualitzarItems(!LBI_bs2_api->isHidden(), false);
     P_service->hide();
@@ -375,13 +385,8 @@ void TFAppConfig::loginTestFinished(const LoginOutcome &outcome) {
   Q_EMIT loginTestDone(ready);
 }
 
-bool TFAppConfig::mayStartReconnecting() const {
-  return m_settings && m_settings->autoReconnect() && !m_settings->string(SettingsNames::ApiUrl).isEmpty();
-}
-
-void TFAppConfig::serverAnswered() {
-  if (!m_reconnectingStart && !m_refusedStart)
-    return;
+void TFAppConfig::becomeReady() {
+  // A start that waited for the server has nothing left to wait for.
   m_reconnectingStart.reset();
   m_refusedStart.reset();
   setHeader(kHeaderText, kHeaderGreen);
@@ -394,6 +399,12 @@ void TFAppConfig::serverAnswered() {
     Btn_AccesAplicacio->setEnabled(true);
   if (hasService())
     m_servicePanel->Btn_ServiceClick(nullptr);
+}
+
+void TFAppConfig::serverAnswered() {
+  if (!m_reconnectingStart && !m_refusedStart)
+    return;
+  becomeReady();
 }
 
 LoginRequest TFAppConfig::ProvarLoginAPI() const {

@@ -222,7 +222,9 @@ private:
   // --- AppConfigFit.cpp ---
   void buildLoginReason();
   // The reason line for failure; the classified failure, for what the failure branch does next.
-  LoginFailure showLoginReason(const Exception &failure);
+  void showLoginReason(const LoginFailure &reason);
+  // The one sequence of a working connection: the green header, the settings, the bar.
+  void becomeReady();
   void clearLoginReason();
   // Sizes the connection section's controls to the font, never below the design's sizes.
   void fitConnectionSection();
@@ -260,5 +262,4 @@ private:
   std::optional<QString> m_reconnectingStart;
   std::optional<QString> m_refusedStart;
   // A stored connection that the recovery can use, and the recovery switched on.
-  bool mayStartReconnecting() const;
 };

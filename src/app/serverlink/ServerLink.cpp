@@ -215,7 +215,8 @@ void ServerLink::testLogin(const LoginRequest &request) {
     } catch (const Exception &e) {
       outcome.ok = false;
       outcome.error = e.message();
-      outcome.failure = std::current_exception(); // its type tells why, on the window's thread too
+      // Classified here, where the failure's type is known.
+      outcome.failure = classifyLoginFailure(e, request.ip.trimmed() + u':' + request.port.trimmed());
     }
     Q_EMIT loginTested(outcome);
   });
