@@ -9,6 +9,7 @@
 #include "app/config/AppConfig.h"
 #include "app/serverlink/ServerLink.h"
 #include "app/viewer/LinkController.h"
+#include "app/viewer/PageBody.h"
 #include "app/viewer/PhotoView.h"
 #include "settings/APIRegistry.h"
 #include "settings/ProgramSettings.h"
@@ -116,7 +117,8 @@ void TFMain::buildDevicePage() {
 }
 
 void TFMain::buildViewerPage() {
-  auto *page = new QVBoxLayout(TI_Viewer);
+  // In a body of its own: each punch's texts then lay out the page, not the whole window.
+  auto *page = new QVBoxLayout(pageBody(TI_Viewer));
   page->setContentsMargins(0, 0, 0, 0);
   page->setSpacing(0);
   L_viewer_name = viewerLabel(u"L_viewer_name"_s, u"-name-"_s, 24, TI_Viewer);
