@@ -19,7 +19,8 @@
 #include "settings/AppIdentity.h"
 #include "settings/SettingsNames.h"
 
-#include <QElapsedTimer>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
@@ -117,7 +118,10 @@ void BM_PunchToScreenVsPhysicalLimit(benchmark::State &state) {
     // a punch).
     sent = server.sim().pushEvent(event);
     const int outcome = shown.exec();
-    // On the screen: painted, flushed, and the window system has it.
+    // On the screen: laid out and painted as the event loop's next turn would, flushed, and the
+    // window system has it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     QGuiApplication::sync();
     const double punchMicros = microsSince(sent);
     QObject::disconnect(connection);
