@@ -3,6 +3,7 @@
 #include "app/common/VistrelIdentity.h"
 #include "settings/APIRegistry.h"
 #include "settings/Crypt.h"
+#include "settings/SettingsNames.h"
 
 #include <QApplication>
 #include <QFile>
@@ -118,7 +119,8 @@ TAppSeams AppFixture::seams() {
   s.openUrl = [this](const QUrl &link) { m_opened.push_back(link); };
   s.endProcess = [this](int) { ++m_processEnds; };
   s.now = [this] { return m_now; };
-  s.displayResetPeriod = m_resetPeriod;
+  // m_resetPeriod is the period at the default display time.
+  s.displaySecond = m_resetPeriod / SettingsNames::DisplaySecondsRange.fallback;
   s.linkClock = m_linkClock;
   s.pongInterval = m_pongInterval;
   s.pongTimeout = m_pongTimeout;
