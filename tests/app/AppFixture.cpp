@@ -43,6 +43,9 @@ void AppFixture::SetUp() {
   ASSERT_TRUE(m_config.isValid());
   m_oldConfigHome = qgetenv("XDG_CONFIG_HOME");
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+  // Never a system-wide file of this machine's either.
+  m_oldConfigDirs = qgetenv("XDG_CONFIG_DIRS");
+  qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_config.filePath(u"system"_s)));
   SetVistrelIdentity();
   m_fixturePath = m_config.filePath(u"fixture.json"_s);
   QFile file(m_fixturePath);
@@ -53,6 +56,7 @@ void AppFixture::SetUp() {
 void AppFixture::TearDown() {
   m_sim.reset();
   qputenv("XDG_CONFIG_HOME", m_oldConfigHome);
+  qputenv("XDG_CONFIG_DIRS", m_oldConfigDirs);
 }
 
 void AppFixture::startServer(std::optional<bs2sim::TlsFiles> tls) {
