@@ -19,12 +19,16 @@ QString usageLine(const Command &command) {
 
 void printToolHelp() {
   const QString folder = AppIdentity().AppSettingsFolder;
-  console::out(u"usage: "_s + kTool + u" COMMAND [ARGUMENTS]\n\n"_s + u"Reads and writes the settings of "_s +
-               AppIdentity().AppTitle +
-               u" for the current user, in the program's own store:\n"
-               u"the registry key HKEY_CURRENT_USER\\SYSTEM\\CurrentControlSet\\Services\\"_s +
-               folder + u" on Windows,\n$XDG_CONFIG_HOME/"_s + folder + u".json (normally ~/.config/"_s +
-               folder + u".json) elsewhere.\n\nCommands:"_s);
+  console::out(
+      u"usage: "_s + kTool + u" COMMAND [ARGUMENTS]\n\n"_s + u"Reads and writes the settings of "_s +
+      AppIdentity().AppTitle +
+      u" for the current user, in the program's own store:\n"
+      u"the registry key HKEY_CURRENT_USER\\SYSTEM\\CurrentControlSet\\Services\\"_s +
+      folder + u" on Windows,\n$XDG_CONFIG_HOME/"_s + folder + u".json (normally ~/.config/"_s + folder +
+      u".json) elsewhere.\nUnder them lie the system-wide settings of every user of the computer, which "
+      u"\"list\"\nshows too: HKEY_LOCAL_MACHINE\\SOFTWARE\\Policies\\PELMAR\\"_s +
+      folder + u" on Windows, the first "_s + folder +
+      u".json along\n$XDG_CONFIG_DIRS (normally /etc/xdg) elsewhere.\n\nCommands:"_s);
   qsizetype width = 0;
   for (const Command &command : commands())
     width = std::max(width, QString(command.name + u' ' + command.synopsis).size());
