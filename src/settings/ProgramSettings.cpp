@@ -44,8 +44,8 @@ void ProgramSettings::refresh() const {
   const std::u16string stamp = m_backend->changeStamp();
   const bool userChanged = stamp.empty() || stamp != m_stamp || !m_failure.isEmpty();
   const std::u16string systemStamp = m_system->changeStamp();
-  const bool systemChanged =
-      systemStamp.empty() || systemStamp != m_systemStamp || !m_systemFailure.isEmpty();
+  // A system-wide file that did not read is read again once it changes, not at every look.
+  const bool systemChanged = systemStamp.empty() || systemStamp != m_systemStamp;
   if (!userChanged && !systemChanged)
     return;
   bool read = userChanged && reloadUser();
@@ -84,6 +84,7 @@ bool ProgramSettings::reloadSystem() const {
                                                                 : u"the values read before stay: "_s) +
                                   why;
     m_systemFailure = why.isEmpty() ? u"the system-wide settings could not be read"_s : why;
+    m_systemStamp = stamp;
     return false;
   }
   if (!m_systemFailure.isEmpty())
