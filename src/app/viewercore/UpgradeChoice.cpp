@@ -2,10 +2,25 @@
 
 #include "update/ReleaseText.h"
 
+#include <QRegularExpression>
+
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// A "?" inside an address ("...?v=1.3") asks nothing: addresses, bracketed or bare, are left out.
+bool asks(const QString &text) {
+  static const QRegularExpression addresses(uR"(\[https?://[^\]]*\]?|https?://\S*)"_s,
+                                            QRegularExpression::CaseInsensitiveOption);
+  QString words = text;
+  words.remove(addresses);
+  return words.contains(u'?');
+}
+
+} // namespace
+
 UpgradeChoice upgradeChoice(const QString &shownText) {
-  if (shownText.contains(u'?'))
+  if (asks(shownText))
     return {u"Yes"_s, u"Cancel"_s, true};
   if (update::DownloadAddress(shownText))
     return {u"Open the download page"_s, u"Close"_s, true};

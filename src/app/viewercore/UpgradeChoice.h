@@ -9,8 +9,8 @@ struct UpgradeChoice {
   bool offersUpgrade; // the accept button goes on to the download (and the program's end)
 };
 
-// A text that asks (a "?" in it) gets "Yes" and "Cancel", as always; one that only names a download
-// page gets "Open the download page" and "Close"; one with neither gets "Close" alone.
+// A text that asks (a "?" outside its addresses) gets "Yes" and "Cancel", as always; one that only names a
+// download page gets "Open the download page" and "Close"; one with neither gets "Close" alone.
 UpgradeChoice upgradeChoice(const QString &shownText);
 
 // What the operator is told when the download page cannot be opened (no browser, say): the address

@@ -134,6 +134,12 @@ TEST(UpgradeChoice, TheButtonsAnswerWhatTheTextAsks) {
       {"a download page only", u"Version 1.3: [https://downloads.example/v13]"_s, u"Open the download page"_s,
        u"Close"_s, true},
       {"news only", u"Version 1.3 fixes the clock."_s, QString(), u"Close"_s, false},
+      {"a \"?\" in the address asks nothing", u"Version 1.3: [https://downloads.example/get?v=1.3]"_s,
+       u"Open the download page"_s, u"Close"_s, true},
+      {"nor in a bare address", u"See https://downloads.example/get?v=1.3 for the news."_s, QString(),
+       u"Close"_s, false},
+      {"a question beside an address", u"Get it? [https://downloads.example/get?v=1.3]"_s, u"Yes"_s,
+       u"Cancel"_s, true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
