@@ -1,6 +1,7 @@
 #include "app/viewercore/LoginFailure.h"
 
 #include "bs2api/BS2Errors.h"
+#include "net/PublicKeyPin.h"
 #include "net/TransportError.h"
 #include "settings/UnencodablePassword.h"
 
@@ -75,7 +76,10 @@ LoginFailure classifyLoginFailure(const std::exception &error, const QString &se
   LoginFailure failure = classified(error, server, https);
   // The library's words go on a line of their own, unless the text already carries them.
   const auto *generic = dynamic_cast<const Exception *>(&error);
-  const QString own = oneLine(generic ? generic->message() : QString::fromUtf8(error.what()));
+  QString own = oneLine(generic ? generic->message() : QString::fromUtf8(error.what()));
+  // Shown on the configuration page: the refusal's advice to go there is left out.
+  if (failure.kind == LoginFailureKind::ChangedCertificate && own.endsWith(net::changedCertificateAdvice))
+    own.chop(net::changedCertificateAdvice.size());
   if (!own.isEmpty() && !failure.text.contains(own))
     failure.detail = own;
   return failure;

@@ -2,6 +2,7 @@
 #include "app/viewercore/LoginFailure.h"
 
 #include "bs2api/BS2Errors.h"
+#include "net/PublicKeyPin.h"
 #include "net/TransportError.h"
 #include "settings/UnencodablePassword.h"
 #include "json/JsonValue.h"
@@ -141,6 +142,14 @@ TEST(ClassifyWords, AServerThatClosesWithoutAnswerGetsAHintAndTheLibrarysTextAsD
     EXPECT_EQ(failure.text, c.text);
     EXPECT_EQ(failure.detail, c.library);
   }
+  // A changed key's refusal, shown on the configuration page, does not send the reader there.
+  const LoginFailure changed =
+      classifyLoginFailure(TransportError(TransportKind::PinMismatch,
+                                          net::changedCertificateMessage(u"sha256//old"_s, std::nullopt)),
+                           kServer);
+  EXPECT_EQ(changed.kind, LoginFailureKind::ChangedCertificate);
+  EXPECT_TRUE(changed.detail.contains(u"trusted key sha256//old"_s)) << changed.detail.toStdString();
+  EXPECT_FALSE(changed.detail.contains(u"configuration page"_s)) << changed.detail.toStdString();
   // A text that already carries the library's words has no detail line.
   EXPECT_TRUE(classifyLoginFailure(Exception(u"odd"_s), kServer).detail.isEmpty());
   EXPECT_EQ(cancelledLoginFailure().kind, LoginFailureKind::Cancelled);
