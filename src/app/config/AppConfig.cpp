@@ -180,6 +180,7 @@ void TFAppConfig::buildConnectionSection() {
   btn_cancel_api_login->setObjectName(u"btn_cancel_api_login"_s);
   btn_cancel_api_login->setToolTip(u"Ends the running login test (Esc)"_s);
   btn_cancel_api_login->setAutoDefault(true);
+  btn_cancel_api_login->setCursor(Qt::ArrowCursor); // not the page's wait cursor: it can be clicked
   btn_cancel_api_login->hide();
   connect(btn_cancel_api_login, &QPushButton::clicked, this, &TFAppConfig::cancelLoginTest);
 
