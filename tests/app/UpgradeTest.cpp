@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -45,6 +46,7 @@ struct Shown {
   bool yesIsDefault = false;
   bool yesShown = false;
   bool caretAtEnd = false;
+  QRect yesPlace, cancelPlace;
 };
 
 class Upgrade : public AppFixture {
@@ -98,6 +100,8 @@ protected:
     seen.cancel = dialog.btnCancel->text();
     seen.yesIsDefault = dialog.btnOk->isDefault();
     seen.yesShown = dialog.btnOk->isVisible();
+    seen.yesPlace = dialog.btnOk->geometry();
+    seen.cancelPlace = dialog.btnCancel->geometry();
     seen.caretAtEnd =
         dialog.M_NewVersion->hasFocus() && dialog.M_NewVersion->textCursor().position() == seen.text.size();
     m_shown.push_back(seen);
@@ -305,6 +309,15 @@ TEST_F(Upgrade, TheButtonsAnswerTheTextAndOnlyAnAcceptedOfferEnds) {
       EXPECT_EQ(m_shown[0].yes, c.yes);
     }
     EXPECT_EQ(m_shown[0].cancel, c.cancel);
+    // The buttons' texts fit, side by side inside the dialog (or the one centred).
+    const QRect bar(0, 0, 520, 34);
+    EXPECT_TRUE(bar.contains(m_shown[0].cancelPlace));
+    if (m_shown[0].yesShown) {
+      EXPECT_TRUE(bar.contains(m_shown[0].yesPlace));
+      EXPECT_LT(m_shown[0].yesPlace.right(), m_shown[0].cancelPlace.left());
+    } else {
+      EXPECT_LE(std::abs(m_shown[0].cancelPlace.center().x() - 520 / 2), 1);
+    }
     EXPECT_EQ(m_opened.size(), c.opens ? 1u : 0u);
     EXPECT_EQ(m_processEnds, c.ends ? 1 : 0);
     if (!c.ends) {
