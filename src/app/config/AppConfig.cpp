@@ -328,9 +328,10 @@ void TFAppConfig::showLockedFields(const ProgramSettings &settings) {
     if (!settings.isLocked(name))
       return;
     for (QWidget *field : fields) {
-      if (auto *edit = qobject_cast<QLineEdit *>(field))
+      if (auto *edit = qobject_cast<QLineEdit *>(field)) {
         edit->setReadOnly(true);
-      else
+        edit->setFocusPolicy(Qt::ClickFocus); // selectable for copying, but no Tab stop
+      } else
         field->setEnabled(false);
       field->setToolTip(why);
     }
