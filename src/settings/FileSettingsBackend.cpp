@@ -10,6 +10,7 @@
 #include <QLockFile>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
@@ -269,7 +270,21 @@ TSettingsOpenResult TFileSettingsBackend::open(const QString &path, bool canCrea
   return {std::move(store), {}};
 }
 
+std::u16string TFileSettingsBackend::changeStamp() {
+  struct stat st {};
+  if (::stat(QFile::encodeName(m_path).constData(), &st) != 0)
+    return u"missing";
+  // A write replaces the file (another inode) or at least moves its change time.
+  const auto number = [](auto value) { return toU16(QString::number(static_cast<qlonglong>(value))); };
+  return number(st.st_ino) + u':' + number(st.st_size) + u':' + number(st.st_mtim.tv_sec) + u'.' +
+         number(st.st_mtim.tv_nsec) + u':' + number(st.st_ctim.tv_sec) + u'.' + number(st.st_ctim.tv_nsec);
+}
+
 TSettingsOutcome TFileSettingsBackend::refresh() {
+  // Read again only when the file changed since it was last read or written.
+  const std::u16string stamp = changeStamp();
+  if (m_root && !m_readStamp.empty() && stamp == m_readStamp)
+    return {};
   QByteArray bytes;
   QString why;
   switch (readFile(m_path, bytes, why)) {
@@ -293,7 +308,33 @@ TSettingsOutcome TFileSettingsBackend::refresh() {
     if (!m_root)
       return failed(why);
   }
+  m_readStamp = stamp;
   return {};
+}
+
+TSettingsRead<std::vector<TSettingsEntry>> TFileSettingsBackend::entries() {
+  TSettingsOutcome fresh = refresh();
+  if (fresh.status != TSettingsStatus::Ok)
+    return failedRead<std::vector<TSettingsEntry>>(fresh);
+  TSettingsRead<std::vector<TSettingsEntry>> r;
+  QSet<QString> seen; // a hand-edited file may repeat a name: its first member is the one read
+  for (const json::Member &m : m_root->members()) {
+    const QString name = m.name();
+    if (seen.contains(name))
+      continue;
+    seen.insert(name);
+    TSettingsEntry entry;
+    entry.name = toU16(name);
+    if (m.value().isString()) {
+      entry.kind = TSettingsEntry::Kind::String;
+      entry.text = toU16(m.value().text());
+    } else if (std::optional<std::int32_t> n = toInt32(m.value())) {
+      entry.kind = TSettingsEntry::Kind::Integer;
+      entry.number = *n;
+    }
+    r.value.push_back(std::move(entry));
+  }
+  return r;
 }
 
 TSettingsRead<std::optional<json::Value>> TFileSettingsBackend::current(const std::u16string &name) {
@@ -416,6 +457,7 @@ TSettingsRead<bool> TFileSettingsBackend::change(const std::u16string &name,
     return failedRead<bool>(failed(why));
   m_bytes = std::move(bytes);
   m_root.reset(); // parsed again when next read
+  m_readStamp.clear();
   return r;
 }
 

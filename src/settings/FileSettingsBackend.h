@@ -26,6 +26,8 @@ public:
   TSettingsRead<bool> deleteValue(const std::u16string &name) override;
   TSettingsRead<bool> valueExists(const std::u16string &name) override;
   TSettingsRead<std::vector<std::u16string>> valueNames() override;
+  TSettingsRead<std::vector<TSettingsEntry>> entries() override;
+  std::u16string changeStamp() override;
 
 private:
   explicit TFileSettingsBackend(QString path) : m_path(std::move(path)) {}
@@ -37,6 +39,7 @@ private:
   TSettingsRead<bool> change(const std::u16string &name, const std::optional<QString> &jsonValue);
 
   QString m_path;
+  std::u16string m_readStamp;        // changeStamp() of the file as last read or written
   std::optional<QByteArray> m_bytes; // the file as last read or written; nullopt: missing
   std::optional<json::Value> m_root; // its parse; nullopt: not parsed yet
 };

@@ -193,3 +193,14 @@ TSettingsRead<std::vector<std::u16string>> TWinRegistryBackend::valueNames() {
 TSettingsOpenResult OpenSettingsBackend(TRegistryRoot root, const std::u16string &folder, bool canCreate) {
   return TWinRegistryBackend::open(root, folder, canCreate);
 }
+
+std::u16string TWinRegistryBackend::changeStamp() {
+  DWORD values = 0;
+  FILETIME written{};
+  if (RegQueryInfoKeyW(keyOf(m_key), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr,
+                       nullptr, nullptr, &written) != ERROR_SUCCESS)
+    return {}; // cannot tell: read again
+  const std::wstring text = std::to_wstring(written.dwHighDateTime) + L':' +
+                            std::to_wstring(written.dwLowDateTime) + L':' + std::to_wstring(values);
+  return fromWide(text);
+}

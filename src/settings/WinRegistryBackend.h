@@ -21,6 +21,8 @@ public:
   TSettingsRead<bool> deleteValue(const std::u16string &name) override;
   TSettingsRead<bool> valueExists(const std::u16string &name) override;
   TSettingsRead<std::vector<std::u16string>> valueNames() override;
+  // The key's last write time and its number of values.
+  std::u16string changeStamp() override;
 
 private:
   TWinRegistryBackend(void *key, std::u16string where) : m_key(key), m_where(std::move(where)) {}

@@ -235,7 +235,7 @@ TEST_F(NothingLostTest, APunchWhoseSessionEndedWhileTheLoginIsRefusedIsListedLat
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->messagesHandled() > handled; }, kWait));
   EXPECT_EQ(m_shown, QStringList{u"Anna Puig (Id. 7)"_s}); // the second never showed as if now
   EXPECT_EQ(listed(*window, 1), QStringList{u"Jordi Vidal (Id. 8), late"_s});
-  EXPECT_EQ(status(*window).state, LinkState::LoginRefused);
+  EXPECT_TRUE(waitState(*window, LinkState::LoginRefused, kRecover));
 }
 
 TEST_F(NothingLostTest, APunchWhoseSessionEndedShowsThePersonOnceTheNewSessionRuns) {

@@ -5,6 +5,7 @@
 #include "app/common/ClickableImage.h"
 #include "app/viewercore/HelpLink.h"
 #include "settings/APIRegistry.h"
+#include "settings/ProgramSettings.h"
 #include "settings/SettingsNames.h"
 #include "json/JsonValue.h"
 
@@ -118,7 +119,7 @@ void TFAppBottomPanel::Inicialitzar(QTabWidget *_tc, QWidget *_ti_config, QWidge
     imgHelp->show();
     QString language;
     try {
-      language = TAPIRegistry::GetString(AppIdentity().AppSettingsFolder, SettingsNames::Language);
+      language = readSetting(SettingsNames::Language);
     } catch (const Exception &) {
       // an unreadable store selects the default, like an absent value
     }
@@ -134,10 +135,15 @@ void TFAppBottomPanel::Inicialitzar(QTabWidget *_tc, QWidget *_ti_config, QWidge
   BuildHelpMenu();
 }
 
+QString TFAppBottomPanel::readSetting(const QString &name) const {
+  return m_settings ? m_settings->string(name)
+                    : TAPIRegistry::GetString(AppIdentity().AppSettingsFolder, name);
+}
+
 void TFAppBottomPanel::BuildHelpMenu() {
   std::optional<json::Value> help;
   try {
-    const QString text = TAPIRegistry::GetString(AppIdentity().AppSettingsFolder, SettingsNames::Help);
+    const QString text = readSetting(SettingsNames::Help);
     help = json::Value::parse(text);
   } catch (const Exception &) {
     // absent, empty or not JSON: no help
@@ -200,8 +206,11 @@ void TFAppBottomPanel::TCChange(int current) {
 
 void TFAppBottomPanel::CB_LanguageChange() {
   try {
-    TAPIRegistry::SetString(AppIdentity().AppSettingsFolder, SettingsNames::Language,
-                            CB_Language->currentText());
+    if (m_settings)
+      m_settings->setString(SettingsNames::Language, CB_Language->currentText());
+    else
+      TAPIRegistry::SetString(AppIdentity().AppSettingsFolder, SettingsNames::Language,
+                              CB_Language->currentText());
   } catch (const Exception &) {
     // the choice then lasts for this run only
   }

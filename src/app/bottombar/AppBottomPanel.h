@@ -22,10 +22,16 @@ enum class TFHelp { helpSingle = 0, helpMultiLanguage = 1 };
 // The bar under the main window's pages: the access button, one icon per page, refresh buttons
 // shown on chosen pages, the language box and the help icon with its menu of links. It only
 // arranges its controls; the main window binds their clicks.
+class ProgramSettings;
+
 class TFAppBottomPanel : public QFrame {
   Q_OBJECT
 public:
   TFAppBottomPanel(std::function<void(const QUrl &)> openUrl, QWidget *parent);
+
+  // The settings the bar reads and writes (the language, the help links); without them it opens the
+  // store itself at each use, as a host program's bar does. Set before Inicialitzar.
+  void setSettings(ProgramSettings *settings) { m_settings = settings; }
 
   // Pages other than _ti_config may be absent (nullptr).
   void Inicialitzar(QTabWidget *_tc, QWidget *_ti_config, QWidget *_ti_settings, QWidget *_ti_test,
@@ -52,7 +58,10 @@ private:
   void BuildHelpMenu();
   int pageIndex(QWidget *page) const;
 
+  QString readSetting(const QString &name) const;
+
   std::function<void(const QUrl &)> m_openUrl;
+  ProgramSettings *m_settings = nullptr;
   QTabWidget *TC = nullptr;
   QPointer<QWidget> TI_config, TI_settings, TI_test, TI_user_id_change, TI_aplicacio;
   std::map<QAbstractButton *, QPointer<QWidget>> m_refreshPages; // the button's tag object

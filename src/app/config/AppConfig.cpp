@@ -8,11 +8,12 @@
 #include "app/servicepanel/ServicePanelWidgets.h"
 #include "app/viewercore/AutoReconnect.h"
 #include "app/viewercore/ConnectionSettings.h"
+#include "app/viewercore/StartDecision.h"
 #include "settings/APIRegistry.h"
 #include "settings/Crypt.h"
+#include "settings/ProgramSettings.h"
 #include "settings/SettingsNames.h"
 #include "settings/StoreFailureText.h"
-#include "settings/TryRead.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -206,6 +207,9 @@ void TFAppConfig::Inicialitzar(QWidget *cform, bool activar_control_acces, QPush
           [this](const QString &text) { m_seams.showMessage(window(), text); });
 
   try {
+    // Opened once here and handed to whoever needs the settings (the server worker too).
+    m_settings = std::make_shared<ProgramSettings>(folder());
+    link->setSettings(m_settings);
     restoreGeometry(cform, def_width, def_height);
     if (activar_control_acces)
       loadConnection();
@@ -248,8 +252,8 @@ void TFAppConfig::startLoginTest() {
 }
 
 void TFAppConfig::restoreGeometry(QWidget *cform, int def_width, int def_height) {
-  TAPIRegistry store(folder(), true);
-  auto read = [&store](const QString &name) { return TryReadInteger(store, name); };
+  const ProgramSettings &settings = *m_settings;
+  auto read = [&settings](const QString &name) { return settings.integer(name); };
   int left = read(SettingsNames::Left).value_or(0);
   int top = read(SettingsNames::Top).value_or(0);
   const int width = read(SettingsNames::Width).value_or(def_width);
@@ -272,12 +276,12 @@ void TFAppConfig::restoreGeometry(QWidget *cform, int def_width, int def_height)
 }
 
 void TFAppConfig::loadConnection() {
-  TAPIRegistry store(folder(), true);
-  const ConnectionSettings stored = ConnectionSettings::read(store);
+  ProgramSettings &settings = *m_settings;
+  const ConnectionSettings stored = ConnectionSettings::read(settings);
   const ConnectionFields fields = connectionFields(stored);
   (fields.http ? RB_http : RB_https)->setChecked(true);
   if (fields.derivedPort)
-    store.WriteString(SettingsNames::ApiPort, *fields.derivedPort);
+    settings.setString(SettingsNames::ApiPort, *fields.derivedPort);
   E_bs2_api_ip->setText(fields.address.isEmpty() ? AdrecaIPLocal() : fields.address);
   E_bs2_api_port->setText(fields.port);
 
@@ -294,7 +298,7 @@ void TFAppConfig::loadConnection() {
   // Extra trusted certificates for a server with its own certificate; absent: system roots only.
   if (!stored.caFile.isEmpty())
     gAPI->link()->setTrustedCaFile(stored.caFile); // an unreadable file is shown as a message
-  loadPinnedKey(store.ReadString(SettingsNames::ApiPinnedKey));
+  loadPinnedKey(settings.string(SettingsNames::ApiPinnedKey));
 }
 
 void TFAppConfig::btn_try_api_loginClick() {
@@ -317,36 +321,45 @@ void TFAppConfig::setLoginRunning(bool running) {
 
 void TFAppConfig::loginTestFinished(const LoginOutcome &outcome) {
   setLoginRunning(false);
-  try {
-    if (!outcome.ok) {
-      if (outcome.failure)
-        std::rethrow_exception(outcome.failure); // the typed failure, for the reason line
-      throw Exception(outcome.error);
+  std::optional<LoginFailure> failure = outcome.failure;
+  QString error = outcome.error;
+  if (outcome.ok) {
+    if (outcome.biostarVersion) {
+      try {
+        m_settings->setString(SettingsNames::BiostarVersion, *outcome.biostarVersion);
+      } catch (const Exception &) {
+        // the version is for information only
+      }
     }
     try {
-      if (outcome.biostarVersion)
-        TAPIRegistry::SetString(folder(), SettingsNames::BiostarVersion, *outcome.biostarVersion);
-    } catch (const Exception &) {
-      // the version is for information only
+      GravarConfiguracio(outcome.tested);
+    } catch (const Exception &e) { // a password that cannot be stored, a store that cannot be written
+      failure = classifyLoginFailure(e, pinServer());
+      error = e.message();
     }
-    GravarConfiguracio(outcome.tested);
-    m_reconnectingStart.reset(); // a start that waited for the server has nothing left to wait for
-    m_refusedStart.reset();
-    setHeader(kHeaderText, kHeaderGreen);
-    clearLoginReason();
-    m_ready = 1;
-    VisualitzarItems(!LBI_bs2_api->isHidden(), true);
-    P_service->setVisible(hasService());
-    showBottomBar(true);
-    if (hasService())
-      m_servicePanel->Btn_ServiceClick(nullptr);
-  } catch (const Exception &e) {
+  } else if (!failure) {
+    failure = classifyLoginFailure(Exception(error), pinServer());
+  }
+
+  if (!failure) {
+    becomeReady();
+  } else {
     setHeader(kHeaderText + u" - UNAVAILABLE"_s, kHeaderRed);
-    const LoginFailure reason = showLoginReason(e);
-    if (m_starting && reason.mayPassByItself() && mayStartReconnecting())
-      m_reconnectingStart = e.message();
-    else if (m_starting && reason.isRefusedLogin())
-      m_refusedStart = e.message();
+    showLoginReason(*failure);
+    if (m_starting) {
+      switch (startOutcome(failure, m_settings && m_settings->autoReconnect(),
+                           m_settings && !m_settings->string(SettingsNames::ApiUrl).isEmpty())) {
+      case StartOutcome::WaitForServer:
+        m_reconnectingStart = error;
+        break;
+      case StartOutcome::RefusedLogin:
+        m_refusedStart = error;
+        break;
+      case StartOutcome::Viewer:
+      case StartOutcome::Configuration:
+        break;
+      }
+    }
     m_ready = 0;
     VisualitzarItems(!LBI_bs2_api->isHidden(), false);
     P_service->hide();
@@ -372,18 +385,8 @@ void TFAppConfig::loginTestFinished(const LoginOutcome &outcome) {
   Q_EMIT loginTestDone(ready);
 }
 
-bool TFAppConfig::mayStartReconnecting() const {
-  try {
-    TAPIRegistry store(folder(), true);
-    return viewerAutoReconnect(store) && !store.ReadString(SettingsNames::ApiUrl).isEmpty();
-  } catch (const Exception &) {
-    return false;
-  }
-}
-
-void TFAppConfig::serverAnswered() {
-  if (!m_reconnectingStart && !m_refusedStart)
-    return;
+void TFAppConfig::becomeReady() {
+  // A start that waited for the server has nothing left to wait for.
   m_reconnectingStart.reset();
   m_refusedStart.reset();
   setHeader(kHeaderText, kHeaderGreen);
@@ -396,6 +399,12 @@ void TFAppConfig::serverAnswered() {
     Btn_AccesAplicacio->setEnabled(true);
   if (hasService())
     m_servicePanel->Btn_ServiceClick(nullptr);
+}
+
+void TFAppConfig::serverAnswered() {
+  if (!m_reconnectingStart && !m_refusedStart)
+    return;
+  becomeReady();
 }
 
 LoginRequest TFAppConfig::ProvarLoginAPI() const {
@@ -417,15 +426,15 @@ void TFAppConfig::GravarConfiguracio(const LoginRequest &tested) {
   const QString &address = tested.ip;
   const QString &port = tested.port;
   const QString &taPort = tested.taPort;
-  TAPIRegistry store(folder(), true);
-  store.WriteString(SettingsNames::ApiProtocol, protocol);
-  store.WriteString(SettingsNames::ApiIp, address);
-  store.WriteString(SettingsNames::ApiPort, port);
-  store.WriteString(SettingsNames::ApiUrl, protocol + u"://"_s + address + u":"_s + port + u"/api/"_s);
-  store.WriteString(SettingsNames::ApiTaPort, taPort);
-  store.WriteString(SettingsNames::ApiTaUrl, protocol + u"://"_s + address + u":"_s + taPort + u"/tna/"_s);
-  store.WriteString(SettingsNames::UserId, tested.loginId);
-  store.WriteString(SettingsNames::Password, encoded);
+  ProgramSettings &store = *m_settings;
+  store.setString(SettingsNames::ApiProtocol, protocol);
+  store.setString(SettingsNames::ApiIp, address);
+  store.setString(SettingsNames::ApiPort, port);
+  store.setString(SettingsNames::ApiUrl, protocol + u"://"_s + address + u":"_s + port + u"/api/"_s);
+  store.setString(SettingsNames::ApiTaPort, taPort);
+  store.setString(SettingsNames::ApiTaUrl, protocol + u"://"_s + address + u":"_s + taPort + u"/tna/"_s);
+  store.setString(SettingsNames::UserId, tested.loginId);
+  store.setString(SettingsNames::Password, encoded);
   GravarPinnedKey(store);
 }
 
@@ -468,12 +477,14 @@ void TFAppConfig::Btn_password_showClick(QObject *Sender) {
 }
 
 void TFAppConfig::GravarMidaFinestra(QWidget *cform) {
-  TAPIRegistry store(folder(), true);
-  store.WriteInteger(SettingsNames::WindowState, windowStateCode(cform->windowState()));
-  store.WriteInteger(SettingsNames::Left, cform->x());
-  store.WriteInteger(SettingsNames::Top, cform->y());
-  store.WriteInteger(SettingsNames::Width, cform->width());
-  store.WriteInteger(SettingsNames::Height, cform->height());
+  if (!m_settings)
+    return;
+  ProgramSettings &store = *m_settings;
+  store.setInteger(SettingsNames::WindowState, windowStateCode(cform->windowState()));
+  store.setInteger(SettingsNames::Left, cform->x());
+  store.setInteger(SettingsNames::Top, cform->y());
+  store.setInteger(SettingsNames::Width, cform->width());
+  store.setInteger(SettingsNames::Height, cform->height());
 }
 
 ServerLink *TFAppConfig::server() const { return gAPI ? gAPI->link() : nullptr; }

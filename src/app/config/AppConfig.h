@@ -24,6 +24,7 @@ class QPushButton;
 class QRadioButton;
 class QToolButton;
 class ServerLink;
+class ProgramSettings;
 class ServerThread;
 class TAPIRegistry;
 class TServicePanel;
@@ -80,6 +81,10 @@ public:
 
   // The server worker holding the program's API client, from Inicialitzar to Tancar; null outside.
   ServerLink *server() const;
+  // The program's settings, opened by Inicialitzar; null before, or when they could not be opened
+  // (the start then ends).
+  ProgramSettings *settings() const { return m_settings.get(); }
+  std::shared_ptr<ProgramSettings> sharedSettings() const { return m_settings; }
   // Ends the server worker: calls still running end at once, the channel is shut. Idempotent.
   void closeServer();
   // The server-key pin the client uses, as last handed to it (empty: standard verification).
@@ -202,7 +207,7 @@ private:
   QString m_clientPin;         // the pin the client uses, as last handed to it
   bool m_trustPending = false; // a failed test's certificate is being fetched
   // The pin in force after a successful test, written with the connection.
-  void GravarPinnedKey(TAPIRegistry &store);
+  void GravarPinnedKey(ProgramSettings &settings);
   struct SetAsidePin {
     QString pin;
     QString server;
@@ -217,7 +222,9 @@ private:
   // --- AppConfigFit.cpp ---
   void buildLoginReason();
   // The reason line for failure; the classified failure, for what the failure branch does next.
-  LoginFailure showLoginReason(const Exception &failure);
+  void showLoginReason(const LoginFailure &reason);
+  // The one sequence of a working connection: the green header, the settings, the bar.
+  void becomeReady();
   void clearLoginReason();
   // Sizes the connection section's controls to the font, never below the design's sizes.
   void fitConnectionSection();
@@ -239,6 +246,7 @@ private:
   TFAppConfig_AccesAplicacio AccesAplicacio;
   // The design's gAPI: the API client now lives in the server worker's thread.
   std::unique_ptr<ServerThread> gAPI;
+  std::shared_ptr<ProgramSettings> m_settings;
   QWidget *m_cform = nullptr;
   bool m_activarControlAcces = true;
   bool m_starting = false;
@@ -254,5 +262,4 @@ private:
   std::optional<QString> m_reconnectingStart;
   std::optional<QString> m_refusedStart;
   // A stored connection that the recovery can use, and the recovery switched on.
-  bool mayStartReconnecting() const;
 };

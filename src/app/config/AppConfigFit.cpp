@@ -53,12 +53,9 @@ void TFAppConfig::buildLoginReason() {
   L_bs2_api_reason->setPalette(palette);
 }
 
-LoginFailure TFAppConfig::showLoginReason(const Exception &failure) {
-  const QString server = E_bs2_api_ip->text().trimmed() + u':' + E_bs2_api_port->text().trimmed();
-  LoginFailure reason = classifyLoginFailure(failure, server);
+void TFAppConfig::showLoginReason(const LoginFailure &reason) {
   L_bs2_api_reason->setText(reason.text);
   L_bs2_api_reason->setToolTip(reason.text); // the whole line when the page is narrower
-  return reason;
 }
 
 void TFAppConfig::clearLoginReason() {

@@ -8,7 +8,7 @@
 #include "core/Exception.h"
 #include "net/PublicKeyPin.h"
 #include "net/ServerCertificate.h"
-#include "settings/APIRegistry.h"
+#include "settings/ProgramSettings.h"
 #include "settings/SettingsNames.h"
 
 #include <QLineEdit>
@@ -70,14 +70,14 @@ void TFAppConfig::beforeLoginTest() {
   m_pinServer = pinServer();
 }
 
-void TFAppConfig::GravarPinnedKey(TAPIRegistry &store) {
+void TFAppConfig::GravarPinnedKey(ProgramSettings &store) {
   m_pinSetAside.reset();
   m_pinServer = pinServer();
   const QString pin = m_clientPin;
   if (pin.isEmpty() && m_storedPinUnreadable)
     return;
   m_storedPinUnreadable = false;
-  store.WriteString(SettingsNames::ApiPinnedKey, pin);
+  store.setString(SettingsNames::ApiPinnedKey, pin);
 }
 
 void TFAppConfig::afterFailedLoginTest() {

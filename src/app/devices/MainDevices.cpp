@@ -6,8 +6,8 @@
 #include "app/config/AppConfig.h"
 #include "app/serverlink/ServerLink.h"
 #include "settings/APIRegistry.h"
+#include "settings/ProgramSettings.h"
 #include "settings/SettingsNames.h"
-#include "settings/TryRead.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -57,8 +57,8 @@ void TFMain::devicesListed(const DeviceListing &listing) {
   stack->setSpacing(2);
 
   std::optional<QString> error = listing.error;
-  try {
-    TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
+  {
+    const ProgramSettings &stored = settings();
     QVBoxLayout *block = nullptr;
     int inBlock = kRowsPerBlock;
     for (const DeviceEntry &device : listing.devices) {
@@ -71,13 +71,7 @@ void TFMain::devicesListed(const DeviceListing &listing) {
         inBlock = 0;
       }
       ++inBlock;
-      bool selected = false;
-      try {
-        selected =
-            TryReadBool(store, SettingsNames::device(device.id)).value_or(false); // never stored: unchecked
-      } catch (const Exception &) {
-        // unreadable: unchecked
-      }
+      const bool selected = stored.deviceSelected(device.id).value_or(false); // never stored: unchecked
       QFrame *row = CrearFilaDispositiu(device.id, device.name, device.enabled, selected, 25);
       if (!device.unreadable.isEmpty()) {
         // Shown with what could be read, so that it can still be chosen; the reason on the row.
@@ -92,9 +86,6 @@ void TFMain::devicesListed(const DeviceListing &listing) {
       note->setObjectName(u"L_devices_unreadable"_s);
       stack->addWidget(note);
     }
-  } catch (const Exception &e) {
-    if (!error)
-      error = e.message();
   }
   if (error)
     m_seams.showMessage(this, u"ERROR getDeviceList:"_s + *error);
@@ -146,7 +137,7 @@ QFrame *TFMain::CrearFilaDispositiu(const QString &id, const QString &name, bool
 void TFMain::CheckBoxDeviceChange(QObject *Sender, bool checked) {
   const QObject *row = Sender->parent();
   try {
-    TAPIRegistry::SetBool(AppIdentity().AppSettingsFolder, row->objectName(), checked);
+    settings().setBool(row->objectName(), checked);
   } catch (const Exception &e) {
     m_seams.showMessage(this, e.message());
   }

@@ -11,8 +11,8 @@
 #include "app/viewer/LinkController.h"
 #include "app/viewer/PhotoView.h"
 #include "settings/APIRegistry.h"
+#include "settings/ProgramSettings.h"
 #include "settings/SettingsNames.h"
-#include "settings/TryRead.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -89,6 +89,8 @@ TFMain::TFMain(TAppSeams seams, QWidget *parent)
 }
 
 TFMain::~TFMain() = default;
+
+ProgramSettings &TFMain::settings() const { return *FAppConfig->settings(); }
 
 void TFMain::buildDevicePage() {
   auto *page = new QVBoxLayout(TI_aplicacio);
@@ -173,17 +175,13 @@ void TFMain::FormCreate() {
     return;
   bindServer();
 
+  FAppBottomPanel->setSettings(FAppConfig->settings());
   FAppBottomPanel->Inicialitzar(TC, TI_config, TI_aplicacio, nullptr, nullptr, TI_Viewer, TFHelp::helpSingle);
   FAppBottomPanel->AddRefresh(FAppBottomPanel->btnRefresh_A, TI_aplicacio, u"Refresh"_s);
 
-  try {
-    // Like the design, the list keeps filling its page; the stored height is what it last had.
-    TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
-    if (const std::optional<int> height = TryReadInteger(store, SettingsNames::DevicesHeight))
-      SB_Devices->resize(SB_Devices->width(), *height);
-  } catch (const Exception &) {
-    // an unreadable store: the layout height stays
-  }
+  // Like the design, the list keeps filling its page; the stored height is what it last had.
+  if (const std::optional<int> height = settings().integer(SettingsNames::DevicesHeight))
+    SB_Devices->resize(SB_Devices->width(), *height);
 }
 
 void TFMain::startFinished(bool ready) {
@@ -222,8 +220,8 @@ void TFMain::FormClose() {
   // Shuts the channel and ends any call still running at once: a stuck server holds nothing up.
   FAppConfig->closeServer();
   try {
-    TAPIRegistry::SetInteger(AppIdentity().AppSettingsFolder, SettingsNames::DevicesHeight,
-                             static_cast<int>(std::lround(SB_Devices->height())));
+    if (ProgramSettings *stored = FAppConfig->settings())
+      stored->setInteger(SettingsNames::DevicesHeight, static_cast<int>(std::lround(SB_Devices->height())));
     FAppConfig->Tancar(this, true);
   } catch (const Exception &e) {
     m_seams.showMessage(this, e.message());

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class ProgramSettings;
 class QFrame;
 class QLabel;
 class QPlainTextEdit;
@@ -40,6 +41,10 @@ public:
   void imgHideClick();
   // A later start of the program asked for this window (app/main/MainBringToFront.cpp).
   void bringToFront();
+
+  // The program's settings (opened by the configuration frame at the start, which ends the program
+  // when it cannot open them).
+  ProgramSettings &settings() const;
 
   // The start-up sequence has ended: the viewer opened (or failed to), or the configuration page stays.
   bool isStarted() const { return m_started; }

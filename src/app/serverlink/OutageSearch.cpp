@@ -4,10 +4,7 @@
 #include "app/viewercore/PunchLedger.h"
 #include "app/viewercore/ServerClock.h"
 #include "core/Exception.h"
-#include "settings/APIRegistry.h"
-#include "settings/AppIdentity.h"
-#include "settings/SettingsNames.h"
-#include "settings/TryRead.h"
+#include "settings/ProgramSettings.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -23,18 +20,6 @@ constexpr std::chrono::milliseconds kSearchConnectTimeout{5000};
 constexpr std::chrono::milliseconds kSearchTimeout{20000};
 
 QDateTime wholeSecond(const QDateTime &moment) { return moment.addMSecs(-moment.time().msec()); }
-
-// The devices stored as selected ("device_" + id = true).
-QStringList selectedDevices(TAPIRegistry &store) {
-  QStringList ids;
-  for (const QString &name : store.GetValueNames()) {
-    if (!name.startsWith(SettingsNames::DevicePrefix))
-      continue;
-    if (TryReadBool(store, name).value_or(false))
-      ids.append(name.mid(SettingsNames::DevicePrefix.size()));
-  }
-  return ids;
-}
 
 } // namespace
 
@@ -53,15 +38,8 @@ void OutageSearch::lost(const std::optional<QDateTime> &provenAt) {
 void OutageSearch::reconnected(const QDateTime &at, const SessionSnapshot &session) {
   m_session = session;
   if (const std::optional<QDateTime> from = std::exchange(m_outageFrom, std::nullopt)) {
-    QStringList devices;
-    QString accepted;
-    try {
-      TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
-      devices = selectedDevices(store);
-      accepted = store.ReadString(SettingsNames::EventTypePunches);
-    } catch (const Exception &e) {
-      qWarning().noquote() << u"Missed punches: the settings could not be read: "_s + e.message();
-    }
+    const QStringList devices = m_settings ? m_settings->selectedDevices() : QStringList();
+    const QString accepted = m_settings ? m_settings->acceptedPunches() : QString();
     const QDateTime searchFrom = wholeSecond(m_clock.serverTime(*from)).addMSecs(-kMarginMs);
     const QDateTime searchTo = m_clock.serverTime(at).addMSecs(kMarginMs);
     const MissedPunchSearch whole = missedPunchSearch(searchFrom, searchTo, devices, accepted);

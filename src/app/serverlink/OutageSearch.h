@@ -9,8 +9,11 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
+
+class ProgramSettings;
 
 namespace viewercore {
 class PunchLedger;
@@ -30,6 +33,9 @@ public:
 
   OutageSearch(SessionLanes &lanes, viewercore::PunchLedger &ledger, const viewercore::ServerClock &clock,
                QObject *parent = nullptr);
+
+  // The selected devices and accepted codes are read from these at each search.
+  void setSettings(std::shared_ptr<const ProgramSettings> settings) { m_settings = std::move(settings); }
 
   // The feed may miss punches from `provenAt` (this computer's clock) on: an outage begins there,
   // unless one has already begun. Nothing was proven (nullopt): nothing to search.
@@ -57,6 +63,7 @@ private:
   void retryNow();
 
   SessionLanes &m_lanes;
+  std::shared_ptr<const ProgramSettings> m_settings;
   viewercore::PunchLedger &m_ledger;
   const viewercore::ServerClock &m_clock;
   SessionSnapshot m_session;

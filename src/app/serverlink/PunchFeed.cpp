@@ -1,17 +1,13 @@
 #include "app/serverlink/PunchFeed.h"
 
 #include "app/serverlink/PhotoFromBase64.h"
-#include "app/viewercore/AutoReconnect.h"
 #include "app/viewercore/LinkFailure.h"
 #include "app/viewercore/PunchFilter.h"
 #include "app/viewercore/ViewerDisplay.h"
 #include "bs2api/BS2_API_Socket_D12.h"
 #include "core/Exception.h"
 #include "net/TransportError.h"
-#include "settings/APIRegistry.h"
-#include "settings/AppIdentity.h"
-#include "settings/SettingsNames.h"
-#include "settings/TryRead.h"
+#include "settings/ProgramSettings.h"
 
 #include <QPointer>
 
@@ -80,30 +76,20 @@ void PunchFeed::handle(const std::optional<json::Value> &message) {
     return;
   }
 
-  bool recovery = true;
-  try {
-    TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
-    // Filters; a failure here ends this message silently.
-    try {
-      const QString acceptedCodes = store.ReadString(SettingsNames::EventTypePunches);
-      Q_EMIT acceptedCodesRead(acceptedCodes);
-      const DeviceSelection selected = [&store](const QString &deviceId) {
-        return TryReadBool(store, SettingsNames::device(deviceId));
-      };
-      if (!isAcceptedPunch(*punch, acceptedCodes, selected)) {
-        Q_EMIT messageHandled();
-        return;
-      }
-    } catch (const Exception &) {
-      Q_EMIT messageHandled();
-      return;
-    }
-    recovery = viewerAutoReconnect(store);
-  } catch (const Exception &e) {
-    Q_EMIT messageWanted(u"WebSocketEvent ERROR: "_s + e.message());
+  if (!m_settings) {
     Q_EMIT messageHandled();
     return;
   }
+  const QString acceptedCodes = m_settings->acceptedPunches();
+  Q_EMIT acceptedCodesRead(acceptedCodes);
+  const DeviceSelection selected = [this](const QString &deviceId) {
+    return m_settings->deviceSelected(deviceId);
+  };
+  if (!isAcceptedPunch(*punch, acceptedCodes, selected)) {
+    Q_EMIT messageHandled();
+    return;
+  }
+  const bool recovery = m_settings->autoReconnect();
 
   // A punch the desk has already shown or listed (the feed sent it again) is not shown twice.
   if (!m_ledger.claim(punch->key)) {

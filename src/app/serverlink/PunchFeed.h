@@ -20,10 +20,12 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
 
+class ProgramSettings;
 class TDM_BS2API;
 
 // The event feed's messages on the server worker's thread. Each punch is read once, filtered, its
@@ -42,6 +44,9 @@ public:
   // displayNow: the moment of display the page shows; photoSize: the size photos are drawn at.
   PunchFeed(SessionLanes &lanes, std::function<QDateTime()> displayNow, std::function<QSize()> photoSize,
             QObject *parent = nullptr);
+
+  // The settings each message is filtered with (none: nothing is accepted).
+  void setSettings(std::shared_ptr<const ProgramSettings> settings) { m_settings = std::move(settings); }
 
   // A login of the viewer started the feed on this session at `at`: later fetches use it, and the
   // punches that waited for a new session are fetched again.
@@ -97,6 +102,7 @@ private:
   void release();
 
   SessionLanes &m_lanes;
+  std::shared_ptr<const ProgramSettings> m_settings;
   std::function<QDateTime()> m_displayNow;
   std::function<QSize()> m_photoSize;
   SessionSnapshot m_session;

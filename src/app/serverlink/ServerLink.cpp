@@ -12,8 +12,7 @@
 #include "core/Exception.h"
 #include "net/AbortSwitch.h"
 #include "net/TransportError.h"
-#include "settings/APIRegistry.h"
-#include "settings/AppIdentity.h"
+#include "settings/ProgramSettings.h"
 
 #include <QMutexLocker>
 #include <QPointer>
@@ -23,8 +22,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString folder() { return AppIdentity().AppSettingsFolder; }
 
 // The client's own defaults, back in force after an attempt of the recovery.
 constexpr std::chrono::milliseconds kConnectTimeout{10000};
@@ -74,6 +71,14 @@ ServerLink::ServerLink(std::shared_ptr<net::AbortSwitch> abort, UpdateQuery upda
 ServerLink::~ServerLink() {
   // The lanes post to the feed and the search: they end before either goes.
   m_lanes->stop();
+}
+
+void ServerLink::setSettings(std::shared_ptr<ProgramSettings> settings) {
+  post([this, settings = std::move(settings)] {
+    m_settings = settings;
+    m_feed->setSettings(settings);
+    m_outage->setSettings(settings);
+  });
 }
 
 void ServerLink::setPhotoSize(QSize size) {
@@ -210,7 +215,8 @@ void ServerLink::testLogin(const LoginRequest &request) {
     } catch (const Exception &e) {
       outcome.ok = false;
       outcome.error = e.message();
-      outcome.failure = std::current_exception(); // its type tells why, on the window's thread too
+      // Classified here, where the failure's type is known.
+      outcome.failure = classifyLoginFailure(e, request.ip.trimmed() + u':' + request.port.trimmed());
     }
     Q_EMIT loginTested(outcome);
   });
@@ -237,7 +243,8 @@ void ServerLink::doOpenViewer(std::optional<int> recoveryAttempt) {
     m_outage->lost(m_feed->provenAt());
   bool refused = false;
   try {
-    TAPIRegistry store(folder(), true);
+    if (!m_settings)
+      throw Exception(u"The settings are not open"_s);
     if (ViewerEventsActive) {
       m_api->EventsDeactivate();
       TResponse loggedOut;
@@ -245,7 +252,7 @@ void ServerLink::doOpenViewer(std::optional<int> recoveryAttempt) {
     }
     // A session the client still holds (the start-up login test's) ends once the viewer has its own.
     const QString leftOver = m_api->bs_session_id;
-    const ConnectionSettings connection = ConnectionSettings::read(store);
+    const ConnectionSettings connection = ConnectionSettings::read(*m_settings);
     TResponse response;
     json::Value reply;
     try {

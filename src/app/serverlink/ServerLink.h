@@ -20,6 +20,7 @@
 #include <vector>
 
 class OutageSearch;
+class ProgramSettings;
 class PongWatch;
 class PunchFeed;
 class TDM_BS2API;
@@ -46,6 +47,10 @@ public:
   ServerLink(std::shared_ptr<net::AbortSwitch> abort, UpdateQuery updateQuery,
              std::function<QDateTime()> now);
   ~ServerLink() override;
+
+  // The program's settings: the stored connection, the filters (any thread; in force for the jobs
+  // asked after it).
+  void setSettings(std::shared_ptr<ProgramSettings> settings);
 
   // The size the photos are decoded for (any thread).
   void setPhotoSize(QSize size);
@@ -122,6 +127,7 @@ private:
   std::chrono::milliseconds m_pongTimeout;
   mutable QMutex m_sizeLock;
   QSize m_photoSize;
+  std::shared_ptr<ProgramSettings> m_settings;
   std::unique_ptr<SessionLanes> m_lanes;
   PunchFeed *m_feed;      // child
   OutageSearch *m_outage; // child

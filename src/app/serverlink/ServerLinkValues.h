@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/viewercore/LoginFailure.h"
 #include "app/viewercore/MissedPunches.h"
 #include "app/viewercore/ViewerDisplay.h"
 
@@ -7,7 +8,6 @@
 #include <QMetaType>
 #include <QString>
 
-#include <exception>
 #include <optional>
 #include <vector>
 
@@ -27,7 +27,7 @@ struct LoginOutcome {
   LoginRequest tested;
   bool ok = false;
   QString error;                         // the failure's message when not ok
-  std::exception_ptr failure;            // the failure itself (its type classifies it) when not ok
+  std::optional<LoginFailure> failure;   // why, in the operator's words, when not ok
   std::optional<QString> biostarVersion; // "version.dbBiostarVersion" of a good login
 };
 

@@ -5,7 +5,8 @@
 #include "app/serverlink/ServerLink.h"
 #include "app/upgrade/NewVersion.h"
 #include "core/Exception.h"
-#include "settings/APIRegistry.h"
+#include "settings/AppIdentity.h"
+#include "settings/ProgramSettings.h"
 #include "settings/SettingsNames.h"
 #include "update/VersionNumber.h"
 
@@ -33,8 +34,7 @@ void TFAppConfig::upgradeAnswered(const UpdateAnswer &answer, bool forced) {
       const qint64 running = update::VersionNumber(AppIdentity().AppVersion);
       // Only the double-click (forced) shows the dialog for a version that is not newer.
       if (running < update::VersionNumber(answer.newest) || forced) {
-        const QString language =
-            TAPIRegistry::GetString(AppIdentity().AppSettingsFolder, SettingsNames::Language);
+        const QString language = m_settings ? m_settings->string(SettingsNames::Language) : QString();
         const auto noStop = [](TActivityIndicator *, QPushButton *) { return false; };
         // Modal: the rest of the start waits until it closes.
         if (TFNewVersion::Execute(this, answer.newest, answer.releaseText, noStop, language, m_seams))

@@ -13,7 +13,7 @@
 #include "app/viewercore/PhotoDecode.h"
 #include "app/viewercore/PunchesHint.h"
 #include "app/viewercore/ViewerDisplay.h"
-#include "settings/APIRegistry.h"
+#include "settings/ProgramSettings.h"
 #include "settings/SettingsNames.h"
 
 #include <QByteArray>
@@ -44,14 +44,7 @@ void TFMain::bindServer() {
 }
 
 void TFMain::bindLinkRecovery() {
-  bool autoReconnect = true;
-  try {
-    TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
-    autoReconnect = viewerAutoReconnect(store);
-  } catch (const Exception &) {
-    // an unreadable store keeps the recovery on, the safe side for an unattended desk
-  }
-  if (!autoReconnect) {
+  if (!settings().autoReconnect()) {
     FAppBottomPanel->imgLinkState->hide();
     return;
   }
@@ -104,13 +97,7 @@ void TFMain::openViewerChannel(bool automatic) {
   }
   m_viewerOpening = true;
   m_openingAutomatic = automatic;
-  try {
-    TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
-    showPunchesHint(store.ReadString(SettingsNames::EventTypePunches));
-  } catch (const Exception &) {
-    // an unreadable value accepts nothing either; the events' own read says nothing of it
-    showPunchesHint(QString());
-  }
+  showPunchesHint(settings().acceptedPunches());
   if (!automatic)
     TI_Viewer->setCursor(Qt::WaitCursor);
   handPhotoSize();

@@ -3,24 +3,37 @@
 #include "app/viewercore/AddressFromUrl.h"
 #include "settings/APIRegistry.h"
 #include "settings/Crypt.h"
+#include "settings/ProgramSettings.h"
 #include "settings/SettingsNames.h"
 
 using namespace Qt::StringLiterals;
 
-ConnectionSettings ConnectionSettings::read(TAPIRegistry &store) {
+namespace {
+
+template <typename ReadString> ConnectionSettings readWith(ReadString readString) {
   namespace N = SettingsNames;
   ConnectionSettings s;
-  s.protocol = store.ReadString(N::ApiProtocol);
-  s.address = store.ReadString(N::ApiIp);
-  s.port = store.ReadString(N::ApiPort);
-  s.url = store.ReadString(N::ApiUrl);
-  s.taPort = store.ReadString(N::ApiTaPort);
-  s.loginId = store.ReadString(N::UserId);
-  const QString encoded = store.ReadString(N::Password);
+  s.protocol = readString(N::ApiProtocol);
+  s.address = readString(N::ApiIp);
+  s.port = readString(N::ApiPort);
+  s.url = readString(N::ApiUrl);
+  s.taPort = readString(N::ApiTaPort);
+  s.loginId = readString(N::UserId);
+  const QString encoded = readString(N::Password);
   if (!encoded.isEmpty())
     s.password = TCrypt::DecodePWDEx(encoded, TCrypt::ProgramSecurityString());
-  s.caFile = store.ReadString(N::ApiCaFile);
+  s.caFile = readString(N::ApiCaFile);
   return s;
+}
+
+} // namespace
+
+ConnectionSettings ConnectionSettings::read(TAPIRegistry &store) {
+  return readWith([&store](const QString &name) { return store.ReadString(name); });
+}
+
+ConnectionSettings ConnectionSettings::read(const ProgramSettings &settings) {
+  return readWith([&settings](const QString &name) { return settings.string(name); });
 }
 
 ConnectionFields connectionFields(const ConnectionSettings &stored) {

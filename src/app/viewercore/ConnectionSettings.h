@@ -4,6 +4,7 @@
 
 #include <optional>
 
+class ProgramSettings;
 class TAPIRegistry;
 
 // The server connection as stored, read once: the configuration frame fills its fields from it and
@@ -20,6 +21,7 @@ struct ConnectionSettings {
 
   // Every value at once; an absent value reads as empty. A store that cannot be read raises.
   static ConnectionSettings read(TAPIRegistry &store);
+  static ConnectionSettings read(const ProgramSettings &settings);
 
   // The configuration page checks HTTP only for exactly "http"; anything else is HTTPS.
   bool pageUsesHttp() const { return protocol == u"http"; }

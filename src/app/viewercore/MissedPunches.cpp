@@ -1,12 +1,12 @@
 #include "app/viewercore/MissedPunches.h"
 
+#include "app/viewercore/AcceptedCodes.h"
+
 #include "app/viewercore/Punch.h"
 #include "bs2api/BS2_API_Socket_D12.h"
 #include "bs2records/Marcatge.h"
 #include "bs2records/RowsRead.h"
 #include "core/Exception.h"
-
-#include <QRegularExpression>
 
 #include <QSet>
 
@@ -32,12 +32,7 @@ QString localText(const QDateTime &moment) { return moment.toLocalTime().toStrin
 } // namespace
 
 QString acceptedCodesList(const QString &eventTypePunches) {
-  static const QRegularExpression quotedCode(u"'(\\d+)'"_s);
-  QStringList codes;
-  for (const QRegularExpressionMatch &match : quotedCode.globalMatch(eventTypePunches))
-    if (!codes.contains(match.captured(1)))
-      codes.append(match.captured(1));
-  return codes.join(u',');
+  return AcceptedCodes(eventTypePunches).searchList();
 }
 
 MissedPunchSearch missedPunchSearch(const QDateTime &lostAt, const QDateTime &recoveredAt,

@@ -1,11 +1,11 @@
 #include "app/viewercore/PunchFilter.h"
 
-using namespace Qt::StringLiterals;
+#include "app/viewercore/AcceptedCodes.h"
 
 bool isAcceptedPunch(const Punch &punch, QStringView acceptedCodes, const DeviceSelection &selected) {
   if (!punch.hasOrigin())
     return false;
-  if (!acceptedCodes.contains(QString(u"'"_s + *punch.code + u"'"_s)))
+  if (!AcceptedCodes(acceptedCodes).accepts(*punch.code))
     return false;
   return selected && selected(*punch.deviceId).value_or(false);
 }
