@@ -2,6 +2,7 @@
 
 #include "app/common/AppSeams.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <optional>
@@ -41,6 +42,11 @@ public:
   void imgHideClick();
   // A later start of the program asked for this window (app/main/MainBringToFront.cpp).
   void bringToFront();
+  // Whether the configuration page may be left now (TFAppConfig::mayLeave); every other page may.
+  bool mayLeaveConfiguration() const;
+  // Stores what the close stores (the list's height, the window's geometry) without closing: the
+  // session is about to end.
+  void storeWindow();
 
   // The program's settings (opened by the configuration frame at the start, which ends the program
   // when it cannot open them).
@@ -104,6 +110,11 @@ private:
   void bindBottomBar();
   void bindServer();
   void showForEvent();
+  // A punch came: the window comes up, and a punch on another page is made visible (PageAccess).
+  void punchArrived();
+  void connectionTested(bool changed);
+  // L_Devices for the last list and the link's state.
+  void refreshDevicesHeading();
   void showFrame(const ViewerFrame &frame);
   void handPhotoSize();
   void viewerOpened(bool opened, const QString &error);
@@ -129,4 +140,9 @@ private:
   LinkController *m_linkController = nullptr;
   bool m_openingAutomatic = false;
   bool m_linkLineShown = false; // the name line says the link's state
+  QElapsedTimer m_lastUse;      // since the operator's last key or click in the window
+  // The last device list: whether it was empty, and why it is not whole.
+  bool m_devicesEmpty = true;
+  std::optional<QString> m_devicesRefused;
+  std::optional<QString> m_devicesFailed;
 };
