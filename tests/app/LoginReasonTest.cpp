@@ -155,6 +155,7 @@ TEST_F(LoginReason, GoodTestClearsTheReason) {
   config->btn_try_api_loginClick();
   waitLoginTest(*main);
   EXPECT_EQ(config->connectionReadyMark(), 1);
+  waitViewerOpened(*main); // the good test opens the viewer's link, which the header then tells
   EXPECT_EQ(config->L_bs2_api_header->text(), u"BIOSTAR2 API COMMUNICATION"_s);
   EXPECT_TRUE(config->L_bs2_api_reason->text().isEmpty());
   EXPECT_TRUE(hasValue(u"bs2-api-url"_s));

@@ -66,6 +66,8 @@ protected:
   void expectReady(TFMain &window) {
     TFAppConfig *config = window.FAppConfig;
     EXPECT_EQ(config->connectionReadyMark(), 1);
+    // The good test opens the viewer's link at once; the header tells the link, connected then.
+    waitViewerOpened(window);
     EXPECT_EQ(config->L_bs2_api_header->text(), u"BIOSTAR2 API COMMUNICATION"_s);
     EXPECT_EQ(config->L_bs2_api_header->palette().color(QPalette::WindowText).rgba(), 0xFF008000u);
     EXPECT_TRUE(window.FAppBottomPanel->isVisible());
