@@ -46,6 +46,9 @@ bool TFAppConfig::storedConnectionUsable() const {
 }
 
 bool TFAppConfig::mayLeave() const {
+  // A frame started without its connection section (a host program's) has nothing to test.
+  if (!m_activarControlAcces)
+    return true;
   return mayLeaveConfiguration(storedConnectionUsable(), differsFromStored(fieldValues()));
 }
 
