@@ -175,9 +175,10 @@ void TFMain::showFrame(const ViewerFrame &frame) {
     Img_Photo->clear();
   // A person without a photo (or whose photo did not decode) is a silhouette, not an empty area.
   Img_Photo->setSilhouette(display.isPerson && frame.photo.isNull());
-  // Every person's punch restarts the period: the reset comes after the latest one.
+  // Every person's punch restarts the period: the reset comes after the latest one, as long as the
+  // settings say at that punch.
   if (display.startsReset)
-    ImageView->start(m_seams.displayResetPeriod);
+    ImageView->start(settings().displaySeconds() * m_seams.displaySecond);
   Q_EMIT frameShown();
 }
 
