@@ -100,6 +100,7 @@ private:
              std::chrono::steady_clock::time_point deadline);
   void fetched(const Fetched &result);
   void release();
+  ViewerFrame frameFor(const Sequence::Released &done, const QString &time) const;
 
   SessionLanes &m_lanes;
   std::shared_ptr<const ProgramSettings> m_settings;
@@ -116,6 +117,7 @@ private:
   // for the next one.
   std::map<Sequence::Ticket, Fetch> m_fetches;
   std::set<Sequence::Ticket> m_awaitingSession;
+  std::set<Sequence::Ticket> m_alarms; // the punches that are alarm events
   QTimer m_expiry{this};
   std::chrono::milliseconds m_lateAfter = viewercore::kLateAfter;
   viewercore::ServerClock m_clock;
