@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class AlarmFrame;
+class FullScreenMode;
 class ProgramSettings;
 class QFrame;
 class QLabel;
@@ -14,12 +16,14 @@ class QScrollArea;
 class QTabWidget;
 class QTimer;
 class QVBoxLayout;
+class RecentStrip;
 class TClickableImage;
 class TFAppBottomPanel;
 class TFAppConfig;
 class LinkController;
 class TPhotoView;
 struct DeviceListing;
+struct RecentPunch;
 struct ViewerFrame;
 
 // The program's one window, always on top: the configuration page, the device selection page and
@@ -41,6 +45,8 @@ public:
   void imgHideClick();
   // A later start of the program asked for this window (app/main/MainBringToFront.cpp).
   void bringToFront();
+  // The first show: full screen when asked on the command line or stored ("viewer-fullscreen").
+  void showFirst(bool fullScreen);
 
   // The program's settings (opened by the configuration frame at the start, which ends the program
   // when it cannot open them).
@@ -58,6 +64,11 @@ public:
   // Channel messages whose handling has ended, since the start.
   int messagesHandled() const { return m_messagesHandled; }
   void ImageViewTimer();
+  // The recent strip, the alarm's red frame and the full-screen layout (app/viewer).
+  RecentStrip *recentStrip() const { return m_recentStrip; }
+  AlarmFrame *alarmFrame() const { return m_alarmFrame; }
+  FullScreenMode *fullScreenMode() const { return m_fullScreen; }
+  void setViewerFullScreen(bool on);
   static void Base64ToImage(const QString &data, TPhotoView *image);
 
   // Device selection list: the list is asked of the server worker; a rebuild while one is on its
@@ -98,6 +109,10 @@ protected:
 private:
   void buildDevicePage();
   void buildViewerPage();
+  // The strip, the alarm frame and the full-screen mode, once the bottom bar exists.
+  void buildDeskParts();
+  void showAgain(const RecentPunch &punch);
+  void showAlarm(const ViewerFrame &frame);
   void FormCreate();
   void startFinished(bool ready);
   void FormClose();
@@ -129,4 +144,7 @@ private:
   LinkController *m_linkController = nullptr;
   bool m_openingAutomatic = false;
   bool m_linkLineShown = false; // the name line says the link's state
+  RecentStrip *m_recentStrip = nullptr;
+  AlarmFrame *m_alarmFrame = nullptr;
+  FullScreenMode *m_fullScreen = nullptr;
 };

@@ -42,6 +42,6 @@ int main(int argc, char *argv[]) {
 
   TFMain window(seams);
   QObject::connect(&instance, &startup::SingleInstance::raiseRequested, &window, &TFMain::bringToFront);
-  window.show();
+  window.showFirst(command.fullScreen);
   return QApplication::exec();
 }

@@ -1,0 +1,110 @@
+#include "app/viewer/FullScreenMode.h"
+
+#include "app/viewer/AlarmFrame.h"
+#include "app/viewercore/ViewerLayout.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QShortcut>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kEdgeHeight = 3;
+
+void setPoints(QWidget *widget, int points) {
+  QFont font = widget->font();
+  if (font.pointSize() == points)
+    return;
+  font.setPointSize(points);
+  widget->setFont(font);
+}
+
+} // namespace
+
+FullScreenMode::FullScreenMode(const Parts &parts)
+    : QObject(parts.window), m_parts(parts), m_edge(new QWidget(parts.window)) {
+  m_baseFontPoints = parts.window->font().pointSize() > 0 ? parts.window->font().pointSize() : 9;
+  m_edge->setObjectName(u"BottomEdge"_s);
+  m_edge->hide();
+  m_edge->installEventFilter(this);
+  parts.window->installEventFilter(this);
+  parts.bar->installEventFilter(this);
+  auto *fullScreenKey = new QShortcut(QKeySequence(Qt::Key_F11), parts.window);
+  connect(fullScreenKey, &QShortcut::activated, this, &FullScreenMode::toggle);
+  auto *barKey = new QShortcut(QKeySequence(Qt::Key_F10), parts.window);
+  connect(barKey, &QShortcut::activated, this, &FullScreenMode::toggleBar);
+  applyLayout();
+}
+
+void FullScreenMode::setActive(bool on) {
+  QWidget *window = m_parts.window;
+  if (on == m_active)
+    return;
+  m_active = on;
+  if (on) {
+    m_normal = window->geometry();
+    m_normalState = window->windowState() & ~Qt::WindowFullScreen;
+    m_barWasShown = !m_parts.bar->isHidden();
+    showBar(false, false);
+    window->showFullScreen();
+    // A desktop without a window manager that takes the full-screen state still gets the screen.
+    if (const QScreen *screen = window->screen())
+      window->setGeometry(screen->geometry());
+  } else {
+    m_edge->hide();
+    m_parts.bar->setVisible(m_barWasShown);
+    window->setWindowState(m_normalState);
+    window->setGeometry(m_normal);
+    if (!window->isVisible())
+      window->show();
+  }
+  applyLayout();
+}
+
+void FullScreenMode::toggleBar() {
+  if (m_active)
+    showBar(m_parts.bar->isHidden(), false);
+}
+
+void FullScreenMode::showBar(bool shown, bool byMouse) {
+  m_barByMouse = shown && byMouse;
+  m_parts.bar->setVisible(shown);
+  m_edge->setVisible(m_active && !shown);
+  if (m_edge->isVisible()) {
+    m_edge->setGeometry(0, m_parts.window->height() - kEdgeHeight, m_parts.window->width(), kEdgeHeight);
+    m_edge->raise();
+  }
+}
+
+void FullScreenMode::applyLayout() {
+  const ViewerLayout layout =
+      viewerLayout(m_active ? m_parts.window->size() : QSize(), m_baseFontPoints, true);
+  m_parts.name->setFixedHeight(layout.nameHeight);
+  setPoints(m_parts.name, layout.nameFontPoints);
+  for (QLabel *line : m_parts.lines) {
+    line->setFixedHeight(layout.lineHeight);
+    setPoints(line, layout.lineFontPoints);
+  }
+  m_parts.strip->setFixedHeight(layout.stripHeight);
+  setPoints(m_parts.strip, layout.lineFontPoints);
+  m_parts.alarm->setScale(layout.scale);
+}
+
+bool FullScreenMode::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == m_parts.window && event->type() == QEvent::Resize) {
+    applyLayout();
+    if (m_edge->isVisible())
+      showBar(false, false); // along the new bottom edge
+  } else if (watched == m_edge && event->type() == QEvent::Enter) {
+    showBar(true, true);
+  } else if (watched == m_parts.bar && event->type() == QEvent::Leave && m_active && m_barByMouse &&
+             !QApplication::activePopupWidget()) {
+    showBar(false, false);
+  }
+  return false;
+}
