@@ -4,13 +4,17 @@
 // simulator, (b) that round trip plus a bare QImage decode of the same photo bytes. Median and 99th
 // percentile of each, after one round per user that is not counted; goal: punch to screen at most
 // 1.15x of (b) at both. Run in the default window and in a lower one whose photo view is at most
-// half the portrait, where the JPEG decoder reduces.
+// half the portrait, where the JPEG decoder reduces, both with the recent strip off
+// ("viewer-recent-count" 0); and in the default window with the strip on (its default, 5 entries),
+// where the strip's paint with the new thumbnail counts too: goal at most 1.10x of the strip off.
 #include "BenchSupport.h"
 
 #include "app/main/Main.h"
 #include "app/viewer/PhotoView.h"
+#include "app/viewer/RecentStrip.h"
 #include "bs2api/BS2_API_Socket_D12.h"
 #include "bs2records/BS2_API_CustomTypes.h"
+#include "settings/ProgramSettings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,6 +27,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -31,7 +36,8 @@ namespace {
 constexpr int kPunches = 200;
 constexpr int kUsers = 20;
 constexpr double kGoal = 1.15;
-constexpr int kDefaultWindow = 0, kHalfSizeView = 1;
+constexpr int kDefaultWindow = 0, kHalfSizeView = 1, kStripOn = 2;
+constexpr double kStripGoal = 1.10;
 
 QByteArray fixture() {
   QByteArray users;
@@ -59,6 +65,9 @@ Figures figures(const std::vector<double> &samples) {
   return {percentile(samples, 0.5), percentile(samples, 0.99)};
 }
 
+// The default window's figures with the strip off, which the run with it on is read against.
+std::optional<Figures> g_stripOff;
+
 void BM_PunchToScreenVsGetUser(benchmark::State &state) {
   BenchServer server(fixture());
   server.selectDevice(u"1"_s);
@@ -68,6 +77,10 @@ void BM_PunchToScreenVsGetUser(benchmark::State &state) {
     state.SkipWithError("the viewer did not open its channel");
     return;
   }
+  const bool stripOn = state.range(0) == kStripOn;
+  window.settings().setInteger(u"viewer-recent-count"_s, stripOn ? 5 : 0);
+  if (stripOn)
+    state.SetLabel("recent strip on (5)");
   if (state.range(0) == kHalfSizeView) {
     // A smaller photo view, at most half the portrait, where the decoder can reduce by half.
     window.Img_Photo->setMaximumSize(240, 320);
@@ -107,6 +120,8 @@ void BM_PunchToScreenVsGetUser(benchmark::State &state) {
     const double setMicros = microsSince(sent);
     // On the screen means painted: a photo still to be scaled costs its time here.
     window.Img_Photo->repaint();
+    if (stripOn)
+      window.recentStrip()->repaint(); // the new entry and its thumbnail
     const double punchMicros = microsSince(sent);
     QObject::disconnect(connection);
     if (outcome != 0 || window.Img_Photo->bitmap().isNull()) {
@@ -178,11 +193,21 @@ void BM_PunchToScreenVsGetUser(benchmark::State &state) {
       decodedSize.height(), set.median, set.p99, p.median, p.p99, a.median, a.p99, p.median / a.median,
       p.p99 / a.p99, b.median, b.p99, p.median / b.median, p.p99 / b.p99, kGoal,
       p.median <= kGoal * b.median && p.p99 <= kGoal * b.p99 ? "met" : "MISSED");
+  if (state.range(0) == kDefaultWindow)
+    g_stripOff = p;
+  if (stripOn && g_stripOff) {
+    const double median = p.median / g_stripOff->median, p99 = p.p99 / g_stripOff->p99;
+    state.counters["strip_ratio_median"] = median;
+    state.counters["strip_ratio_p99"] = p99;
+    std::printf("strip on / off     median %.2fx  p99 %.2fx   (goal <= %.2fx: %s)\n", median, p99, kStripGoal,
+                median <= kStripGoal && p99 <= kStripGoal ? "met" : "MISSED");
+  }
   window.close();
 }
 BENCHMARK(BM_PunchToScreenVsGetUser)
     ->Arg(kDefaultWindow)
     ->Arg(kHalfSizeView)
+    ->Arg(kStripOn)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
