@@ -125,6 +125,46 @@ bool ProgramSettings::autoReconnect() const {
   return boolean(SettingsNames::ViewerAutoReconnect).value_or(true);
 }
 
+QString ProgramSettings::acceptedAlarms() const { return string(SettingsNames::EventTypeAlarms); }
+
+AcceptedCodes ProgramSettings::alarmCodes() const { return AcceptedCodes(acceptedAlarms()); }
+
+int ProgramSettings::bounded(const QString &name, const SettingsNames::Range &range) const {
+  const QMutexLocker lock(&m_lock);
+  refresh();
+  const auto it = m_values.constFind(name);
+  if (it == m_values.cend())
+    return range.fallback;
+  QString stored;
+  if (it->kind != TSettingsEntry::Kind::Integer)
+    stored =
+        it->kind == TSettingsEntry::Kind::String ? u"the string \""_s + it->text + u'"' : u"not a number"_s;
+  else if (it->number < range.lowest || it->number > range.highest)
+    stored = QString::number(it->number);
+  else
+    return it->number;
+  // Said once for each bad value, not at every punch.
+  if (m_warnedBounds.value(name) != stored) {
+    m_warnedBounds.insert(name, stored);
+    qWarning().noquote() << name + u" is "_s + stored + u", not a whole number from "_s +
+                                QString::number(range.lowest) + u" to "_s + QString::number(range.highest) +
+                                u"; "_s + QString::number(range.fallback) + u" is used"_s;
+  }
+  return range.fallback;
+}
+
+int ProgramSettings::displaySeconds() const {
+  return bounded(SettingsNames::ViewerDisplaySeconds, SettingsNames::DisplaySecondsRange);
+}
+
+int ProgramSettings::recentCount() const {
+  return bounded(SettingsNames::ViewerRecentCount, SettingsNames::RecentCountRange);
+}
+
+bool ProgramSettings::fullscreen() const { return boolean(SettingsNames::ViewerFullscreen).value_or(false); }
+
+bool ProgramSettings::alarmSound() const { return boolean(SettingsNames::ViewerAlarmSound).value_or(false); }
+
 void ProgramSettings::written(const QString &name, const TSettingsOutcome &outcome,
                               std::optional<Value> value) {
   if (outcome.status != TSettingsStatus::Ok)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "settings/AcceptedCodes.h"
 #include "settings/SettingsBackend.h"
+#include "settings/SettingsNames.h"
 
 #include <QHash>
 #include <QMutex>
@@ -41,6 +43,13 @@ public:
   std::optional<bool> deviceSelected(QStringView deviceId) const;
   QStringList selectedDevices() const; // every id stored as selected, in the store's order
   bool autoReconnect() const;          // "viewer-auto-reconnect": on unless stored as 0
+  QString acceptedAlarms() const;      // "event_type_alarms", as provisioned
+  AcceptedCodes alarmCodes() const;    // the same, parsed: empty (accepts nothing) when absent
+  // A number stored outside its bounds, or not as an integer, reads as the default and is logged.
+  int displaySeconds() const; // "viewer-display-seconds": 1-3600, default 10
+  int recentCount() const;    // "viewer-recent-count": 0-20 (0 hides the strip), default 5
+  bool fullscreen() const;    // "viewer-fullscreen": off unless stored as not 0
+  bool alarmSound() const;    // "viewer-alarm-sound": off unless stored as not 0
 
   // --- Writes: raise "Failed to set data for '<name>' (why)" ---
   void setString(const QString &name, const QString &value);
@@ -57,6 +66,7 @@ private:
     QString text;
     int number = 0;
   };
+  int bounded(const QString &name, const SettingsNames::Range &range) const;
   void refresh() const; // under m_lock
   void reload() const;  // under m_lock
   void written(const QString &name, const TSettingsOutcome &outcome, std::optional<Value> value);
@@ -67,4 +77,5 @@ private:
   mutable QHash<QString, Value> m_values;
   mutable QStringList m_order;
   mutable QString m_failure;
+  mutable QHash<QString, QString> m_warnedBounds; // a bad value logged once: name -> what was stored
 };
