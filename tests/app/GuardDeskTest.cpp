@@ -8,9 +8,11 @@
 #include "app/viewer/PhotoView.h"
 #include "app/viewer/RecentStrip.h"
 #include "bs2-sim/Simulator.h"
+#include "settings/ProgramSettings.h"
 
 #include <QEnterEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -134,7 +136,8 @@ TEST_F(GuardDeskTest, AnAlarmIsHeldInItsRedFrameUntilAcknowledgedOrReplaced) {
 
   // A newer alarm that names a person replaces it, with the person fetched as for a punch.
   m_sim->clearRequests();
-  pushAndWait(*window, m_sim->punchEventFor(u"7"_s, fixture::kDeviceB, kAccessDenied));
+  pushAndWait(*window, bs2sim::punchEvent(u"7"_s, fixture::kDeviceB, kAccessDenied, u"Anna Puig"_s,
+                                          u"Warehouse Door"_s));
   ASSERT_TRUE(frame->hold().held());
   EXPECT_EQ(frame->hold().held()->typeName, u"Access denied"_s);
   EXPECT_EQ(frame->hold().held()->person, u"Anna Puig (Id. 7)"_s);
@@ -171,73 +174,86 @@ TEST_F(GuardDeskTest, WithoutAlarmCodesAnAlarmEventChangesNothing) {
   EXPECT_EQ(userFetches(u"8"_s), 0);
 }
 
+// On the offscreen platform's own screen, and on the monitors CTest gives it
+// (GuardDeskFullScreen.1920x1080 and .1280x1024, which name the size in VISTREL_TEST_SCREEN).
 TEST_F(GuardDeskTest, FullScreenScalesTheViewerToTheScreenAndLeavesToTheWindowsGeometry) {
   auto window = viewerWindow();
+  const QRect screen = window->screen()->geometry();
+  if (const QByteArray wanted = qgetenv("VISTREL_TEST_SCREEN"); !wanted.isEmpty()) {
+    ASSERT_EQ(QString::number(screen.width()) + u'x' + QString::number(screen.height()),
+              QString::fromLatin1(wanted));
+  }
   pushAndWait(*window, m_sim->punchEventFor(u"7"_s, fixture::kDeviceA));
   QCoreApplication::processEvents();
   const QRect normal = window->geometry();
-  const QSize normalPhoto = window->Img_Photo->size();
+  const int normalPhoto = window->Img_Photo->height();
   const int normalNamePoints = window->L_viewer_name->font().pointSize();
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
 
-  for (const QSize screen : {QSize(1920, 1080), QSize(1280, 1024)}) {
-    SCOPED_TRACE(screen.width());
-    window->setViewerFullScreen(true);
-    window->setGeometry(QRect(QPoint(0, 0), screen)); // the offscreen screen stands for the monitor
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(window->fullScreenMode()->active());
-    EXPECT_TRUE(window->FAppBottomPanel->isHidden());
-    EXPECT_GT(window->L_viewer_name->font().pointSize(), normalNamePoints) << "the texts grow with it";
-    EXPECT_GT(window->Img_Photo->height(), 2 * normalPhoto.height() - 100) << "the photo takes the screen";
+  window->setViewerFullScreen(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->geometry() == screen; }, 5000)) << "the whole screen";
+  ASSERT_TRUE(window->fullScreenMode()->active());
+  // The page is laid out again for the new sizes.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(window->FAppBottomPanel->isHidden());
+  EXPECT_GT(window->L_viewer_name->font().pointSize(), normalNamePoints) << "the texts grow with it";
 
-    const QRect inside = window->rect();
-    for (QLabel *label :
-         {window->L_viewer_name, window->L_viewer_group_and_event_time, window->L_viewer_device_name}) {
-      SCOPED_TRACE(label->objectName().toStdString());
-      const QRect at(label->mapTo(window.get(), QPoint(0, 0)), label->size());
-      EXPECT_TRUE(inside.contains(at));
-      const QFontMetrics metrics(label->font());
-      EXPECT_LE(metrics.height(), label->height()) << "the text's height fits its line";
-      EXPECT_LE(metrics.horizontalAdvance(label->text()), at.width());
-    }
-    const QRect stripAt(window->recentStrip()->mapTo(window.get(), QPoint(0, 0)),
-                        window->recentStrip()->size());
-    EXPECT_TRUE(inside.contains(stripAt));
-    EXPECT_GE(stripAt.bottom(), inside.bottom() - 10) << "the strip runs along the bottom";
-    const QFontMetrics stripText(window->recentStrip()->font());
-    EXPECT_LT(2 * stripText.height(), strip(*window).cellRect(0).height() / 2) << "room for the thumbnail";
-
-    // The bottom bar: F10, or the mouse at the bottom edge; it goes again when the mouse leaves it.
-    QTest::keyClick(window.get(), Qt::Key_F10);
-    EXPECT_FALSE(window->FAppBottomPanel->isHidden());
-    QTest::keyClick(window.get(), Qt::Key_F10);
-    EXPECT_TRUE(window->FAppBottomPanel->isHidden());
-    QWidget *edge = window->fullScreenMode()->edge();
-    ASSERT_TRUE(edge->isVisible());
-    EXPECT_EQ(edge->geometry().bottom(), inside.bottom());
-    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
-    QCoreApplication::sendEvent(edge, &enter);
-    EXPECT_FALSE(window->FAppBottomPanel->isHidden());
-    QEvent leave(QEvent::Leave);
-    QCoreApplication::sendEvent(window->FAppBottomPanel, &leave);
-    EXPECT_TRUE(window->FAppBottomPanel->isHidden());
-
-    QTest::keyClick(window.get(), Qt::Key_F11);
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(window->fullScreenMode()->active());
-    EXPECT_EQ(window->geometry(), normal) << "back where the window was";
-    EXPECT_FALSE(window->FAppBottomPanel->isHidden());
-    EXPECT_EQ(window->L_viewer_name->font().pointSize(), normalNamePoints);
+  // Texts inside the screen, each line as high as its text, the strip along the bottom.
+  const QRect inside = window->rect();
+  int taken = 0;
+  for (QLabel *label :
+       {window->L_viewer_name, window->L_viewer_group_and_event_time, window->L_viewer_device_name}) {
+    SCOPED_TRACE(label->objectName().toStdString());
+    const QRect at(label->mapTo(window.get(), QPoint(0, 0)), label->size());
+    EXPECT_TRUE(inside.contains(at));
+    const QFontMetrics metrics(label->font());
+    EXPECT_LE(metrics.height(), label->height());
+    EXPECT_LE(metrics.horizontalAdvance(label->text()), at.width());
+    taken += label->height();
   }
+  const QRect stripAt(window->recentStrip()->mapTo(window.get(), QPoint(0, 0)),
+                      window->recentStrip()->size());
+  EXPECT_TRUE(inside.contains(stripAt));
+  EXPECT_EQ(stripAt.bottom(), inside.bottom()) << "the strip runs along the bottom";
+  const RecentStrip &recent = strip(*window);
+  const QFontMetrics stripText(window->recentStrip()->font());
+  EXPECT_LE(3 * stripText.height(), recent.cellRect(0).height()) << "the name, the time and a thumbnail";
+  taken += stripAt.height();
+  // The photo takes the rest (its margins aside): as large as the screen allows.
+  EXPECT_GE(window->Img_Photo->height(), inside.height() - taken - 2 * 10);
+  EXPECT_GT(window->Img_Photo->height(), normalPhoto);
+
+  // The bottom bar: F10, or the mouse at the bottom edge; it goes again when the mouse leaves it.
+  QTest::keyClick(window.get(), Qt::Key_F10);
+  EXPECT_FALSE(window->FAppBottomPanel->isHidden());
+  QTest::keyClick(window.get(), Qt::Key_F10);
+  EXPECT_TRUE(window->FAppBottomPanel->isHidden());
+  QWidget *edge = window->fullScreenMode()->edge();
+  ASSERT_TRUE(edge->isVisible());
+  EXPECT_EQ(edge->geometry().bottom(), inside.bottom());
+  EXPECT_EQ(edge->width(), inside.width());
+  QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+  QCoreApplication::sendEvent(edge, &enter);
+  EXPECT_FALSE(window->FAppBottomPanel->isHidden());
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(window->FAppBottomPanel, &leave);
+  EXPECT_TRUE(window->FAppBottomPanel->isHidden());
+
+  QTest::keyClick(window.get(), Qt::Key_F11);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->geometry() == normal; }, 5000)) << "back where it was";
+  EXPECT_FALSE(window->fullScreenMode()->active());
+  EXPECT_FALSE(window->FAppBottomPanel->isHidden());
+  EXPECT_FALSE(edge->isVisible());
+  EXPECT_EQ(window->L_viewer_name->font().pointSize(), normalNamePoints);
 }
 
 TEST_F(GuardDeskTest, ClosingInFullScreenStoresTheWindowsGeometryNotTheScreens) {
   auto window = viewerWindow();
   const QRect normal = window->geometry();
   window->setViewerFullScreen(true);
-  window->setGeometry(0, 0, 1920, 1080);
-  QCoreApplication::processEvents();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->geometry() == window->screen()->geometry(); }, 5000));
   window->close();
   EXPECT_EQ(getInteger(u"Width"_s), normal.width());
   EXPECT_EQ(getInteger(u"Height"_s), normal.height());

@@ -5,10 +5,13 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QScreen>
 #include <QShortcut>
 #include <QWidget>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -55,15 +58,17 @@ void FullScreenMode::setActive(bool on) {
     // A desktop without a window manager that takes the full-screen state still gets the screen.
     if (const QScreen *screen = window->screen())
       window->setGeometry(screen->geometry());
+    applyLayout();
   } else {
-    m_edge->hide();
+    // The design's sizes first: the full-screen texts would hold the window larger than it was.
+    applyLayout();
     m_parts.bar->setVisible(m_barWasShown);
+    placeEdge();
     window->setWindowState(m_normalState);
     window->setGeometry(m_normal);
     if (!window->isVisible())
       window->show();
   }
-  applyLayout();
 }
 
 void FullScreenMode::toggleBar() {
@@ -74,22 +79,30 @@ void FullScreenMode::toggleBar() {
 void FullScreenMode::showBar(bool shown, bool byMouse) {
   m_barByMouse = shown && byMouse;
   m_parts.bar->setVisible(shown);
-  m_edge->setVisible(m_active && !shown);
-  if (m_edge->isVisible()) {
-    m_edge->setGeometry(0, m_parts.window->height() - kEdgeHeight, m_parts.window->width(), kEdgeHeight);
+  placeEdge();
+}
+
+void FullScreenMode::placeEdge() {
+  const bool wanted = m_active && m_parts.bar->isHidden();
+  if (wanted) {
+    const QWidget *window = m_parts.window;
+    m_edge->setGeometry(0, window->height() - kEdgeHeight, window->width(), kEdgeHeight);
     m_edge->raise();
   }
+  m_edge->setVisible(wanted);
 }
 
 void FullScreenMode::applyLayout() {
   const ViewerLayout layout =
       viewerLayout(m_active ? m_parts.window->size() : QSize(), m_baseFontPoints, true);
-  m_parts.name->setFixedHeight(layout.nameHeight);
-  setPoints(m_parts.name, layout.nameFontPoints);
-  for (QLabel *line : m_parts.lines) {
-    line->setFixedHeight(layout.lineHeight);
-    setPoints(line, layout.lineFontPoints);
-  }
+  // In full screen a line is never lower than its text (the window keeps the design's heights).
+  const auto fit = [this](QLabel *label, int height, int points) {
+    setPoints(label, points);
+    label->setFixedHeight(m_active ? std::max(height, QFontMetrics(label->font()).height()) : height);
+  };
+  fit(m_parts.name, layout.nameHeight, layout.nameFontPoints);
+  for (QLabel *line : m_parts.lines)
+    fit(line, layout.lineHeight, layout.lineFontPoints);
   m_parts.strip->setFixedHeight(layout.stripHeight);
   setPoints(m_parts.strip, layout.lineFontPoints);
   m_parts.alarm->setScale(layout.scale);
@@ -98,8 +111,7 @@ void FullScreenMode::applyLayout() {
 bool FullScreenMode::eventFilter(QObject *watched, QEvent *event) {
   if (watched == m_parts.window && event->type() == QEvent::Resize) {
     applyLayout();
-    if (m_edge->isVisible())
-      showBar(false, false); // along the new bottom edge
+    placeEdge(); // along the new bottom edge
   } else if (watched == m_edge && event->type() == QEvent::Enter) {
     showBar(true, true);
   } else if (watched == m_parts.bar && event->type() == QEvent::Leave && m_active && m_barByMouse &&

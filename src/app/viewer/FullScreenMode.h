@@ -42,6 +42,7 @@ protected:
 private:
   void applyLayout();
   void showBar(bool shown, bool byMouse);
+  void placeEdge(); // shown along the bottom while in full screen without the bar
 
   Parts m_parts;
   int m_baseFontPoints;

@@ -58,9 +58,10 @@ TEST(Alarm, OnlyAlarmCodesAtSelectedDevicesAreAlarmsAndWithoutAlarmCodesNothingC
     SCOPED_TRACE(c.what);
     const Punch punch = eventOf(c.code, c.device);
     EXPECT_EQ(eventRole(punch, punches, c.alarmCodes, selection), c.role);
-    if (c.alarmCodes.isEmpty())
+    if (c.alarmCodes.isEmpty()) {
       EXPECT_EQ(eventRole(punch, punches, c.alarmCodes, selection) == EventRole::Punch,
                 isAcceptedPunch(punch, punches, selection));
+    }
   }
 }
 

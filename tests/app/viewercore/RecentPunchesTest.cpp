@@ -51,10 +51,10 @@ TEST(RecentPunches, KeepsTheLastNNewestFirstByTheirOwnTime) {
     EXPECT_TRUE(recent.add(shown(u"P"_s + QString::number(i), i)));
   EXPECT_EQ(names(recent), (QStringList{u"P7"_s, u"P6"_s, u"P5"_s, u"P4"_s, u"P3"_s}));
 
-  // Missed punches of an outage take their place by their own time, and one older than all the
-  // strip keeps does not enter.
+  // Missed punches of an outage take their place by their own time (of two at the same moment the
+  // one that came later first), and one older than all the strip keeps does not enter.
   EXPECT_TRUE(recent.add(recentListed(listed(u"M"_s, 4, MissedPunch::Kind::Missed))));
-  EXPECT_EQ(names(recent), (QStringList{u"P7"_s, u"P6"_s, u"P5"_s, u"P4"_s, u"M"_s}));
+  EXPECT_EQ(names(recent), (QStringList{u"P7"_s, u"P6"_s, u"P5"_s, u"M"_s, u"P4"_s}));
   EXPECT_FALSE(recent.add(recentListed(listed(u"Old"_s, 0, MissedPunch::Kind::Missed))));
   EXPECT_FALSE(recent.add(shown(u"P7"_s, 9))) << "the same punch enters once";
 
