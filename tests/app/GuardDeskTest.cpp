@@ -225,6 +225,11 @@ TEST_F(GuardDeskTest, FullScreenScalesTheViewerToTheScreenAndLeavesToTheWindowsG
   EXPECT_GE(window->Img_Photo->height(), inside.height() - taken - 2 * 10);
   EXPECT_GT(window->Img_Photo->height(), normalPhoto);
 
+  // The program showing the bar (after a good login test) waits for the end of full screen.
+  window->FAppBottomPanel->show();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(window->FAppBottomPanel->isHidden());
+
   // The bottom bar: F10, or the mouse at the bottom edge; it goes again when the mouse leaves it.
   QTest::keyClick(window.get(), Qt::Key_F10);
   EXPECT_FALSE(window->FAppBottomPanel->isHidden());

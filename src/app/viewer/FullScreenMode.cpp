@@ -62,8 +62,7 @@ void FullScreenMode::setActive(bool on) {
   } else {
     // The design's sizes first: the full-screen texts would hold the window larger than it was.
     applyLayout();
-    m_parts.bar->setVisible(m_barWasShown);
-    placeEdge();
+    showBar(m_barWasShown, false);
     window->setWindowState(m_normalState);
     window->setGeometry(m_normal);
     if (!window->isVisible())
@@ -78,7 +77,9 @@ void FullScreenMode::toggleBar() {
 
 void FullScreenMode::showBar(bool shown, bool byMouse) {
   m_barByMouse = shown && byMouse;
+  m_ownChange = true;
   m_parts.bar->setVisible(shown);
+  m_ownChange = false;
   placeEdge();
 }
 
@@ -112,6 +113,19 @@ bool FullScreenMode::eventFilter(QObject *watched, QEvent *event) {
   if (watched == m_parts.window && event->type() == QEvent::Resize) {
     applyLayout();
     placeEdge(); // along the new bottom edge
+  } else if (watched == m_parts.bar && !m_ownChange && m_active &&
+             (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+    // The program shows the bar after a good login test, hides it on the configuration page: that
+    // is what leaving full screen gives back; meanwhile it stays out of the way.
+    m_barWasShown = event->type() == QEvent::ShowToParent;
+    if (m_barWasShown)
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            if (m_active)
+              showBar(false, false);
+          },
+          Qt::QueuedConnection);
   } else if (watched == m_edge && event->type() == QEvent::Enter) {
     showBar(true, true);
   } else if (watched == m_parts.bar && event->type() == QEvent::Leave && m_active && m_barByMouse &&

@@ -49,6 +49,7 @@ private:
   bool m_active = false;
   bool m_barWasShown = true;
   bool m_barByMouse = false;
+  bool m_ownChange = false; // the bar is shown or hidden here, not by the program
   Qt::WindowStates m_normalState;
   QRect m_normal;
   QWidget *m_edge; // child of the window
