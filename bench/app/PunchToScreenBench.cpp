@@ -5,8 +5,9 @@
 // percentile of each, after one round per user that is not counted; goal: punch to screen at most
 // 1.15x of (b) at both. Run in the default window and in a lower one whose photo view is at most
 // half the portrait, where the JPEG decoder reduces, both with the recent strip off
-// ("viewer-recent-count" 0); and in the default window with the strip on (its default, 5 entries),
-// where the strip's paint with the new thumbnail counts too: goal at most 1.10x of the strip off.
+// ("viewer-recent-count" 0); and in the default window with the strip on (its default, 5 entries):
+// goal at most 1.10x of the strip off, and the strip's own work (its entry and first paint with
+// the new thumbnail, after the punch is on screen) at most 10 % of a punch.
 #include "BenchSupport.h"
 
 #include "app/main/Main.h"
@@ -98,7 +99,7 @@ void BM_PunchToScreenVsGetUser(benchmark::State &state) {
     bare.getUser(response, user, QString::number(i));
   }
 
-  std::vector<double> punch, photoSet, getUser, getUserAndDecode;
+  std::vector<double> punch, photoSet, getUser, getUserAndDecode, stripPaint;
   qsizetype photoBytes = 0;
   QSize sourceSize, decodedSize;
   // One punch to the screen, then the two baselines for the same user.
@@ -120,9 +121,14 @@ void BM_PunchToScreenVsGetUser(benchmark::State &state) {
     const double setMicros = microsSince(sent);
     // On the screen means painted: a photo still to be scaled costs its time here.
     window.Img_Photo->repaint();
-    if (stripOn)
-      window.recentStrip()->repaint(); // the new entry and its thumbnail
     const double punchMicros = microsSince(sent);
+    // The strip takes the punch after it is painted: its entry and first paint, thumbnail made.
+    const std::chrono::steady_clock::time_point stripStart = std::chrono::steady_clock::now();
+    if (stripOn) {
+      QCoreApplication::sendPostedEvents(window.recentStrip());
+      window.recentStrip()->repaint();
+    }
+    const double stripMicros = microsSince(stripStart);
     QObject::disconnect(connection);
     if (outcome != 0 || window.Img_Photo->bitmap().isNull()) {
       state.SkipWithError("a punch did not reach the screen with its photo");
@@ -154,6 +160,7 @@ void BM_PunchToScreenVsGetUser(benchmark::State &state) {
     sourceSize = decoded.size();
     if (counted) {
       photoSet.push_back(setMicros);
+      stripPaint.push_back(stripMicros);
       punch.push_back(punchMicros);
       getUser.push_back(roundTripMicros);
       getUserAndDecode.push_back(roundTripMicros + decodeMicros);
@@ -195,6 +202,16 @@ void BM_PunchToScreenVsGetUser(benchmark::State &state) {
       p.median <= kGoal * b.median && p.p99 <= kGoal * b.p99 ? "met" : "MISSED");
   if (state.range(0) == kDefaultWindow)
     g_stripOff = p;
+  if (stripOn) {
+    // Read on its own, as a share of the same punches: the run against the strip off is a
+    // comparison of two runs on a machine that may be busy.
+    const Figures strip = figures(stripPaint);
+    state.counters["strip_paint_median_us"] = strip.median;
+    std::printf(
+        "strip paint       median %8.0f us  p99 %8.0f us   %.1f %% of punch to screen (goal <= 10 %%: %s)\n",
+        strip.median, strip.p99, 100 * strip.median / p.median,
+        strip.median <= 0.10 * p.median ? "met" : "MISSED");
+  }
   if (stripOn && g_stripOff) {
     const double median = p.median / g_stripOff->median, p99 = p.p99 / g_stripOff->p99;
     state.counters["strip_ratio_median"] = median;

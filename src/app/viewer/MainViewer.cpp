@@ -192,12 +192,16 @@ void TFMain::showAlarm(const ViewerFrame &frame) {
 }
 
 void TFMain::showFrame(const ViewerFrame &frame) {
-  // The strip takes its entry after the page has the punch (its thumbnail is made when it paints).
+  // The strip takes its entry once the page has painted the punch: its thumbnail never delays it.
   const auto toStrip = [&] {
-    if (frame.recent) {
-      m_recentStrip->setCount(settings().recentCount());
-      m_recentStrip->add(*frame.recent);
-    }
+    if (frame.recent)
+      QMetaObject::invokeMethod(
+          m_recentStrip,
+          [this, recent = *frame.recent] {
+            m_recentStrip->setCount(settings().recentCount());
+            m_recentStrip->add(recent);
+          },
+          Qt::QueuedConnection);
   };
   if (frame.alarm) {
     showAlarm(frame);

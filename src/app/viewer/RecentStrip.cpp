@@ -31,6 +31,7 @@ RecentStrip::RecentStrip(QWidget *parent) : QWidget(parent) {
   setObjectName(u"RecentStrip"_s);
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   setCursor(Qt::PointingHandCursor);
+  setAttribute(Qt::WA_OpaquePaintEvent); // it fills itself: nothing under it is painted
 }
 
 void RecentStrip::setCount(int count) {
@@ -61,12 +62,19 @@ QRect RecentStrip::cellRect(int index) const {
   return QRect(left, 0, right - left, height()).adjusted(2, 2, -2, -2);
 }
 
-const QImage &RecentStrip::thumbnail(const QImage &photo, QSize size) {
+const QImage &RecentStrip::thumbnail(const QImage &photo, QSize box) {
   auto it = m_thumbnails.find(photo.cacheKey());
-  if (it == m_thumbnails.end() || it->size() != size)
-    it = m_thumbnails.insert(photo.cacheKey(),
-                             photo.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-  return *it;
+  if (it == m_thumbnails.end() || it->box != box) {
+    // Bilinear filtering while drawing costs the thumbnail's pixels, not the photo's.
+    QImage image(photo.size().scaled(box, Qt::KeepAspectRatio), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter scaler(&image);
+    scaler.setRenderHint(QPainter::SmoothPixmapTransform);
+    scaler.drawImage(image.rect(), photo);
+    scaler.end();
+    it = m_thumbnails.insert(photo.cacheKey(), Thumbnail{box, std::move(image)});
+  }
+  return it->image;
 }
 
 void RecentStrip::paintEvent(QPaintEvent *) {
@@ -78,7 +86,7 @@ void RecentStrip::paintEvent(QPaintEvent *) {
   QFont bold = font();
   bold.setBold(true);
   const qreal ratio = devicePixelRatio();
-  QHash<qint64, QImage> kept;
+  QHash<qint64, Thumbnail> kept;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const RecentPunch &entry = entries[i];
     const QRect cell = cellRect(static_cast<int>(i));
@@ -90,8 +98,9 @@ void RecentStrip::paintEvent(QPaintEvent *) {
     const QRect inner = cell.adjusted(4, 4, -4, -4);
     const QRect picture(inner.left(), inner.top(), inner.width(), std::max(0, inner.height() - 2 * line));
     if (!entry.photo.isNull() && !picture.isEmpty()) {
-      const QImage &thumb = thumbnail(entry.photo, (QSizeF(picture.size()) * ratio).toSize());
-      kept.insert(entry.photo.cacheKey(), thumb);
+      const QSize box = (QSizeF(picture.size()) * ratio).toSize();
+      const QImage &thumb = thumbnail(entry.photo, box);
+      kept.insert(entry.photo.cacheKey(), Thumbnail{box, thumb});
       QRect target(QPoint(0, 0), (QSizeF(thumb.size()) / ratio).toSize());
       target.moveCenter(picture.center());
       painter.drawImage(target, thumb);

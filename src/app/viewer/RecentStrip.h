@@ -34,9 +34,13 @@ protected:
   void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-  const QImage &thumbnail(const QImage &photo, QSize size);
+  struct Thumbnail {
+    QSize box; // what it was fitted into
+    QImage image;
+  };
+  const QImage &thumbnail(const QImage &photo, QSize box);
 
   RecentPunches m_punches;
-  // Thumbnails by the photo's cache key, made at the first paint (never on the punch's way).
-  QHash<qint64, QImage> m_thumbnails;
+  // Thumbnails by the photo's cache key, made when the entry is first painted at that size.
+  QHash<qint64, Thumbnail> m_thumbnails;
 };
