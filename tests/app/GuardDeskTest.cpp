@@ -29,7 +29,11 @@ QString localText(const QDateTime &at) { return at.toLocalTime().toString(u"yyyy
 
 class GuardDeskTest : public AppFixture {
 protected:
-  const RecentStrip &strip(TFMain &window) { return *window.recentStrip(); }
+  // The strip takes a punch once the page has painted it.
+  const RecentStrip &strip(TFMain &window) {
+    QCoreApplication::sendPostedEvents(window.recentStrip());
+    return *window.recentStrip();
+  }
   int userFetches(const QString &userId) const {
     return static_cast<int>(requestLines().count(u"GET /api/users/"_s + userId));
   }
@@ -72,8 +76,8 @@ TEST_F(GuardDeskTest, TheStripKeepsTheLastPeopleAndAClickShowsAnEarlierPunchWith
 
   window->settings().setInteger(u"viewer-recent-count"_s, 0);
   pushAndWait(*window, m_sim->punchEventFor(u"7"_s, fixture::kDeviceA));
-  EXPECT_TRUE(window->recentStrip()->isHidden());
   EXPECT_TRUE(strip(*window).punches().entries().empty());
+  EXPECT_TRUE(window->recentStrip()->isHidden());
   EXPECT_EQ(window->L_viewer_name->text(), u"Anna Puig (Id. 7)"_s) << "the viewer as ever";
   EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
 }
