@@ -58,6 +58,9 @@ inline const QString EventTypeAlarms = u"event_type_alarms"_s;
 inline const QString Help = u"help"_s;
 inline const QString Version = u"version"_s;
 
+// In the system-wide store only: the names it locks, so that a user's own value does not count.
+inline const QString SystemLocked = u"locked"_s;
+
 struct Entry {
   const QString &name;
   Kind kind;
