@@ -9,15 +9,18 @@
 #include <QLabel>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr int kEdgeHeight = 3;
+constexpr std::chrono::milliseconds kFullScreenGrace{500};
 
 void setPoints(QWidget *widget, int points) {
   QFont font = widget->font();
@@ -55,9 +58,13 @@ void FullScreenMode::setActive(bool on) {
     m_barWasShown = !m_parts.bar->isHidden();
     showBar(false, false);
     window->showFullScreen();
-    // A desktop without a window manager that takes the full-screen state still gets the screen.
-    if (const QScreen *screen = window->screen())
-      window->setGeometry(screen->geometry());
+    // A desktop without a window manager that takes the full-screen state still gets the screen
+    // (asked at once, a window manager that does would take the request as leaving the state).
+    QTimer::singleShot(kFullScreenGrace, this, [this, window] {
+      const QScreen *screen = window->screen();
+      if (m_active && screen && window->geometry() != screen->geometry())
+        window->setGeometry(screen->geometry());
+    });
     applyLayout();
   } else {
     // The design's sizes first: the full-screen texts would hold the window larger than it was.
