@@ -5,8 +5,11 @@
 // libcurl GET of it plus a bare TurboJPEG decode of the same photo bytes at their own size
 // (PhysicalLimit.h). Median and 99th percentile of each over 400 punches, after one round per user
 // that is not counted; goal: punch/physical at most 1.15 at both, in the default window and at
-// 1920x1080. Each size prints one line:
-//   punch/physical 472x586 p50 1.08 p99 1.12
+// 1920x1080, both with the recent strip off ("viewer-recent-count" 0); and in the default window
+// with the strip on (its default, 5 entries): goal at most 1.10x of the strip off, and the strip's
+// own work (its entry and first paint with the new thumbnail, after the punch is on screen) at most
+// 10 % of a punch. Each run prints one line:
+//   punch/physical 623x586 p50 1.08 p99 1.12
 // Offscreen by default; on a real X server:
 //   xvfb-run -a -s "-screen 0 1920x1200x24" env QT_QPA_PLATFORM=xcb build/bench/app/PunchToScreenBench
 #include "BenchSupport.h"
@@ -14,9 +17,11 @@
 
 #include "app/main/Main.h"
 #include "app/viewer/PhotoView.h"
+#include "app/viewer/RecentStrip.h"
 #include "bs2api/BS2_API_Socket_D12.h"
 #include "settings/APIRegistry.h"
 #include "settings/AppIdentity.h"
+#include "settings/ProgramSettings.h"
 #include "settings/SettingsNames.h"
 
 #include <QCoreApplication>
@@ -31,6 +36,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -39,7 +45,8 @@ namespace {
 constexpr int kPunches = 400;
 constexpr int kUsers = 20;
 constexpr double kGoal = 1.15;
-constexpr int kDefaultWindow = 0, kFullHd = 1;
+constexpr int kDefaultWindow = 0, kFullHd = 1, kStripOn = 2;
+constexpr double kStripGoal = 1.10;
 
 QByteArray fixture() {
   QByteArray users;
@@ -65,6 +72,9 @@ Figures figures(const std::vector<double> &samples) {
   return {percentile(samples, 0.5), percentile(samples, 0.99)};
 }
 
+// The default window's figures with the strip off, which the run with it on is read against.
+std::optional<Figures> g_stripOff;
+
 void BM_PunchToScreenVsPhysicalLimit(benchmark::State &state) {
   BenchServer server(fixture());
   server.selectDevice(u"1"_s);
@@ -80,6 +90,10 @@ void BM_PunchToScreenVsPhysicalLimit(benchmark::State &state) {
     state.SkipWithError("the viewer did not open its channel");
     return;
   }
+  const bool stripOn = state.range(0) == kStripOn;
+  window.settings().setInteger(u"viewer-recent-count"_s, stripOn ? 5 : 0);
+  if (stripOn)
+    state.SetLabel("recent strip on (5)");
   TDM_BS2API login(nullptr);
   TResponse response;
   login.Login(response, server.sim().apiUrl(), server.sim().adminLogin(), server.sim().adminPassword(),
@@ -97,7 +111,7 @@ void BM_PunchToScreenVsPhysicalLimit(benchmark::State &state) {
     }
   }
 
-  std::vector<double> punch, frameSet, get, decode, limit;
+  std::vector<double> punch, frameSet, get, decode, limit, stripPaint;
   QSize drawnSize, decodedSize;
   const auto round = [&](int i, bool counted) {
     const QString userId = QString::number(i % kUsers + 1);
@@ -124,6 +138,13 @@ void BM_PunchToScreenVsPhysicalLimit(benchmark::State &state) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     QGuiApplication::sync();
     const double punchMicros = microsSince(sent);
+    // The strip takes the punch after it is painted: its entry and first paint, thumbnail made.
+    const std::chrono::steady_clock::time_point stripStart = std::chrono::steady_clock::now();
+    if (stripOn) {
+      QCoreApplication::sendPostedEvents(window.recentStrip());
+      window.recentStrip()->repaint();
+    }
+    const double stripMicros = microsSince(stripStart);
     QObject::disconnect(connection);
     if (outcome != 0 || window.Img_Photo->bitmap().isNull()) {
       state.SkipWithError("a punch did not reach the screen with its photo");
@@ -143,6 +164,7 @@ void BM_PunchToScreenVsPhysicalLimit(benchmark::State &state) {
       return false;
     }
     if (counted) {
+      stripPaint.push_back(stripMicros);
       frameSet.push_back(setMicros);
       punch.push_back(punchMicros);
       get.push_back(getMicros);
@@ -184,12 +206,32 @@ void BM_PunchToScreenVsPhysicalLimit(benchmark::State &state) {
               physical.decodedSize().height(), l.median, l.p99, kGoal,
               ratioMedian <= kGoal && ratioP99 <= kGoal ? "met" : "MISSED");
   std::printf("punch/physical %dx%d p50 %.2f p99 %.2f\n", size.width(), size.height(), ratioMedian, ratioP99);
+  if (state.range(0) == kDefaultWindow)
+    g_stripOff = p;
+  if (stripOn) {
+    // Read on its own, as a share of the same punches: the run against the strip off is a
+    // comparison of two runs on a machine that may be busy.
+    const Figures strip = figures(stripPaint);
+    state.counters["strip_paint_median_us"] = strip.median;
+    std::printf("strip paint         median %7.0f us  p99 %7.0f us   %.1f %% of punch to screen (goal <= 10 "
+                "%%: %s)\n",
+                strip.median, strip.p99, 100 * strip.median / p.median,
+                strip.median <= 0.10 * p.median ? "met" : "MISSED");
+  }
+  if (stripOn && g_stripOff) {
+    const double median = p.median / g_stripOff->median, p99 = p.p99 / g_stripOff->p99;
+    state.counters["strip_ratio_median"] = median;
+    state.counters["strip_ratio_p99"] = p99;
+    std::printf("strip on / off      median %.2fx  p99 %.2fx   (goal <= %.2fx: %s)\n", median, p99,
+                kStripGoal, median <= kStripGoal && p99 <= kStripGoal ? "met" : "MISSED");
+  }
   std::fflush(stdout);
   window.close();
 }
 BENCHMARK(BM_PunchToScreenVsPhysicalLimit)
     ->Arg(kDefaultWindow)
     ->Arg(kFullHd)
+    ->Arg(kStripOn)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

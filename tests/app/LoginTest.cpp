@@ -3,6 +3,7 @@
 
 #include "app/bottombar/AppBottomPanel.h"
 #include "app/config/AppConfig.h"
+#include "app/serverlink/ServerLink.h"
 #include "settings/APIRegistry.h"
 #include "settings/Crypt.h"
 
@@ -12,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -68,6 +70,8 @@ protected:
   void expectReady(TFMain &window) {
     TFAppConfig *config = window.FAppConfig;
     EXPECT_EQ(config->connectionReadyMark(), 1);
+    // The good test opens the viewer's link at once; the header tells the link, connected then.
+    waitViewerOpened(window);
     EXPECT_EQ(config->L_bs2_api_header->text(), u"BIOSTAR2 API COMMUNICATION"_s);
     EXPECT_EQ(config->L_bs2_api_header->palette().color(QPalette::WindowText).rgba(), 0xFF008000u);
     EXPECT_TRUE(window.FAppBottomPanel->isVisible());
@@ -112,7 +116,7 @@ TEST_F(LoginTest, HttpsWithoutTheExtraCertificateIsRefused) {
   EXPECT_FALSE(hasValue(u"bs2-api-url"_s));
 }
 
-TEST_F(LoginTest, RefusedTestTurnsRedHidesTheBarAndStoresNothing) {
+TEST_F(LoginTest, RefusedTestSaysSoClosesTheWayBackAndStoresNothing) {
   startServer();
   provisionGoodConnection();
   auto window = startWindow();
@@ -125,9 +129,13 @@ TEST_F(LoginTest, RefusedTestTurnsRedHidesTheBarAndStoresNothing) {
   waitLoginTest(*window);
 
   EXPECT_EQ(config->connectionReadyMark(), 0);
-  EXPECT_EQ(config->L_bs2_api_header->text(), u"BIOSTAR2 API COMMUNICATION - UNAVAILABLE"_s);
-  EXPECT_FALSE(window->FAppBottomPanel->isVisible());
-  EXPECT_FALSE(window->FAppBottomPanel->Btn_AccesAplicacio->isEnabled());
+  // The header is the viewer's link, still connected with the stored connection; the reason line
+  // says that this test failed.
+  EXPECT_EQ(config->L_bs2_api_header->text(), u"BIOSTAR2 API COMMUNICATION"_s);
+  EXPECT_EQ(config->L_bs2_api_reason->text(),
+            u"The test failed: Wrong login id or password (the viewer stays on the stored connection)"_s);
+  EXPECT_TRUE(window->FAppBottomPanel->isVisible());                      // with the link's dot
+  EXPECT_FALSE(window->FAppBottomPanel->Btn_AccesAplicacio->isEnabled()); // untested fields
   EXPECT_EQ(getString(u"bs2-userid"_s), fixture::kAdmin);
   EXPECT_EQ(getString(u"bs2-password"_s), storedPassword);
   EXPECT_EQ(config->E_bs2_userid->text(), u"someone-else"_s); // what the user typed stays
@@ -139,9 +147,13 @@ TEST_F(LoginTest, EnterInThePasswordFieldRunsTheTest) {
   auto window = windowWithTypedConnection();
   window->FAppConfig->RB_http->setChecked(true);
   m_sim->clearRequests();
+  QSignalSpy tests(window->FAppConfig->server(), &ServerLink::loginTested);
   QTest::keyClick(window->FAppConfig->E_bs2_password, Qt::Key_Return);
   waitLoginTest(*window);
-  EXPECT_EQ(requestLines(), QStringList{u"POST /api/login"_s});
+  EXPECT_EQ(tests.count(), 1);
+  // The test's login first; the viewer's link may open on it at once.
+  ASSERT_FALSE(requestLines().isEmpty());
+  EXPECT_EQ(requestLines().first(), u"POST /api/login"_s);
   expectReady(*window);
 }
 

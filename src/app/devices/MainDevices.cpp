@@ -6,6 +6,8 @@
 #include "app/config/AppConfig.h"
 #include "app/devices/DeviceRows.h"
 #include "app/serverlink/ServerLink.h"
+#include "app/viewer/LinkController.h"
+#include "app/viewercore/WindowLinkTexts.h"
 #include "settings/APIRegistry.h"
 #include "settings/ProgramSettings.h"
 #include "settings/SettingsNames.h"
@@ -53,6 +55,9 @@ void TFMain::btnRefreshClick() {
 
 void TFMain::devicesListed(const DeviceListing &listing) {
   // Still loading while the rows are brought to the list, a slice at a time.
+  m_devicesEmpty = listing.devices.empty();
+  m_devicesRefused = listing.refused;
+  m_devicesFailed = listing.error;
   if (listing.error)
     m_seams.showMessage(this, u"ERROR getDeviceList:"_s + *listing.error);
   if (!m_deviceRows) {
@@ -77,7 +82,7 @@ void TFMain::devicesListed(const DeviceListing &listing) {
         this);
     connect(m_deviceRows, &DeviceRows::finished, this, [this] {
       m_devicesLoading = false;
-      L_Devices->setText(u"Devices"_s);
+      refreshDevicesHeading();
       TI_aplicacio->unsetCursor();
       FAppBottomPanel->btnRefresh_A->setEnabled(true);
       Q_EMIT devicesShown();
@@ -86,6 +91,16 @@ void TFMain::devicesListed(const DeviceListing &listing) {
   // The choices read once for the whole list; a device never stored is unchecked.
   const QStringList selected = settings().selectedDevices();
   m_deviceRows->show(listing.devices, QSet<QString>(selected.begin(), selected.end()), listing.withoutId);
+}
+
+void TFMain::refreshDevicesHeading() {
+  if (m_devicesLoading)
+    return; // "Devices (loading...)" until the list comes
+  std::optional<viewercore::LinkStatus> link;
+  if (m_linkController)
+    link = m_linkController->driver().status();
+  const QString heading = devicesHeading(m_devicesEmpty, m_devicesRefused, m_devicesFailed, link);
+  L_Devices->setText(heading); // cut to the page's width, whole in its tooltip
 }
 
 QFrame *TFMain::CrearFilaDispositiu(const QString &id, const QString &name, bool enabled, bool selected,

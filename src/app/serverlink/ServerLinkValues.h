@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/viewercore/Alarm.h"
 #include "app/viewercore/LoginFailure.h"
 #include "app/viewercore/MissedPunches.h"
+#include "app/viewercore/RecentPunches.h"
 #include "app/viewercore/ViewerDisplay.h"
 
 #include <QImage>
@@ -44,12 +46,15 @@ struct DeviceListing {
   std::vector<DeviceEntry> devices;
   int withoutId = 0; // rows that could not be read far enough to name their device
   std::optional<QString> error;
+  std::optional<QString> refused; // the server refused the list (no session, say): its message
 };
 
 // What the viewer page shows for one message (or the reset), with the photo already decoded.
 struct ViewerFrame {
-  ViewerDisplay display;
-  QImage photo; // null: the image is cleared (no photo, or one that did not decode)
+  ViewerDisplay display;             // unused for an alarm, which leaves the page as it is
+  QImage photo;                      // null: the image is cleared (no photo, or one that did not decode)
+  std::optional<Alarm> alarm;        // an alarm event, for the red frame
+  std::optional<RecentPunch> recent; // the entry for the recent strip; none for the reset
 };
 
 // The update service's answer: answered is false when it had nothing to say.

@@ -1,27 +1,34 @@
 // TFMain, viewer section: the event channel's (re)opening and rendering what the server worker
-// sends for each punch, and the reset.
+// sends for each punch, the reset, the recent strip, alarms and the full-screen layout.
 #include "app/main/Main.h"
 
 #include "app/bottombar/AppBottomPanel.h"
 #include "app/bottombar/LinkStateIndicator.h"
 #include "app/config/AppConfig.h"
 #include "app/serverlink/ServerLink.h"
+#include "app/viewer/AlarmFrame.h"
+#include "app/viewer/FullScreenMode.h"
 #include "app/viewer/LinkController.h"
 #include "app/viewer/PhotoView.h"
+#include "app/viewer/RecentStrip.h"
 #include "app/viewercore/AutoReconnect.h"
 #include "app/viewercore/Base64.h"
+#include "app/viewercore/PageAccess.h"
 #include "app/viewercore/PhotoDecode.h"
 #include "app/viewercore/PunchesHint.h"
 #include "app/viewercore/ViewerDisplay.h"
 #include "settings/ProgramSettings.h"
 #include "settings/SettingsNames.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -31,7 +38,7 @@ void TFMain::bindServer() {
     return;
   Img_Photo->installEventFilter(this);
   connect(link, &ServerLink::messageArrived, Memo1, &QWidget::hide);
-  connect(link, &ServerLink::punchAccepted, this, &TFMain::showForEvent);
+  connect(link, &ServerLink::punchAccepted, this, &TFMain::punchArrived);
   connect(link, &ServerLink::frameReady, this, &TFMain::showFrame);
   connect(link, &ServerLink::messageHandled, this, [this] { ++m_messagesHandled; });
   connect(link, &ServerLink::acceptedCodesRead, this, &TFMain::showPunchesHint);
@@ -39,7 +46,20 @@ void TFMain::bindServer() {
   connect(link, &ServerLink::channelFailed, this,
           [this](const QString &error) { viewerOpened(false, error); });
   connect(link, &ServerLink::devicesListed, this, &TFMain::devicesListed);
-  connect(link, &ServerLink::punchesListed, FAppBottomPanel->imgLinkState, &LinkStateIndicator::addPunches);
+  connect(link, &ServerLink::punchesListed, FAppBottomPanel->imgLinkState,
+          &LinkStateIndicator::addOutagePunches);
+  connect(link, &ServerLink::latePunchesListed, FAppBottomPanel->imgLinkState,
+          &LinkStateIndicator::addLatePunches);
+  // Missed and late punches take their place in the strip too.
+  const auto toStrip = [this](const std::vector<MissedPunch> &punches) {
+    m_recentStrip->setCount(settings().recentCount());
+    m_recentStrip->addListed(punches);
+  };
+  connect(link, &ServerLink::punchesListed, m_recentStrip,
+          [toStrip](const QDateTime &, const QDateTime &, const std::vector<MissedPunch> &punches) {
+            toStrip(punches);
+          });
+  connect(link, &ServerLink::latePunchesListed, m_recentStrip, toStrip);
   bindLinkRecovery();
 }
 
@@ -58,7 +78,15 @@ void TFMain::showLinkState() {
   using viewercore::LinkState;
   const viewercore::LinkDriver &driver = m_linkController->driver();
   const LinkState state = driver.status().state;
+  const LinkState before = FAppBottomPanel->imgLinkState->state();
+  // One state for the whole window: the dot, the configuration page's header, the device page.
   FAppBottomPanel->imgLinkState->setStatus(state, driver.tooltip());
+  FAppConfig->showLinkStatus(driver.status(), driver.viewerLine());
+  refreshDevicesHeading();
+  // Back: a device list that the outage kept empty is asked again while its page is shown.
+  if (state == LinkState::Connected && before != LinkState::Connected &&
+      TC->currentWidget() == TI_aplicacio && m_devicesEmpty && (m_devicesFailed || m_devicesRefused))
+    btnRefreshClick();
   if (state == LinkState::Connected) {
     if (m_linkLineShown && !ImageView->isActive())
       setNameLine(u"---"_s, false);
@@ -109,6 +137,16 @@ void TFMain::openViewerChannel(bool automatic) {
 }
 
 bool TFMain::eventFilter(QObject *watched, QEvent *event) {
+  switch (event->type()) {
+  case QEvent::KeyPress:
+  case QEvent::MouseButtonPress:
+  case QEvent::Wheel:
+    if (watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == this)
+      m_lastUse.restart();
+    break;
+  default:
+    break;
+  }
   if (watched == Img_Photo &&
       (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Hide))
     handPhotoSize();
@@ -138,9 +176,73 @@ void TFMain::viewerOpened(bool opened, const QString &error) {
   }
 }
 
+void TFMain::buildDeskParts() {
+  // In the page's body, which holds the page's controls and layout.
+  QWidget *body = Img_Photo->parentWidget();
+  m_recentStrip = new RecentStrip(body);
+  if (auto *page = qobject_cast<QVBoxLayout *>(body->layout()))
+    page->addWidget(m_recentStrip);
+  connect(m_recentStrip, &RecentStrip::chosen, this, &TFMain::showAgain);
+  m_alarmFrame = new AlarmFrame(body, m_recentStrip);
+  connect(m_alarmFrame, &AlarmFrame::raisedAlarm, this, [this] {
+    if (FAppConfig->settings() && settings().alarmSound())
+      QApplication::beep();
+  });
+  m_fullScreen = new FullScreenMode({this,
+                                     L_viewer_name,
+                                     {L_viewer_group_and_event_time, L_viewer_device_name, L_viewer_hint},
+                                     m_recentStrip,
+                                     m_alarmFrame,
+                                     FAppBottomPanel});
+}
+
+void TFMain::showFirst(bool fullScreen) {
+  if (FAppConfig->settings())
+    m_recentStrip->setCount(settings().recentCount());
+  if (fullScreen || (FAppConfig->settings() && settings().fullscreen()))
+    setViewerFullScreen(true);
+  else
+    show();
+}
+
+void TFMain::setViewerFullScreen(bool on) {
+  if (m_fullScreen)
+    m_fullScreen->setActive(on);
+}
+
+void TFMain::showAgain(const RecentPunch &punch) {
+  ViewerFrame frame;
+  frame.display = punch.again;
+  frame.photo = punch.photo;
+  showFrame(frame);
+}
+
+void TFMain::showAlarm(const ViewerFrame &frame) {
+  // The page under the frame stays as it is: a punch on it goes on to its reset.
+  m_alarmFrame->offer(*frame.alarm, frame.photo);
+}
+
 void TFMain::showFrame(const ViewerFrame &frame) {
+  // The strip takes its entry once the page has painted the punch: its thumbnail never delays it.
+  const auto toStrip = [&] {
+    if (frame.recent)
+      QMetaObject::invokeMethod(
+          m_recentStrip,
+          [this, recent = *frame.recent] {
+            m_recentStrip->setCount(settings().recentCount());
+            m_recentStrip->add(recent);
+          },
+          Qt::QueuedConnection);
+  };
+  if (frame.alarm) {
+    showAlarm(frame);
+    toStrip();
+    Q_EMIT frameShown();
+    return;
+  }
   const ViewerDisplay &display = frame.display;
   setNameLine(display.nameLine, false);
+  L_viewer_name->setToolTip(display.nameToolTip); // the whole name when the record cut it
   L_viewer_group_and_event_time->setText(display.groupAndTimeLine);
   L_viewer_device_name->setText(display.deviceLine);
   // A photo that did not decode arrives null: never leave the previous person's face under this
@@ -149,10 +251,13 @@ void TFMain::showFrame(const ViewerFrame &frame) {
     Img_Photo->setBitmap(frame.photo);
   else
     Img_Photo->clear();
+  // A person without a photo (or whose photo did not decode) is a silhouette, not an empty area.
+  Img_Photo->setSilhouette(display.isPerson && frame.photo.isNull());
   // Every person's punch restarts the period: the reset comes after the latest one, as long as the
   // settings say at that punch.
   if (display.startsReset)
     ImageView->start(settings().displaySeconds() * m_seams.displaySecond);
+  toStrip();
   Q_EMIT frameShown();
 }
 
@@ -177,6 +282,34 @@ void TFMain::Base64ToImage(const QString &data, TPhotoView *image) {
   if (!bytes)
     throw Exception(u"The photo is not valid base64 data"_s);
   image->setBitmap(decodePhoto(*bytes, image->drawnSize()));
+}
+
+void TFMain::punchArrived() {
+  showForEvent();
+  const bool viewerShown = TC->currentWidget() == TI_Viewer;
+  const bool mayLeave = TC->currentWidget() != TI_config || mayLeaveConfiguration();
+  const auto idleFor = std::chrono::milliseconds(m_lastUse.elapsed());
+  switch (punchAttention(viewerShown, mayLeave, idleFor, m_seams.viewerAfterIdle)) {
+  case PunchAttention::None:
+    break;
+  case PunchAttention::SwitchToViewer:
+    TC->setCurrentWidget(TI_Viewer); // the channel is open: only the page changes
+    break;
+  case PunchAttention::MarkViewer:
+    FAppBottomPanel->markViewer(true);
+    break;
+  }
+}
+
+void TFMain::connectionTested(bool changed) {
+  // The dot follows a good test at once: the viewer logs in with what was just stored, unless it
+  // is connected with that very connection already.
+  if (!m_linkController)
+    return;
+  if (changed || m_linkController->driver().status().state != viewercore::LinkState::Connected) {
+    m_linkController->driver().attemptStarted(); // the dot and the header say so before any answer
+    openViewerChannel(true);
+  }
 }
 
 void TFMain::showForEvent() {
