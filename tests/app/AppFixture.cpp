@@ -119,6 +119,7 @@ TAppSeams AppFixture::seams() {
   s.endProcess = [this](int) { ++m_processEnds; };
   s.now = [this] { return m_now; };
   s.displayResetPeriod = m_resetPeriod;
+  s.displayResetClock = m_resetClock;
   s.linkClock = m_linkClock;
   s.pongInterval = m_pongInterval;
   s.pongTimeout = m_pongTimeout;

@@ -91,6 +91,8 @@ protected:
   std::vector<QUrl> m_opened;
   int m_processEnds = 0;
   std::chrono::milliseconds m_resetPeriod{3000}; // a shown person outlives a stalled test thread
+  // The reset period's clock (empty: the computer's); a test that steps it wakes ImageViewTimer itself.
+  std::function<std::chrono::steady_clock::time_point()> m_resetClock;
   QDateTime m_now{QDate(2026, 3, 4), QTime(5, 6, 7)};
   // The link recovery's clock (empty: the computer's) and the channel's ping periods.
   std::function<QDateTime()> m_linkClock;

@@ -50,8 +50,10 @@ struct TAppSeams {
   std::function<bool(QWidget *parent, const QString &question,
                      const std::vector<std::pair<QString, QString>> &rows)>
       trustCertificate;
-  // How long a person stays on the viewer after the latest punch.
+  // How long a person stays on the viewer after the latest punch, and the clock that times it
+  // (empty: the computer's steady clock).
   std::chrono::milliseconds displayResetPeriod{10000};
+  std::function<std::chrono::steady_clock::time_point()> displayResetClock;
   // The clock of the viewer's link recovery (its back-off and countdown); empty: the computer's.
   std::function<QDateTime()> linkClock;
   // How often the open event channel is pinged, and how long its pong may take.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/common/AppSeams.h"
+#include "app/viewercore/DisplayReset.h"
 
 #include <QWidget>
 
@@ -119,7 +120,8 @@ private:
   void CheckBoxDeviceChange(QObject *Sender, bool checked);
 
   TAppSeams m_seams;
-  bool ViewerEventsActive = false; // the channel opened once (the worker's own flag, mirrored)
+  viewercore::DisplayReset m_reset; // ImageView wakes it
+  bool ViewerEventsActive = false;  // the channel opened once (the worker's own flag, mirrored)
   bool m_closed = false;
   bool m_started = false;
   bool m_starting = false;

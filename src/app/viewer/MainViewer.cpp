@@ -150,8 +150,10 @@ void TFMain::showFrame(const ViewerFrame &frame) {
   else
     Img_Photo->clear();
   // Every person's punch restarts the period: the reset comes after the latest one.
-  if (display.startsReset)
-    ImageView->start(m_seams.displayResetPeriod);
+  if (display.startsReset) {
+    m_reset.restart();
+    ImageView->start(m_reset.period());
+  }
   Q_EMIT frameShown();
 }
 
@@ -162,6 +164,12 @@ void TFMain::showPunchesHint(const QString &acceptedCodes) {
 }
 
 void TFMain::ImageViewTimer() {
+  // A timer may wake a little early; the reset's clock says whether the period has passed.
+  if (const std::chrono::milliseconds left = m_reset.left(); left.count() > 0) {
+    ImageView->start(left);
+    return;
+  }
+  m_reset.done();
   ImageView->stop();
   showForEvent();
   ViewerFrame reset;
