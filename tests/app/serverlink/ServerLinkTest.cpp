@@ -4,7 +4,6 @@
 #include "app/serverlink/ServerThread.h"
 #include "bs2-sim/Simulator.h"
 
-#include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
 #include <QUrl>
@@ -13,10 +12,32 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// What the worker hands back, received on the test's thread as the windows receive it: through a
+// queued connection. A QSignalSpy records on the worker's thread, and its wait() misses a result
+// that came before the wait began, as it does on a two-core machine where the worker runs at once.
+template <typename Value> class Received {
+public:
+  template <typename Signal> Received(ServerLink *link, Signal signal) {
+    QObject::connect(link, signal, &m_receiver, [this](const Value &value) { m_values.push_back(value); });
+  }
+  // Until `count` have come in all.
+  bool waitFor(std::size_t count) {
+    return QTest::qWaitFor([&] { return m_values.size() >= count; }, 10000);
+  }
+  std::size_t size() const { return m_values.size(); }
+  const Value &first() const { return m_values.front(); }
+  const Value &last() const { return m_values.back(); }
+
+private:
+  QObject m_receiver;
+  std::vector<Value> m_values;
+};
 
 class ServerLinkTest : public ::testing::Test {
 protected:
@@ -57,10 +78,10 @@ TEST_F(ServerLinkTest, LoginTestOutcomesCarryWhatWasTested) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    QSignalSpy tested(link(), &ServerLink::loginTested);
+    Received<LoginOutcome> tested(link(), &ServerLink::loginTested);
     link()->testLogin(c.request);
-    ASSERT_TRUE(tested.wait(10000));
-    const auto outcome = tested.first().first().value<LoginOutcome>();
+    ASSERT_TRUE(tested.waitFor(1));
+    const LoginOutcome &outcome = tested.first();
     EXPECT_EQ(outcome.ok, c.ok);
     EXPECT_EQ(outcome.error, c.error);
     EXPECT_EQ(outcome.tested.password, c.request.password);
@@ -69,13 +90,13 @@ TEST_F(ServerLinkTest, LoginTestOutcomesCarryWhatWasTested) {
 }
 
 TEST_F(ServerLinkTest, DeviceListComesInTheServersOrderOrWithTheError) {
-  QSignalSpy tested(link(), &ServerLink::loginTested);
-  QSignalSpy listed(link(), &ServerLink::devicesListed);
+  Received<LoginOutcome> tested(link(), &ServerLink::loginTested);
+  Received<DeviceListing> listed(link(), &ServerLink::devicesListed);
   link()->testLogin(goodLogin());
   link()->listDevices();
-  ASSERT_TRUE(listed.wait(10000));
-  EXPECT_EQ(tested.size(), 1); // the jobs ran in the order asked
-  const auto listing = listed.first().first().value<DeviceListing>();
+  ASSERT_TRUE(listed.waitFor(1));
+  EXPECT_EQ(tested.size(), 1u); // the jobs ran in the order asked
+  const DeviceListing &listing = listed.first();
   EXPECT_FALSE(listing.error.has_value());
   QStringList ids;
   for (const DeviceEntry &device : listing.devices)
@@ -84,15 +105,15 @@ TEST_F(ServerLinkTest, DeviceListComesInTheServersOrderOrWithTheError) {
 
   m_sim->failNext(500);
   link()->listDevices();
-  ASSERT_TRUE(listed.wait(10000));
-  const auto failed = listed.last().first().value<DeviceListing>();
+  ASSERT_TRUE(listed.waitFor(2));
+  const DeviceListing &failed = listed.last();
   EXPECT_EQ(failed.error, std::optional<QString>(u"HTTPProtocolError:500"_s));
   EXPECT_TRUE(failed.devices.empty());
 }
 
 TEST_F(ServerLinkTest, JobsRunOneAtATimeInTheOrderAsked) {
   QStringList order;
-  QSignalSpy listed(link(), &ServerLink::devicesListed);
+  Received<DeviceListing> listed(link(), &ServerLink::devicesListed);
   m_sim->setReplyDelay(200);
   link()->testLogin(goodLogin());
   link()->run([&order](TDM_BS2API &) { order << u"first"_s; }); // written only by the worker
@@ -101,7 +122,8 @@ TEST_F(ServerLinkTest, JobsRunOneAtATimeInTheOrderAsked) {
   std::atomic<bool> done = false;
   link()->run([&done](TDM_BS2API &) { done = true; });
   ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
-  EXPECT_EQ(listed.size(), 1);
+  ASSERT_TRUE(listed.waitFor(1)); // sent before `done`, received through the event loop
+  EXPECT_EQ(listed.size(), 1u);
   const QStringList lines = [&] {
     QStringList l;
     for (const bs2sim::RecordedRequest &r : m_sim->requests())
