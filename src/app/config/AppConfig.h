@@ -118,8 +118,6 @@ public:
   // errors are shown. A second check while one runs is ignored.
   void TryUpgradeVersion(QObject *Sender);
   bool upgradeCheckRunning() const { return m_upgradeRunning; }
-  // The panel in P_service; shown only for a program with a companion service.
-  TServicePanel *servicePanel() const { return m_servicePanel; }
   // --- end of update check and service panel ---
 
   // Toggles the masking of the edit that holds the clicked button.
