@@ -26,6 +26,7 @@ class QToolButton;
 class ServerLink;
 class ProgramSettings;
 class ServerThread;
+class SettingsSections;
 class TAPIRegistry;
 class TServicePanel;
 
@@ -38,8 +39,7 @@ using TFAppConfig_AccesAplicacio = std::function<void(QObject *Sender)>;
 //   app/config/AppConfigTrust.cpp            trusting a server's own certificate (the pin)
 //   app/config/AppConfigFit.cpp              the login test's reason line, sizes fitting the font
 //   app/upgrade/AppConfigUpgrade.cpp         the update check (TryUpgradeVersion)
-//   app/sections/AppConfigBuilder.cpp        settings sections: fields, timers, authentication
-//   app/sections/AppConfigBuilderMulti.cpp   settings sections: multi-account tabs
+//   app/config/AppConfigSections.cpp         settings sections, forwarded to SettingsSections
 class TFAppConfig : public QFrame {
   Q_OBJECT
 public:
@@ -123,10 +123,10 @@ public:
   // Toggles the masking of the edit that holds the clicked button.
   static void Btn_password_showClick(QObject *Sender);
 
-  // --- Settings sections for a host program (AppConfigBuilder*.cpp) ---
+  // --- Settings sections for a host program (AppConfigSections.cpp) ---
   // Each appends one hidden item to LB_components (shown with the other items, VisualitzarItems)
   // whose controls load their values from the store and write every change at once. Errors leave as
-  // Exception with their message.
+  // Exception with their message. Built by app/sections/SettingsSections.
   QWidget *API_Panel(const QString &descripcio, double h);
   void API_Field(const QString &nom, const QString &descripcio, const QString &def, bool password);
   void API_FieldNumeric(const QString &nom, const QString &descripcio, const QString &def, int max_length);
@@ -177,14 +177,7 @@ protected:
   void changeEvent(QEvent *event) override;
 
 private:
-  // The section item: a title and a bottom line, hidden and entered in lbiSettings.
-  QFrame *CrearPanell(QWidget *listBox, const QString &nom, const QString &descripcio, double h);
-  // Builds a section with fill and appends it to LB_components; a failing fill leaves no trace.
-  QFrame *addSection(const QString &nom, const QString &descripcio, double h,
-                     const std::function<void(TAPIRegistry &Reg, QFrame *item)> &fill);
-  // The "+" and "-" tabs of the multi sections.
-  void multiTabChange(QObject *Sender, const QString &removedKey,
-                      const std::function<QWidget *(TAPIRegistry &, QTabWidget *, int)> &addTab);
+  SettingsSections *m_sections = nullptr; // child, made after LB_components
   // --- end of the settings sections ---
 
   // --- Trusting a server's own certificate (AppConfigTrust.cpp) ---
