@@ -3,6 +3,7 @@
 #include "vistrel-settings/Commands.h"
 #include "vistrel-settings/Console.h"
 #include "vistrel-settings/SettingValue.h"
+#include "vistrel-settings/SystemLayer.h"
 
 #include "settings/AppIdentity.h"
 
@@ -18,6 +19,8 @@ int runSet(const QStringList &arguments) {
   const NewValue value = valueFromText(given[0], given[1]);
   TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
   writeValue(store, value);
+  if (const QString locked = SystemLayer().lockWarning(value.name); !locked.isEmpty())
+    console::err(u"vistrel-settings set: "_s + locked);
   // The viewer looks for each code in single quotes; without any, every punch is ignored.
   static const QRegularExpression quotedCode(u"'[0-9]+'"_s);
   if (value.name == SettingsNames::EventTypePunches && !value.text.isEmpty() &&

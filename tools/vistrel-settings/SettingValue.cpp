@@ -31,6 +31,17 @@ std::optional<int> decimal(const QString &text) {
   throw Exception(quotedName(name) + u" holds "_s + wanted + u": "_s + given + u" is not one"_s);
 }
 
+// A number the program takes only within bounds is refused outside them, rather than stored and
+// read as the default.
+void checkBounds(const NewValue &value) {
+  const SettingsNames::Range *range = SettingsNames::rangeOf(value.name);
+  if (!range || (value.number >= range->lowest && value.number <= range->highest))
+    return;
+  throw Exception(quotedName(value.name) + u" holds a whole number from "_s + QString::number(range->lowest) +
+                  u" to "_s + QString::number(range->highest) + u": "_s + QString::number(value.number) +
+                  u" is not one"_s);
+}
+
 } // namespace
 
 std::optional<StoredValue> readStored(TAPIRegistry &store, const QString &name) {
@@ -101,6 +112,7 @@ NewValue valueFromText(const QString &name, const QString &text) {
     value.number = text == u"1"_s ? 1 : 0;
     break;
   }
+  checkBounds(value);
   return value;
 }
 
@@ -133,6 +145,7 @@ NewValue valueFromJson(const QString &name, const json::Value &json) {
       wrongKind(name, entry.kind, shown);
     break;
   }
+  checkBounds(value);
   return value;
 }
 

@@ -46,7 +46,7 @@ QLabel *viewerLabel(const QString &name, const QString &text, int height, QWidge
 
 TFMain::TFMain(TAppSeams seams, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_seams(std::move(seams)),
-      m_reset(m_seams.displayResetPeriod, m_seams.displayResetClock) {
+      m_reset(m_seams.displayResetClock) {
   m_seams.showMessage = oneMessageAtATime(std::move(m_seams.showMessage));
   setObjectName(u"FMain"_s);
   resize(1216, 586);
@@ -83,7 +83,7 @@ TFMain::TFMain(TAppSeams seams, QWidget *parent)
   ImageView = new QTimer(this);
   ImageView->setObjectName(u"ImageView"_s);
   ImageView->setSingleShot(true);
-  ImageView->setInterval(m_reset.period());
+  ImageView->setInterval(SettingsNames::DisplaySecondsRange.fallback * m_seams.displaySecond);
   connect(ImageView, &QTimer::timeout, this, &TFMain::ImageViewTimer);
 
   FormCreate();

@@ -149,10 +149,12 @@ void TFMain::showFrame(const ViewerFrame &frame) {
     Img_Photo->setBitmap(frame.photo);
   else
     Img_Photo->clear();
-  // Every person's punch restarts the period: the reset comes after the latest one.
+  // Every person's punch restarts the period: the reset comes after the latest one, as long as the
+  // settings say at that punch.
   if (display.startsReset) {
-    m_reset.restart();
-    ImageView->start(m_reset.period());
+    const std::chrono::milliseconds period = settings().displaySeconds() * m_seams.displaySecond;
+    m_reset.restart(period);
+    ImageView->start(period);
   }
   Q_EMIT frameShown();
 }

@@ -4,11 +4,10 @@
 
 namespace viewercore {
 
-DisplayReset::DisplayReset(std::chrono::milliseconds period, Clock clock)
-    : m_period(period),
-      m_clock(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })) {}
+DisplayReset::DisplayReset(Clock clock)
+    : m_clock(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })) {}
 
-void DisplayReset::restart() { m_due = m_clock() + m_period; }
+void DisplayReset::restart(std::chrono::milliseconds period) { m_due = m_clock() + period; }
 
 std::chrono::milliseconds DisplayReset::left() const {
   if (!m_due)

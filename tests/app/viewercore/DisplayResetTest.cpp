@@ -8,29 +8,27 @@ using viewercore::DisplayReset;
 
 TEST(DisplayReset, ThePeriodRunsFromTheLatestRestart) {
   std::chrono::steady_clock::time_point now{};
-  DisplayReset reset(10000ms, [&now] { return now; });
-  EXPECT_EQ(reset.period(), 10000ms);
+  DisplayReset reset([&now] { return now; });
   EXPECT_EQ(reset.left(), 0ms); // nothing shown yet
 
-  reset.restart();
+  reset.restart(10000ms);
   struct Step {
     std::chrono::microseconds advance;
-    bool restart;
+    std::chrono::milliseconds restart; // zero: none
     std::chrono::milliseconds left;
   };
   const Step steps[] = {
-      {0us, false, 10000ms},
-      {5000ms, false, 5000ms},
-      {0us, true, 10000ms}, // a second person half-way restarts it
-      {5000ms, false, 5000ms},
-      {4999500us, false, 1ms}, // half a millisecond left waits a whole one, never zero
-      {500us, false, 0ms},
-      {1000ms, false, 0ms}, // past it stays due
+      {0us, 0ms, 10000ms},     {5000ms, 0ms, 5000ms},
+      {0us, 10000ms, 10000ms},                        // a second person half-way restarts it
+      {5000ms, 0ms, 5000ms},   {4999500us, 0ms, 1ms}, // half a millisecond left waits a whole one, never zero
+      {500us, 0ms, 0ms},       {1000ms, 0ms, 0ms},    // past it stays due
+      {0us, 3000ms, 3000ms}, // a shorter display time set meanwhile counts from its punch
+      {3000ms, 0ms, 0ms},
   };
   for (const Step &step : steps) {
     now += step.advance;
-    if (step.restart)
-      reset.restart();
+    if (step.restart.count() > 0)
+      reset.restart(step.restart);
     EXPECT_EQ(reset.left(), step.left) << step.advance.count() << " us later";
   }
   reset.done();
