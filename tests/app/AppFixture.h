@@ -90,6 +90,7 @@ protected:
   QString m_fixturePath;
   QStringList m_messages;
   std::vector<QUrl> m_opened;
+  bool m_openWorks = true; // false: no browser answers the shell's open action
   int m_processEnds = 0;
   std::chrono::milliseconds m_resetPeriod{3000}; // a shown person outlives a stalled test thread
   // The reset period's clock (empty: the computer's); a test that steps it wakes ImageViewTimer itself.
