@@ -93,7 +93,7 @@ protected:
   bool m_openWorks = true; // false: no browser answers the shell's open action
   int m_processEnds = 0;
   std::chrono::milliseconds m_resetPeriod{3000}; // a shown person outlives a stalled test thread
-  // The reset period's clock (empty: the computer's); a test that steps it wakes ImageViewTimer itself.
+  // The reset period's clock (empty: the computer's); a test that steps it wakes ImageView itself.
   std::function<std::chrono::steady_clock::time_point()> m_resetClock;
   QDateTime m_now{QDate(2026, 3, 4), QTime(5, 6, 7)};
   // The link recovery's clock (empty: the computer's) and the channel's ping periods.
@@ -103,6 +103,9 @@ protected:
   std::chrono::milliseconds m_sessionCheck{15000};
   std::chrono::milliseconds m_lateAfter{10000};
   std::function<RecoveryTimeouts(int)> m_recoveryTimeouts;
+  // A punch on another page switches to the viewer after this long without a key or click: never,
+  // unless a test wants it.
+  std::chrono::milliseconds m_viewerAfterIdle{std::chrono::hours(24)};
 };
 
 // Known data of the test fixture.

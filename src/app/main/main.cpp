@@ -1,5 +1,7 @@
 #include "app/main/Main.h"
 #include "app/main/CommandLine.h"
+#include "app/main/EndRequest.h"
+#include "app/main/ProgramNames.h"
 #include "app/main/SingleInstance.h"
 
 #include "core/Exception.h"
@@ -17,6 +19,9 @@ int main(int argc, char *argv[]) {
   if (!command.run)
     return startup::finish(command); // --help, --version or a wrong argument: no display needed
   QApplication application(argc, argv);
+  startup::nameProgram();
+  // A log-out's SIGTERM closes the window as the operator would: the geometry is stored.
+  startup::whenAskedToEnd([] { QCoreApplication::quit(); });
   startup::SingleInstance instance(startup::SingleInstance::sessionPaths());
   if (const std::optional<int> exitCode = startup::claimOrHandOver(instance))
     return *exitCode; // another copy runs and was brought to the front
@@ -42,6 +47,11 @@ int main(int argc, char *argv[]) {
 
   TFMain window(seams);
   QObject::connect(&instance, &startup::SingleInstance::raiseRequested, &window, &TFMain::bringToFront);
+  // Whatever ends the event loop (a signal, the session's end) closes the window normally first.
+  QObject::connect(&application, &QCoreApplication::aboutToQuit, &window, [&window] { window.close(); });
+  // The session saves its state before it ends the program: the window's is stored then too.
+  QObject::connect(&application, &QGuiApplication::commitDataRequest, &window,
+                   [&window] { window.storeWindow(); });
   window.show();
   return QApplication::exec();
 }
