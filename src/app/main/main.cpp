@@ -1,5 +1,6 @@
 #include "app/main/Main.h"
 #include "app/main/CommandLine.h"
+#include "app/main/DisplaySession.h"
 #include "app/main/SingleInstance.h"
 
 #include "core/Exception.h"
@@ -13,9 +14,13 @@
 #include <optional>
 
 int main(int argc, char *argv[]) {
-  const startup::CommandLineOutcome command = startup::readCommandLine(startup::argumentsOf(argc, argv));
+  const QStringList arguments = startup::argumentsOf(argc, argv);
+  const startup::CommandLineOutcome command = startup::readCommandLine(arguments);
   if (!command.run)
     return startup::finish(command); // --help, --version or a wrong argument: no display needed
+  // Qt would abort with its own advice; one line and exit code 1 say what is missing.
+  if (const std::optional<startup::CommandLineOutcome> refused = startup::refuseWithoutDisplay(arguments))
+    return startup::finish(*refused);
   QApplication application(argc, argv);
   startup::SingleInstance instance(startup::SingleInstance::sessionPaths());
   if (const std::optional<int> exitCode = startup::claimOrHandOver(instance))
