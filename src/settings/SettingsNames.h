@@ -94,4 +94,14 @@ inline const Entry *find(QStringView name) {
   return nullptr;
 }
 
+// Values that describe one desk rather than how desks are set up: its window and what its last
+// login saw. Copying them to other desks copies a screen layout and a stale version.
+inline bool belongsToOneDesk(QStringView name) {
+  for (const QString *own : {&Left, &Top, &Width, &Height, &WindowState, &DevicesHeight, &BiostarVersion}) {
+    if (name == *own)
+      return true;
+  }
+  return false;
+}
+
 } // namespace SettingsNames

@@ -78,12 +78,17 @@ void writeAll(TAPIRegistry &store, const std::vector<NewValue> &values,
 } // namespace
 
 int runExport(const QStringList &arguments) {
-  const QString path = onlyFile(arguments);
+  QStringList rest = arguments;
+  const bool withDesk = takeFlag(rest, u"--with-desk"_s);
+  const QString path = onlyFile(rest);
   TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
-  QStringList skipped;
-  const QByteArray bytes = storejson::exportStore(store, skipped);
+  QStringList skipped, deskOwn;
+  const QByteArray bytes = storejson::exportStore(store, skipped, withDesk, deskOwn);
   for (const QString &reason : std::as_const(skipped))
     console::err(u"vistrel-settings export: left out "_s + reason);
+  if (!deskOwn.isEmpty())
+    console::err(u"vistrel-settings export: left out this desk's own "_s + deskOwn.join(u", "_s) +
+                 u" (--with-desk keeps them)"_s);
   writeFile(path, bytes);
   return 0;
 }
@@ -111,5 +116,9 @@ int runImport(const QStringList &arguments) {
     throw Exception(u"nothing was written"_s);
   }
   writeAll(store, values, before);
+  for (const NewValue &value : values)
+    console::out(storedLine(value));
+  if (values.empty())
+    console::out(u"stored nothing: "_s + path + u" names no value"_s);
   return 0;
 }

@@ -15,9 +15,13 @@ QString quoted(const QString &text) { return u'"' + json::escape(text) + u'"'; }
 
 } // namespace
 
-QByteArray exportStore(TAPIRegistry &store, QStringList &skipped) {
+QByteArray exportStore(TAPIRegistry &store, QStringList &skipped, bool withDesk, QStringList &deskOwn) {
   QStringList members;
   for (const QString &name : store.GetValueNames()) {
+    if (!withDesk && SettingsNames::belongsToOneDesk(name)) {
+      deskOwn.append(name);
+      continue;
+    }
     const std::optional<StoredValue> value = readStored(store, name);
     if (!value)
       continue; // removed by another writer meanwhile

@@ -12,8 +12,9 @@
 namespace storejson {
 
 // Values the program does not know, or stored with another kind than it reads, are left out and
-// named in `skipped` with the reason.
-QByteArray exportStore(TAPIRegistry &store, QStringList &skipped);
+// named in `skipped` with the reason. Without `withDesk` the values that belong to this one desk
+// (SettingsNames::belongsToOneDesk) are left out too and named in `deskOwn`.
+QByteArray exportStore(TAPIRegistry &store, QStringList &skipped, bool withDesk, QStringList &deskOwn);
 
 // Every member checked, none written; a fault in any of them is added to `faults` (one line each,
 // naming the member) and the result is then empty.
