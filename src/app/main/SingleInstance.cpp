@@ -124,8 +124,8 @@ void SingleInstance::onNewConnection() {
   }
 }
 
-std::optional<int> claimOrHandOver(SingleInstance &instance) {
-  const SingleInstance::Outcome outcome = instance.start();
+std::optional<int> claimOrHandOver(SingleInstance &instance, std::chrono::milliseconds answerWait) {
+  const SingleInstance::Outcome outcome = instance.start(answerWait);
   if (outcome == SingleInstance::Outcome::First)
     return std::nullopt;
   if (outcome != SingleInstance::Outcome::HandedOver) {

@@ -63,6 +63,7 @@ private:
 // runs (0 when it was asked to come to the front, 1 when it takes no requests), nothing when
 // this start goes on. A guard that cannot be made lets the program run unguarded (with a note
 // on the error output) rather than not at all.
-std::optional<int> claimOrHandOver(SingleInstance &instance);
+std::optional<int> claimOrHandOver(SingleInstance &instance,
+                                   std::chrono::milliseconds answerWait = std::chrono::seconds(10));
 
 } // namespace startup

@@ -93,7 +93,8 @@ TEST_F(SingleInstanceTest, ALockLeftByAKilledCopyDoesNotBlock) {
 
 TEST_F(SingleInstanceTest, ARunningCopyThatDoesNotAnswerIsNotJoinedByASecond) {
   // This process plays the running copy: it holds the lock, and either takes no requests at all
-  // or accepts them without ever answering (busy).
+  // or accepts them without ever answering (busy). The later start is this process's own, with a
+  // short wait for the answer (the program's is 10 s).
   QLockFile held(m_paths.lockFile);
   ASSERT_TRUE(held.tryLock(0));
   struct Case {
@@ -112,17 +113,16 @@ TEST_F(SingleInstanceTest, ARunningCopyThatDoesNotAnswerIsNotJoinedByASecond) {
     if (c.listening) {
       ASSERT_TRUE(server.listen(m_paths.serverName));
     }
-    ProgramProcess later(environment());
-    later.start();
-    ASSERT_TRUE(later.waitForEnd());
-    EXPECT_EQ(later.process().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(later.process().exitCode(), c.exitCode);
-    EXPECT_TRUE(later.standardError().contains(c.error));
+    startup::SingleInstance later(m_paths);
+    EXPECT_EQ(startup::claimOrHandOver(later, std::chrono::milliseconds(300)),
+              std::optional<int>(c.exitCode));
+    EXPECT_TRUE(later.errorString().contains(c.error)) << later.errorString().toStdString();
     if (c.listening) {
+      ASSERT_TRUE(server.waitForNewConnection(5000) || server.hasPendingConnections());
       QLocalSocket *request = server.nextPendingConnection();
       ASSERT_NE(request, nullptr);
       if (request->bytesAvailable() < 6)
-        request->waitForReadyRead(30000);
+        request->waitForReadyRead(5000);
       EXPECT_EQ(request->readAll(), QByteArray("raise\n"));
     }
     // It never took the lock for itself.
