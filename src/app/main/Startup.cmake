@@ -16,6 +16,7 @@ vistrel_add_library(startup SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ConsoleOutput.h ${CMAKE_CURRENT_LIST_DIR}/SessionFolder.h
   ${CMAKE_CURRENT_LIST_DIR}/DisplaySession.cpp ${CMAKE_CURRENT_LIST_DIR}/DisplaySession.h
   ${vistrel_display_session} ${vistrel_startup_platform}
+  ${CMAKE_CURRENT_LIST_DIR}/WindowOpenGuard.cpp ${CMAKE_CURRENT_LIST_DIR}/WindowOpenGuard.h
   ${CMAKE_CURRENT_LIST_DIR}/SingleInstance.cpp ${CMAKE_CURRENT_LIST_DIR}/SingleInstance.h)
 target_compile_definitions(vistrel_startup PRIVATE VISTREL_VERSION="${PROJECT_VERSION}")
 target_link_libraries(vistrel_startup PUBLIC Vistrel::common Qt6::Core Qt6::Network)

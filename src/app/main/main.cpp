@@ -2,6 +2,7 @@
 #include "app/main/CommandLine.h"
 #include "app/main/DisplaySession.h"
 #include "app/main/SingleInstance.h"
+#include "app/main/WindowOpenGuard.h"
 
 #include "core/Exception.h"
 #include "net/AbortSwitch.h"
@@ -21,7 +22,9 @@ int main(int argc, char *argv[]) {
   // Qt would abort with its own advice; one line and exit code 1 say what is missing.
   if (const std::optional<startup::CommandLineOutcome> refused = startup::refuseWithoutDisplay(arguments))
     return startup::finish(*refused);
+  std::optional<startup::WindowOpenGuard> openGuard(std::in_place);
   QApplication application(argc, argv);
+  openGuard.reset();
   startup::SingleInstance instance(startup::SingleInstance::sessionPaths());
   if (const std::optional<int> exitCode = startup::claimOrHandOver(instance))
     return *exitCode; // another copy runs and was brought to the front

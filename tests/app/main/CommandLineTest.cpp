@@ -4,6 +4,7 @@
 #include "ProgramProcess.h"
 #include "app/main/DisplaySession.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -135,4 +136,28 @@ TEST(CommandLine, TheProgramAnswersHelpAndVersionWithoutADisplay) {
   EXPECT_EQ(plain.process().exitCode(), 1);
   EXPECT_EQ(plain.standardError(), kNoDisplayLine);
   EXPECT_TRUE(plain.standardOutput().isEmpty());
+}
+
+TEST(CommandLine, ADisplayThatDoesNotAnswerIsOneLineAndExitCodeOne) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  // A display number with no server: its socket is not there.
+  int number = 4711;
+  while (QFileInfo::exists(u"/tmp/.X11-unix/X"_s + QString::number(number)))
+    ++number;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(u"XDG_RUNTIME_DIR"_s, home.path());
+  environment.insert(u"XDG_CONFIG_HOME"_s, home.path());
+  environment.insert(u"DISPLAY"_s, u":"_s + QString::number(number));
+  for (const QString &name : {u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s, u"XAUTHORITY"_s})
+    environment.remove(name);
+  ProgramProcess program(environment);
+  program.start();
+  ASSERT_TRUE(program.waitForEnd());
+  EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.process().exitCode(), 1);
+  const QString error = program.standardError();
+  EXPECT_TRUE(error.startsWith(u"vistrel: cannot open the window: "_s)) << error.toStdString();
+  EXPECT_TRUE(error.contains(u":"_s + QString::number(number))) << error.toStdString(); // names the display
+  EXPECT_EQ(error.count(u'\n'), 1) << error.toStdString();
 }
