@@ -1,6 +1,7 @@
 // CPU per ignored feed event (a punch at a device this desk did not select) through the program's
 // punch feed, with a small settings store against the baseline of the same with 10,000 stored device
-// choices: the event path must not cost more as the store grows (goal: at most 1.3x). Thread CPU
+// choices, and as much again in a system-wide file under it: the event path must not cost more as the
+// stores grow (goal: at most 1.3x). Thread CPU
 // time over many events, median of rounds taken in turns, printed as a ratio.
 #include "app/common/VistrelIdentity.h"
 #include "app/serverlink/PunchFeed.h"
@@ -11,6 +12,7 @@
 #include "settings/SettingsNames.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -33,6 +35,19 @@ double threadCpuMicros() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+}
+
+// The system-wide file of a folder: a few values, and `devices` device choices more.
+void fillSystem(const QString &folder, int devices) {
+  const QString dir = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_DIRS"));
+  QDir().mkpath(dir);
+  QByteArray bytes = "{\n  \"viewer-display-seconds\": 15,\n  \"locked\": [\"bs2-api-url\"]";
+  for (int i = 0; i < devices; ++i)
+    bytes += ",\n  \"device_" + QByteArray::number(800000000 + i) + "\": " + (i % 2 ? "1" : "0");
+  bytes += "\n}\n";
+  QFile file(dir + u'/' + folder + u".json"_s);
+  file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+  file.write(bytes);
 }
 
 // A store as a desk has it (connection, geometry, accepted codes, a few devices), and `devices`
@@ -89,6 +104,8 @@ double median(std::vector<double> v) {
 void BM_IgnoredEventCostAgainstStoreSize(benchmark::State &state) {
   fill(u"BS2_Small"_s, 0);
   fill(u"BS2_Large"_s, 10000);
+  fillSystem(u"BS2_Small"_s, 0);
+  fillSystem(u"BS2_Large"_s, 10000);
   auto small = std::make_shared<ProgramSettings>(u"BS2_Small"_s);
   auto large = std::make_shared<ProgramSettings>(u"BS2_Large"_s);
   SessionLanes lanes(std::make_shared<net::AbortSwitch>(), 1);
@@ -114,8 +131,8 @@ void BM_IgnoredEventCostAgainstStoreSize(benchmark::State &state) {
   state.counters["small_store_us"] = smallUs;
   state.counters["large_store_us"] = largeUs;
   state.counters["ratio"] = largeUs / smallUs;
-  std::printf("ignored event: %.2f us CPU with %lld stored values, %.2f us with 10,000 device choices more: "
-              "ratio %.2f (goal at most 1.3)\n",
+  std::printf("ignored event: %.2f us CPU with %lld stored values, %.2f us with 10,000 device choices more "
+              "in the user's store and 10,000 in the system-wide file: ratio %.2f (goal at most 1.3)\n",
               smallUs, static_cast<long long>(small->names().size()), largeUs, largeUs / smallUs);
 }
 BENCHMARK(BM_IgnoredEventCostAgainstStoreSize)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -128,6 +145,7 @@ int main(int argc, char **argv) {
   if (!config.isValid())
     return 2;
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+  qputenv("XDG_CONFIG_DIRS", QFile::encodeName(config.path() + u"/system"_s));
   SetVistrelIdentity();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -270,9 +270,11 @@ TSettingsOpenResult TFileSettingsBackend::open(const QString &path, bool canCrea
   return {std::move(store), {}};
 }
 
-std::u16string TFileSettingsBackend::changeStamp() {
+std::u16string TFileSettingsBackend::changeStamp() { return stampOf(m_path); }
+
+std::u16string TFileSettingsBackend::stampOf(const QString &path) {
   struct stat st {};
-  if (::stat(QFile::encodeName(m_path).constData(), &st) != 0)
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0)
     return u"missing";
   // A write replaces the file (another inode) or at least moves its change time.
   const auto number = [](auto value) { return toU16(QString::number(static_cast<qlonglong>(value))); };

@@ -18,6 +18,8 @@ public:
   // The file of a folder; empty when the folder name cannot be a file name.
   static QString pathFor(const QString &folder);
   static TSettingsOpenResult open(const QString &path, bool canCreate);
+  // The changeStamp() of the file at path, whether open or not.
+  static std::u16string stampOf(const QString &path);
 
   TSettingsRead<std::u16string> readString(const std::u16string &name) override;
   TSettingsRead<std::int32_t> readInteger(const std::u16string &name) override;
@@ -28,6 +30,8 @@ public:
   TSettingsRead<std::vector<std::u16string>> valueNames() override;
   TSettingsRead<std::vector<TSettingsEntry>> entries() override;
   std::u16string changeStamp() override;
+  // The member of that name as the file holds it now, of any JSON kind; nullopt when absent.
+  TSettingsRead<std::optional<json::Value>> member(const std::u16string &name) { return current(name); }
 
 private:
   explicit TFileSettingsBackend(QString path) : m_path(std::move(path)) {}

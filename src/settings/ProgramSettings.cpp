@@ -8,6 +8,8 @@
 #include <QDebug>
 #include <QMutexLocker>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -26,23 +28,33 @@ ProgramSettings::ProgramSettings(const QString &folder, bool canCreate) {
     throw Exception(
         withDetail(u"Error opening \\SYSTEM\\CurrentControlSet\\Services\\"_s + folder, opened.detail));
   m_backend = std::move(opened.backend);
+  m_system = OpenSystemSettings(toU16(folder), toU16(SettingsNames::SystemLocked));
   const QMutexLocker lock(&m_lock);
-  reload();
+  reloadUser();
   if (!m_failure.isEmpty())
     throw Exception(u"Error opening \\SYSTEM\\CurrentControlSet\\Services\\"_s + folder + u" ("_s +
                     m_failure + u')');
+  reloadSystem();
+  relayer();
 }
 
 ProgramSettings::~ProgramSettings() = default;
 
 void ProgramSettings::refresh() const {
   const std::u16string stamp = m_backend->changeStamp();
-  if (!stamp.empty() && stamp == m_stamp && m_failure.isEmpty())
+  const bool userChanged = stamp.empty() || stamp != m_stamp || !m_failure.isEmpty();
+  const std::u16string systemStamp = m_system->changeStamp();
+  // A system-wide file that did not read is read again once it changes, not at every look.
+  const bool systemChanged = systemStamp.empty() || systemStamp != m_systemStamp;
+  if (!userChanged && !systemChanged)
     return;
-  reload();
+  bool read = userChanged && reloadUser();
+  read = (systemChanged && reloadSystem()) || read;
+  if (read)
+    relayer();
 }
 
-void ProgramSettings::reload() const {
+bool ProgramSettings::reloadUser() const {
   // Taken before the values: a change while they are read makes the next look read them again.
   const std::u16string stamp = m_backend->changeStamp();
   TSettingsRead<std::vector<TSettingsEntry>> all = m_backend->entries();
@@ -51,20 +63,52 @@ void ProgramSettings::reload() const {
     if (why != m_failure)
       qWarning().noquote() << u"The settings could not be read again; the values read before stay: "_s + why;
     m_failure = why.isEmpty() ? u"the settings could not be read"_s : why;
-    return;
+    return false;
   }
   if (!m_failure.isEmpty())
     qInfo("The settings can be read again");
   m_failure.clear();
+  m_userEntries = std::move(all.value);
+  m_stamp = stamp;
+  return true;
+}
+
+bool ProgramSettings::reloadSystem() const {
+  const std::u16string stamp = m_system->changeStamp();
+  TSettingsRead<TSystemSettings> read = m_system->read();
+  if (read.status != TSettingsStatus::Ok) {
+    const QString why = fromU16(read.detail);
+    if (why != m_systemFailure)
+      qWarning().noquote() << u"The system-wide settings could not be read; "_s +
+                                  (m_systemValues.where.empty() ? u"only the user's values count: "_s
+                                                                : u"the values read before stay: "_s) +
+                                  why;
+    m_systemFailure = why.isEmpty() ? u"the system-wide settings could not be read"_s : why;
+    m_systemStamp = stamp;
+    return false;
+  }
+  if (!m_systemFailure.isEmpty())
+    qInfo("The system-wide settings can be read again");
+  m_systemFailure.clear();
+  m_systemValues = std::move(read.value);
+  m_systemStamp = stamp;
+  m_lockedNames.clear();
+  for (const std::u16string &name : m_systemValues.locked)
+    m_lockedNames.insert(fromU16(name));
+  return true;
+}
+
+void ProgramSettings::relayer() const {
+  const std::vector<TLayeredEntry> layered = layerSettings(m_userEntries, m_systemValues);
   m_values.clear();
   m_order.clear();
-  m_values.reserve(static_cast<qsizetype>(all.value.size()));
-  for (TSettingsEntry &entry : all.value) {
-    const QString name = fromU16(entry.name);
+  m_values.reserve(static_cast<qsizetype>(layered.size()));
+  for (const TLayeredEntry &value : layered) {
+    const QString name = fromU16(value.entry.name);
     m_order.append(name);
-    m_values.insert(name, Value{entry.kind, fromU16(entry.text), entry.number});
+    m_values.insert(name,
+                    Value{value.entry.kind, fromU16(value.entry.text), value.entry.number, value.origin});
   }
-  m_stamp = stamp;
 }
 
 QString ProgramSettings::string(const QString &name) const {
@@ -125,30 +169,74 @@ bool ProgramSettings::autoReconnect() const {
   return boolean(SettingsNames::ViewerAutoReconnect).value_or(true);
 }
 
+QString ProgramSettings::acceptedAlarms() const { return string(SettingsNames::EventTypeAlarms); }
+
+AcceptedCodes ProgramSettings::alarmCodes() const { return AcceptedCodes(acceptedAlarms()); }
+
+int ProgramSettings::bounded(const QString &name, const SettingsNames::Range &range) const {
+  const QMutexLocker lock(&m_lock);
+  refresh();
+  const auto it = m_values.constFind(name);
+  if (it == m_values.cend())
+    return range.fallback;
+  QString stored;
+  if (it->kind != TSettingsEntry::Kind::Integer)
+    stored =
+        it->kind == TSettingsEntry::Kind::String ? u"the string \""_s + it->text + u'"' : u"not a number"_s;
+  else if (it->number < range.lowest || it->number > range.highest)
+    stored = QString::number(it->number);
+  else
+    return it->number;
+  // Said once for each bad value, not at every punch.
+  if (m_warnedBounds.value(name) != stored) {
+    m_warnedBounds.insert(name, stored);
+    qWarning().noquote() << name + u" is "_s + stored + u", not a whole number from "_s +
+                                QString::number(range.lowest) + u" to "_s + QString::number(range.highest) +
+                                u"; "_s + QString::number(range.fallback) + u" is used"_s;
+  }
+  return range.fallback;
+}
+
+int ProgramSettings::displaySeconds() const {
+  return bounded(SettingsNames::ViewerDisplaySeconds, SettingsNames::DisplaySecondsRange);
+}
+
+int ProgramSettings::recentCount() const {
+  return bounded(SettingsNames::ViewerRecentCount, SettingsNames::RecentCountRange);
+}
+
+bool ProgramSettings::fullscreen() const { return boolean(SettingsNames::ViewerFullscreen).value_or(false); }
+
+bool ProgramSettings::alarmSound() const { return boolean(SettingsNames::ViewerAlarmSound).value_or(false); }
+
 void ProgramSettings::written(const QString &name, const TSettingsOutcome &outcome,
-                              std::optional<Value> value) {
+                              std::optional<TSettingsEntry> entry) {
   if (outcome.status != TSettingsStatus::Ok)
     throw Exception(withDetail(u"Failed to set data for '"_s + name + u'\'', outcome.detail));
   // What this process wrote is known: no need to read it back (another writer's change since shows
   // in the store's stamp and is read at the next look).
-  if (value) {
-    if (!m_values.contains(name))
-      m_order.append(name);
-    m_values.insert(name, *value);
-  } else if (m_values.remove(name) > 0) {
-    m_order.removeOne(name);
-  }
+  const std::u16string key = toU16(name);
+  const auto it = std::find_if(m_userEntries.begin(), m_userEntries.end(),
+                               [&](const TSettingsEntry &stored) { return stored.name == key; });
+  if (entry && it != m_userEntries.end())
+    *it = std::move(*entry);
+  else if (entry)
+    m_userEntries.push_back(std::move(*entry));
+  else if (it != m_userEntries.end())
+    m_userEntries.erase(it);
+  relayer();
 }
 
 void ProgramSettings::setString(const QString &name, const QString &value) {
   const QMutexLocker lock(&m_lock);
   written(name, m_backend->writeString(toU16(name), toU16(value)),
-          Value{TSettingsEntry::Kind::String, value, 0});
+          TSettingsEntry{toU16(name), TSettingsEntry::Kind::String, toU16(value), 0});
 }
 
 void ProgramSettings::setInteger(const QString &name, int value) {
   const QMutexLocker lock(&m_lock);
-  written(name, m_backend->writeInteger(toU16(name), value), Value{TSettingsEntry::Kind::Integer, {}, value});
+  written(name, m_backend->writeInteger(toU16(name), value),
+          TSettingsEntry{toU16(name), TSettingsEntry::Kind::Integer, {}, value});
 }
 
 void ProgramSettings::setBool(const QString &name, bool value) { setInteger(name, value ? 1 : 0); }
@@ -164,4 +252,28 @@ QString ProgramSettings::failure() const {
   const QMutexLocker lock(&m_lock);
   refresh();
   return m_failure;
+}
+
+TSettingOrigin ProgramSettings::origin(const QString &name) const {
+  const QMutexLocker lock(&m_lock);
+  refresh();
+  const auto it = m_values.constFind(name);
+  return it != m_values.cend() ? it->origin : TSettingOrigin::None;
+}
+
+bool ProgramSettings::isLocked(const QString &name) const {
+  const QMutexLocker lock(&m_lock);
+  refresh();
+  return m_lockedNames.contains(name);
+}
+
+QString ProgramSettings::systemLocation() const {
+  const QMutexLocker lock(&m_lock);
+  return fromU16(m_system->location());
+}
+
+QString ProgramSettings::systemFailure() const {
+  const QMutexLocker lock(&m_lock);
+  refresh();
+  return m_systemFailure;
 }

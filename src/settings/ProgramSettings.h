@@ -1,9 +1,13 @@
 #pragma once
 
+#include "settings/AcceptedCodes.h"
 #include "settings/SettingsBackend.h"
+#include "settings/SettingsLayers.h"
+#include "settings/SettingsNames.h"
 
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -12,14 +16,17 @@
 #include <optional>
 
 // The program's settings, opened once at start-up and handed to whoever needs them: typed reads of the
-// values of SettingsNames.h with their defaults, and the writes. The values are kept in memory and
-// read again only when the store changed underneath (another program, vistrel-settings): a look
-// costs the same however many values the store holds. Writes go to the store at once, under its lock
-// and with its atomic replace. Any thread.
+// values of SettingsNames.h with their defaults, and the writes. What is read is the user's store over
+// the system-wide one (SystemSettings.h; SettingsLayers.h says which wins). The values are kept in
+// memory and read again only when a store changed underneath (another program, vistrel-settings, an
+// administrator): a look costs the same however many values the stores hold. Writes go to the user's
+// store at once, under its lock and with its atomic replace; a locked name is written there too (kept
+// for when the lock goes) but still reads as the system-wide value. Any thread.
 //
 // Failures, one policy: opening raises (the program cannot start without its store); a read never
-// raises: a store that cannot be read again keeps the values last read, and says why in failure();
-// a write raises with the store's message, as TAPIRegistry does.
+// raises: a store that cannot be read again keeps the values last read, and says why in failure()
+// (the user's) or systemFailure(); a write raises with the store's message, as TAPIRegistry does. A
+// system-wide store that cannot be read at the start is logged, and only the user's values count.
 class ProgramSettings {
 public:
   // Raises "Error opening \SYSTEM\CurrentControlSet\Services\" + folder + " (why)" like TAPIRegistry.
@@ -41,6 +48,13 @@ public:
   std::optional<bool> deviceSelected(QStringView deviceId) const;
   QStringList selectedDevices() const; // every id stored as selected, in the store's order
   bool autoReconnect() const;          // "viewer-auto-reconnect": on unless stored as 0
+  QString acceptedAlarms() const;      // "event_type_alarms", as provisioned
+  AcceptedCodes alarmCodes() const;    // the same, parsed: empty (accepts nothing) when absent
+  // A number stored outside its bounds, or not as an integer, reads as the default and is logged.
+  int displaySeconds() const; // "viewer-display-seconds": 1-3600, default 10
+  int recentCount() const;    // "viewer-recent-count": 0-20 (0 hides the strip), default 5
+  bool fullscreen() const;    // "viewer-fullscreen": off unless stored as not 0
+  bool alarmSound() const;    // "viewer-alarm-sound": off unless stored as not 0
 
   // --- Writes: raise "Failed to set data for '<name>' (why)" ---
   void setString(const QString &name, const QString &value);
@@ -51,20 +65,39 @@ public:
   // Why the store could not be read again, when it could not; empty while it reads.
   QString failure() const;
 
+  // --- The system-wide store ---
+  TSettingOrigin origin(const QString &name) const; // where the value read for name comes from
+  bool isLocked(const QString &name) const;         // the system-wide store locks it
+  QString systemLocation() const;                   // the system-wide file or key, or where it was looked for
+  QString systemFailure() const;                    // why it could not be read, when it could not
+
 private:
   struct Value {
     TSettingsEntry::Kind kind = TSettingsEntry::Kind::Other;
     QString text;
     int number = 0;
+    TSettingOrigin origin = TSettingOrigin::User;
   };
-  void refresh() const; // under m_lock
-  void reload() const;  // under m_lock
-  void written(const QString &name, const TSettingsOutcome &outcome, std::optional<Value> value);
+  int bounded(const QString &name, const SettingsNames::Range &range) const;
+  // Under m_lock: refresh() reads again what changed; the reload functions say whether they read.
+  void refresh() const;
+  bool reloadUser() const;
+  bool reloadSystem() const;
+  void relayer() const;
+  void written(const QString &name, const TSettingsOutcome &outcome, std::optional<TSettingsEntry> entry);
 
   mutable QMutex m_lock;
   std::unique_ptr<TSettingsBackend> m_backend;
-  mutable std::u16string m_stamp; // the store's changeStamp() when the values were read
+  std::unique_ptr<TSystemSettingsSource> m_system;
+  mutable std::u16string m_stamp;       // the user store's changeStamp() when its values were read
+  mutable std::u16string m_systemStamp; // the same for the system-wide store
+  mutable std::vector<TSettingsEntry> m_userEntries;
+  mutable TSystemSettings m_systemValues; // as last read
+  mutable QSet<QString> m_lockedNames;
+  // The two layered (layerSettings()): what the reads look up.
   mutable QHash<QString, Value> m_values;
   mutable QStringList m_order;
   mutable QString m_failure;
+  mutable QString m_systemFailure;
+  mutable QHash<QString, QString> m_warnedBounds; // a bad value logged once: name -> what was stored
 };

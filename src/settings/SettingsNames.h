@@ -43,11 +43,23 @@ inline const QString Language = u"language"_s;
 
 // The viewer gets its link back by itself after a loss (absent: on); 0 keeps the one-shot behaviour.
 inline const QString ViewerAutoReconnect = u"viewer-auto-reconnect"_s;
+// How long a person stays on the viewer after the latest punch, in seconds.
+inline const QString ViewerDisplaySeconds = u"viewer-display-seconds"_s;
+// How many earlier punches the viewer's strip keeps (0 hides it).
+inline const QString ViewerRecentCount = u"viewer-recent-count"_s;
+// The viewer fills a screen of its own.
+inline const QString ViewerFullscreen = u"viewer-fullscreen"_s;
+// A short sound when an alarm shows.
+inline const QString ViewerAlarmSound = u"viewer-alarm-sound"_s;
 
 // Provisioned by the administrator, only read by the program.
 inline const QString EventTypePunches = u"event_type_punches"_s;
+inline const QString EventTypeAlarms = u"event_type_alarms"_s;
 inline const QString Help = u"help"_s;
 inline const QString Version = u"version"_s;
+
+// In the system-wide store only: the names it locks, so that a user's own value does not count.
+inline const QString SystemLocked = u"locked"_s;
 
 struct Entry {
   const QString &name;
@@ -78,11 +90,34 @@ inline std::span<const Entry> all() {
       {DevicePrefix, Kind::Boolean, true},
       {Language, Kind::String, false},
       {ViewerAutoReconnect, Kind::Boolean, false},
+      {ViewerDisplaySeconds, Kind::Integer, false},
+      {ViewerRecentCount, Kind::Integer, false},
+      {ViewerFullscreen, Kind::Boolean, false},
+      {ViewerAlarmSound, Kind::Boolean, false},
       {EventTypePunches, Kind::String, false},
+      {EventTypeAlarms, Kind::String, false},
       {Help, Kind::String, false},
       {Version, Kind::String, false},
   };
   return entries;
+}
+
+// The integers the program takes only within bounds; any other stored number reads as the default.
+struct Range {
+  int lowest;
+  int highest;
+  int fallback;
+};
+inline const Range DisplaySecondsRange{1, 3600, 10};
+inline const Range RecentCountRange{0, 20, 5};
+
+// The bounds of a value, or nullptr for one without.
+inline const Range *rangeOf(QStringView name) {
+  if (name == ViewerDisplaySeconds)
+    return &DisplaySecondsRange;
+  if (name == ViewerRecentCount)
+    return &RecentCountRange;
+  return nullptr;
 }
 
 // The entry a stored name belongs to, or nullptr for a name the program does not know.

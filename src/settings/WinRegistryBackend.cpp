@@ -65,6 +65,23 @@ TSettingsOpenResult TWinRegistryBackend::open(TRegistryRoot root, const std::u16
   return {std::unique_ptr<TSettingsBackend>(new TWinRegistryBackend(key, where)), {}};
 }
 
+TSettingsRead<std::unique_ptr<TWinRegistryBackend>>
+TWinRegistryBackend::openMachineKey(const std::u16string &path) {
+  HKEY key = nullptr;
+  const LONG rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, wide(path), 0, KEY_READ | KEY_WOW64_64KEY, &key);
+  const std::u16string where = u"HKEY_LOCAL_MACHINE\\" + path;
+  TSettingsRead<std::unique_ptr<TWinRegistryBackend>> r;
+  if (rc == ERROR_FILE_NOT_FOUND) {
+    r.status = TSettingsStatus::Absent;
+  } else if (rc != ERROR_SUCCESS) {
+    r.status = TSettingsStatus::Failed;
+    r.detail = describe(where, rc);
+  } else {
+    r.value.reset(new TWinRegistryBackend(key, where));
+  }
+  return r;
+}
+
 TWinRegistryBackend::~TWinRegistryBackend() { RegCloseKey(keyOf(m_key)); }
 
 TSettingsRead<std::u16string> TWinRegistryBackend::readString(const std::u16string &name) {
@@ -203,4 +220,49 @@ std::u16string TWinRegistryBackend::changeStamp() {
   const std::wstring text = std::to_wstring(written.dwHighDateTime) + L':' +
                             std::to_wstring(written.dwLowDateTime) + L':' + std::to_wstring(values);
   return fromWide(text);
+}
+
+TSettingsRead<std::vector<std::u16string>> TWinRegistryBackend::readNameList(const std::u16string &name) {
+  using Names = std::vector<std::u16string>;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    DWORD type = 0;
+    DWORD size = 0;
+    LONG rc = RegQueryValueExW(keyOf(m_key), wide(name), nullptr, &type, nullptr, &size);
+    if (rc == ERROR_FILE_NOT_FOUND)
+      return readOutcome<Names>(TSettingsStatus::Absent);
+    if (rc != ERROR_SUCCESS)
+      return readOutcome<Names>(TSettingsStatus::Failed, describe(m_where, rc));
+    if (type != REG_MULTI_SZ && type != REG_SZ && type != REG_EXPAND_SZ)
+      return readOutcome<Names>(TSettingsStatus::OtherKind);
+    std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 2, L'\0');
+    DWORD got = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
+    rc = RegQueryValueExW(keyOf(m_key), wide(name), nullptr, &type, reinterpret_cast<BYTE *>(buffer.data()),
+                          &got);
+    if (rc == ERROR_MORE_DATA)
+      continue;
+    if (rc == ERROR_FILE_NOT_FOUND)
+      return readOutcome<Names>(TSettingsStatus::Absent);
+    if (rc != ERROR_SUCCESS)
+      return readOutcome<Names>(TSettingsStatus::Failed, describe(m_where, rc));
+    // A multi-string's items end at each terminator; a string's names at separators too.
+    const bool multi = type == REG_MULTI_SZ;
+    const std::size_t units = got / sizeof(wchar_t);
+    TSettingsRead<Names> r;
+    std::u16string current;
+    for (std::size_t i = 0; i <= units; ++i) {
+      const wchar_t c = i < units ? buffer[i] : L'\0';
+      const bool ends = c == L'\0' || (!multi && (c == L',' || c == L';' || c == L' ' || c == L'\t'));
+      if (!ends) {
+        current.push_back(static_cast<char16_t>(c));
+        continue;
+      }
+      if (!current.empty())
+        r.value.push_back(std::move(current));
+      current.clear();
+      if (c == L'\0' && !multi)
+        break;
+    }
+    return r;
+  }
+  return readOutcome<Names>(TSettingsStatus::Failed, u"the value kept changing while it was read");
 }

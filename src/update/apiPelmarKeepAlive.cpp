@@ -1,8 +1,8 @@
 #include "update/apiPelmarKeepAlive.h"
 
 #include "core/Exception.h"
-#include "settings/APIRegistry.h"
 #include "settings/AppIdentity.h"
+#include "settings/ProgramSettings.h"
 #include "settings/SettingsNames.h"
 #include "update/UpdateBuildSettings.h"
 #include "json/JsonValue.h"
@@ -113,7 +113,8 @@ bool TDM_apiPelmarKeepAlive::UltimaVersio(const QString &_aplicacio, QString &_v
   try {
     const QByteArray body = "{\"aplicacio\":\"" + json::escape(_aplicacio).toUtf8() + "\"}";
     const json::Value reply = CallService(net::Method::Post, u"/ultima_versio"_s, body);
-    const QString version = TAPIRegistry::GetString(AppIdentity().AppSettingsFolder, SettingsNames::Version);
+    // Provisioned by administrators, also system-wide: read as the program reads its settings.
+    const QString version = ProgramSettings(AppIdentity().AppSettingsFolder).string(SettingsNames::Version);
     const json::Value rows = requiredMember(reply, "rows", u"The reply"_s);
     if (!rows.isArray() || rows.size() == 0)
       throw Exception(u"The reply's \"rows\" is not an array with a row"_s);

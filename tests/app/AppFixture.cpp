@@ -3,6 +3,7 @@
 #include "app/common/VistrelIdentity.h"
 #include "settings/APIRegistry.h"
 #include "settings/Crypt.h"
+#include "settings/SettingsNames.h"
 
 #include <QApplication>
 #include <QFile>
@@ -42,6 +43,9 @@ void AppFixture::SetUp() {
   ASSERT_TRUE(m_config.isValid());
   m_oldConfigHome = qgetenv("XDG_CONFIG_HOME");
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+  // Never a system-wide file of this machine's either.
+  m_oldConfigDirs = qgetenv("XDG_CONFIG_DIRS");
+  qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_config.filePath(u"system"_s)));
   SetVistrelIdentity();
   m_fixturePath = m_config.filePath(u"fixture.json"_s);
   QFile file(m_fixturePath);
@@ -52,6 +56,7 @@ void AppFixture::SetUp() {
 void AppFixture::TearDown() {
   m_sim.reset();
   qputenv("XDG_CONFIG_HOME", m_oldConfigHome);
+  qputenv("XDG_CONFIG_DIRS", m_oldConfigDirs);
 }
 
 void AppFixture::startServer(std::optional<bs2sim::TlsFiles> tls) {
@@ -118,7 +123,8 @@ TAppSeams AppFixture::seams() {
   s.openUrl = [this](const QUrl &link) { m_opened.push_back(link); };
   s.endProcess = [this](int) { ++m_processEnds; };
   s.now = [this] { return m_now; };
-  s.displayResetPeriod = m_resetPeriod;
+  // m_resetPeriod is the period at the default display time.
+  s.displaySecond = m_resetPeriod / SettingsNames::DisplaySecondsRange.fallback;
   s.linkClock = m_linkClock;
   s.pongInterval = m_pongInterval;
   s.pongTimeout = m_pongTimeout;

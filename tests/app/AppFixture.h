@@ -85,6 +85,7 @@ protected:
 
   QTemporaryDir m_config;
   QByteArray m_oldConfigHome;
+  QByteArray m_oldConfigDirs;
   std::unique_ptr<bs2sim::Simulator> m_sim;
   QString m_fixturePath;
   QStringList m_messages;

@@ -6,6 +6,8 @@
 #include "settings/APIRegistry.h"
 #include "settings/Crypt.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -152,4 +154,29 @@ TEST_F(LoginTest, PasswordButtonSwitchesTheMasking) {
   EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
   QTest::mouseClick(window->FAppConfig->Btn_bs2_password, Qt::LeftButton);
   EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(LoginTest, TheFieldsAnAdministratorLockedShowTheirValueAndCannotBeEdited) {
+  startServer();
+  const QString port = QString::number(m_sim->port());
+  QDir().mkpath(m_config.filePath(u"system"_s));
+  QFile file(m_config.filePath(u"system/"_s + AppIdentity().AppSettingsFolder + u".json"_s));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(u"{\"bs2-api-protocol\": \"http\", \"bs2-api-ip\": \"127.0.0.1\", \"bs2-api-port\": \"%1\", "
+             u"\"locked\": [\"bs2-api-protocol\", \"bs2-api-ip\", \"bs2-api-port\"]}"_s.arg(port)
+                 .toUtf8());
+  file.close();
+  setString(u"bs2-api-ip"_s, u"192.0.2.1"_s); // the user's own, not used
+  auto window = startWindow();
+  TFAppConfig *config = window->FAppConfig;
+  EXPECT_EQ(config->E_bs2_api_ip->text(), u"127.0.0.1"_s);
+  EXPECT_EQ(config->E_bs2_api_port->text(), port);
+  EXPECT_TRUE(config->RB_http->isChecked());
+  EXPECT_TRUE(config->E_bs2_api_ip->isReadOnly());
+  EXPECT_TRUE(config->E_bs2_api_port->isReadOnly());
+  EXPECT_FALSE(config->RB_https->isEnabled());
+  EXPECT_TRUE(config->E_bs2_api_ip->toolTip().contains(file.fileName()))
+      << config->E_bs2_api_ip->toolTip().toStdString();
+  EXPECT_FALSE(config->E_bs2_userid->isReadOnly()); // not locked
+  EXPECT_FALSE(config->E_bs2_password->isReadOnly());
 }

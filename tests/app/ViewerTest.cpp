@@ -6,6 +6,7 @@
 #include "app/common/ClickableImage.h"
 #include "app/viewer/PhotoView.h"
 #include "bs2-sim/Simulator.h"
+#include "settings/SettingsNames.h"
 #include "support/ImageDifference.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -208,6 +210,38 @@ TEST_F(ViewerTest, SecondPersonWithinThePeriodStaysForTheWholePeriod) {
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->L_viewer_name->text() == u"---"_s; }, 5 * period));
   EXPECT_GE(sinceSecond.elapsed(), period * 9 / 10) << "the second person vanished early";
+}
+
+TEST_F(ViewerTest, TheDisplayTimeIsReadFromTheSettingsAtEachPunch) {
+  // The fixture's display second is a tenth of m_resetPeriod.
+  const auto second = m_resetPeriod / 10;
+  struct Case {
+    const char *what;
+    std::optional<int> stored;
+    int seconds;
+  };
+  const Case cases[] = {
+      {"absent", std::nullopt, 10}, {"an hour", 3600, 3600}, {"zero: the default", 0, 10},
+      {"too long", 3601, 10},       {"one second", 1, 1}, // last: its reset is waited for below
+  };
+  auto window = viewerWindow();
+  const QString folder = AppIdentity().AppSettingsFolder;
+  QElapsedTimer sincePunch;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    window->ImageView->stop();
+    if (c.stored)
+      TAPIRegistry::SetInteger(folder, SettingsNames::ViewerDisplaySeconds, *c.stored);
+    else
+      TAPIRegistry::DelValue(folder, SettingsNames::ViewerDisplaySeconds);
+    sincePunch.start();
+    pushAndWait(*window, m_sim->punchEventFor(u"7"_s, fixture::kDeviceA));
+    EXPECT_TRUE(window->ImageView->isActive());
+    EXPECT_EQ(std::chrono::milliseconds(window->ImageView->interval()), c.seconds * second);
+  }
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return window->L_viewer_name->text() == u"---"_s; }, 5 * m_resetPeriod.count()));
+  EXPECT_LT(sincePunch.elapsed(), m_resetPeriod.count()) << "reset at the default time, not the stored one";
 }
 
 TEST_F(ViewerTest, ChoosingTheViewerAgainLogsOutAndInBeforeReopeningTheChannel) {

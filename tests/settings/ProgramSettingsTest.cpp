@@ -109,3 +109,50 @@ TEST_F(ProgramSettingsTest, AStoreThatCannotBeOpenedRaisesAsTheRegistryDoes) {
         << e.message().toStdString();
   }
 }
+
+TEST_F(ProgramSettingsTest, BoundedNumbersFallBackToTheirDefaultWhenStoredBadly) {
+  struct Case {
+    const char *what;
+    std::optional<int> number; // nullopt: stored as the string "30"
+    bool absent;
+    int displaySeconds;
+  };
+  const Case cases[] = {
+      {"absent", std::nullopt, true, 10},    {"the lowest", 1, false, 1},
+      {"the highest", 3600, false, 3600},    {"zero", 0, false, 10},
+      {"negative", -5, false, 10},           {"over an hour", 3601, false, 10},
+      {"a string", std::nullopt, false, 10},
+  };
+  ProgramSettings settings(kTestFolder);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.absent)
+      settings.remove(SettingsNames::ViewerDisplaySeconds);
+    else if (c.number)
+      settings.setInteger(SettingsNames::ViewerDisplaySeconds, *c.number);
+    else
+      settings.setString(SettingsNames::ViewerDisplaySeconds, u"30"_s);
+    EXPECT_EQ(settings.displaySeconds(), c.displaySeconds);
+    EXPECT_EQ(settings.displaySeconds(), c.displaySeconds); // the second look the same
+  }
+  EXPECT_EQ(settings.recentCount(), 5);
+  settings.setInteger(SettingsNames::ViewerRecentCount, 0); // hides the strip: a value, not a fault
+  EXPECT_EQ(settings.recentCount(), 0);
+  settings.setInteger(SettingsNames::ViewerRecentCount, 21);
+  EXPECT_EQ(settings.recentCount(), 5);
+}
+
+TEST_F(ProgramSettingsTest, AlarmCodesAndTheViewerSwitches) {
+  ProgramSettings settings(kTestFolder);
+  EXPECT_FALSE(settings.alarmCodes().acceptsAny()); // absent: no alarm
+  EXPECT_FALSE(settings.fullscreen());
+  EXPECT_FALSE(settings.alarmSound());
+  TAPIRegistry::SetString(kTestFolder, SettingsNames::EventTypeAlarms, u"'6401','20736'"_s);
+  TAPIRegistry::SetBool(kTestFolder, SettingsNames::ViewerFullscreen, true);
+  TAPIRegistry::SetBool(kTestFolder, SettingsNames::ViewerAlarmSound, true);
+  EXPECT_EQ(settings.acceptedAlarms(), u"'6401','20736'"_s);
+  EXPECT_TRUE(settings.alarmCodes().accepts(u"20736"));
+  EXPECT_FALSE(settings.alarmCodes().accepts(u"2073"));
+  EXPECT_TRUE(settings.fullscreen());
+  EXPECT_TRUE(settings.alarmSound());
+}

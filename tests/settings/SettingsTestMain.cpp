@@ -14,11 +14,19 @@
 #include <cstdio>
 #include <cstring>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 QString g_executable;
 }
 
 QString settingsFilePath() { return TFileSettingsBackend::pathFor(kTestFolder); }
+
+QString systemSettingsDir(int index) {
+  return QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + u"/system-"_s + QString::number(index);
+}
+
+QString systemSettingsPath(int index) { return systemSettingsDir(index) + u'/' + kTestFolder + u".json"_s; }
 
 QByteArray readAllBytes(const QString &path) {
   QFile file(path);
@@ -71,6 +79,8 @@ int main(int argc, char **argv) {
   if (!config.isValid())
     return 2;
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+  // And its own system-wide folders, two of them, as $XDG_CONFIG_DIRS may list.
+  qputenv("XDG_CONFIG_DIRS", QFile::encodeName(systemSettingsDir(0) + u':' + systemSettingsDir(1)));
   QCoreApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -6,6 +6,9 @@
 // The folder every store test uses, and its file under the test's XDG_CONFIG_HOME.
 inline const QString kTestFolder = QStringLiteral("BS2_Vistrel");
 QString settingsFilePath();
+// The system-wide folders of the test's $XDG_CONFIG_DIRS, in its order, and the file in each.
+QString systemSettingsDir(int index);
+QString systemSettingsPath(int index);
 
 QByteArray readAllBytes(const QString &path);
 void writeAllBytes(const QString &path, const QByteArray &bytes);

@@ -9,6 +9,7 @@
 #include "settings/AppIdentity.h"
 #include "support/Raised.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -31,11 +32,14 @@ protected:
     ASSERT_TRUE(m_dir.isValid());
     m_oldConfigHome = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path()));
+    m_oldConfigDirs = qgetenv("XDG_CONFIG_DIRS");
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_dir.filePath(u"system"_s)));
     SetVistrelIdentity();
   }
   void TearDown() override {
     m_sim.reset();
     qputenv("XDG_CONFIG_HOME", m_oldConfigHome);
+    qputenv("XDG_CONFIG_DIRS", m_oldConfigDirs);
   }
 
   void startService(const QByteArray &service, std::optional<bs2sim::TlsFiles> tls = {}) {
@@ -67,6 +71,7 @@ protected:
 
   QTemporaryDir m_dir;
   QByteArray m_oldConfigHome;
+  QByteArray m_oldConfigDirs;
   std::unique_ptr<bs2sim::Simulator> m_sim;
   std::unique_ptr<TDM_apiPelmarKeepAlive> m_client;
 };
@@ -101,6 +106,16 @@ TEST_F(KeepAlive, AnAbsentVersionSettingReadsEmpty) {
   const Answer answer = ask();
   EXPECT_EQ(answer.error, QString());
   EXPECT_EQ(answer.version, QString());
+}
+
+TEST_F(KeepAlive, TheVersionMayComeFromTheSystemWideSettings) {
+  startService(kGoodService);
+  QDir().mkpath(m_dir.filePath(u"system"_s));
+  QFile file(m_dir.filePath(u"system/"_s + AppIdentity().AppSettingsFolder + u".json"_s));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(R"({"version": "V.1.3.0"})");
+  file.close();
+  EXPECT_EQ(ask().version, u"V.1.3.0"_s);
 }
 
 TEST_F(KeepAlive, WorksOverTls) {

@@ -2,7 +2,9 @@
 // sources, the TLS checks with the CA file and the pin, and the program's words when it fails.
 #include "ServerToolFixture.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 
@@ -139,4 +141,21 @@ TEST_F(ServerTool, ACaFileTrustsAServerItIssued) {
   const ToolRun unreadable = runRaw({u"doors"_s, u"list"_s});
   EXPECT_EQ(unreadable.exitCode, 1);
   EXPECT_TRUE(unreadable.err.contains(u"README.md"_s)) << unreadable.err.toStdString();
+}
+
+TEST_F(ServerTool, AConnectionFromTheSystemWideSettingsIsUsedAsTheProgramUsesIt) {
+  // The address from the administrators' file, locked; the user's store holds an old one.
+  QTemporaryDir system;
+  ASSERT_TRUE(system.isValid());
+  QFile file(system.filePath(AppIdentity().AppSettingsFolder + u".json"_s));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(u"{\"bs2-api-url\": \"%1\", \"locked\": [\"bs2-api-url\"]}"_s.arg(sim.apiUrl()).toUtf8());
+  file.close();
+  storeConnection(u"http://127.0.0.1:9/api/"_s, kAdminPassword);
+
+  QProcessEnvironment environment = cleanEnvironment();
+  environment.insert(u"XDG_CONFIG_DIRS"_s, system.path());
+  const ToolRun stored = runRaw({u"doors"_s, u"list"_s}, {}, environment);
+  EXPECT_EQ(stored.exitCode, 0) << stored.err.toStdString();
+  EXPECT_EQ(stored.out, kDoors);
 }

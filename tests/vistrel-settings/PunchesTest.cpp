@@ -154,3 +154,43 @@ TEST_F(Punches, AServerWithItsOwnCertificateIsTrustedThroughTheStoredCaFile) {
   EXPECT_EQ(trusted.exitCode, 0) << trusted.err.toStdString();
   EXPECT_EQ(store().ReadString(u"event_type_punches"_s), u"'4865'"_s);
 }
+
+TEST_F(Punches, AlarmsAreCheckedAgainstTheServersListAndStoredBesideThePunches) {
+  store().WriteString(u"event_type_punches"_s, u"'4867'"_s);
+  const ToolRun none = run({u"alarms"_s, u"--match"_s, u"Door"_s});
+  ASSERT_EQ(none.exitCode, 0) << none.err.toStdString();
+  EXPECT_EQ(none.out, u"  20480  Door opened\n"
+                      u"  20736  Door closed\n"
+                      u"  21504  Door forced open\n"_s); // the punches are not alarms
+
+  const ToolRun set = run({u"alarms"_s, u"21504"_s, u"6400"_s});
+  ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
+  EXPECT_EQ(set.out, u"stored event_type_alarms = \"'21504','6400'\"\n"
+                     u"* 6400  Access denied\n* 21504  Door forced open\n"_s);
+  EXPECT_EQ(store().ReadString(u"event_type_alarms"_s), u"'21504','6400'"_s);
+  EXPECT_EQ(store().ReadString(u"event_type_punches"_s), u"'4867'"_s);
+  const ToolRun listed = run({u"alarms"_s, u"--match"_s, u"denied"_s, u"--match"_s, u"forced"_s});
+  EXPECT_EQ(listed.out, u"* 6400   Access denied\n* 21504  Door forced open\n"_s);
+
+  const QByteArray before = storeBytes();
+  const ToolRun unknown = run({u"alarms"_s, u"21504"_s, u"4999"_s});
+  EXPECT_EQ(unknown.exitCode, 1);
+  EXPECT_TRUE(unknown.err.contains(u"not an event type of this server: 4999; nothing was written "
+                                   u"(\"vistrel-settings alarms\" lists them)"_s))
+      << unknown.err.toStdString();
+  EXPECT_EQ(storeBytes(), before);
+}
+
+TEST_F(Punches, AConnectionFromTheSystemWideSettingsServesTooAndStaysThere) {
+  // A desk provisioned from the system-wide file: the user's store holds only the password.
+  const QString url = sim.apiUrl();
+  store().DeleteValue(u"bs2-api-url"_s);
+  store().DeleteValue(u"bs2-userid"_s);
+  writeSystem(
+      u"{\"bs2-api-url\": \"%1\", \"bs2-userid\": \"admin\", \"locked\": [\"bs2-api-url\"]}"_s.arg(url)
+          .toUtf8());
+  const ToolRun set = run({u"alarms"_s, u"21504"_s});
+  ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
+  EXPECT_EQ(store().ReadString(u"event_type_alarms"_s), u"'21504'"_s);
+  EXPECT_FALSE(store().ValueExists(u"bs2-api-url"_s));
+}

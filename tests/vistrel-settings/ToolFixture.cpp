@@ -2,7 +2,9 @@
 
 #include "settings/AppIdentity.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -16,6 +18,7 @@ constexpr int kProcessWait = 60000;
 void SettingsTool::SetUp() {
   QFile::remove(storePath());
   QFile::remove(storePath() + u".lock"_s);
+  QFile::remove(systemPath());
 }
 
 ToolRun SettingsTool::run(const QStringList &arguments, const QByteArray &input) {
@@ -57,3 +60,15 @@ QByteArray SettingsTool::storeBytes() {
 }
 
 TAPIRegistry SettingsTool::store() { return TAPIRegistry(folder(), true); }
+
+QString SettingsTool::systemPath() {
+  return QString::fromLocal8Bit(qgetenv("XDG_CONFIG_DIRS")) + u'/' + folder() + u".json"_s;
+}
+
+void SettingsTool::writeSystem(const QByteArray &json) {
+  QDir().mkpath(QFileInfo(systemPath()).absolutePath());
+  QFile::remove(systemPath());
+  QFile file(systemPath());
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(json);
+}

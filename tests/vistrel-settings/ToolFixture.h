@@ -28,4 +28,7 @@ protected:
   static QString storePath();
   static QByteArray storeBytes(); // the store file as it is now (empty when missing)
   static TAPIRegistry store();
+  // The system-wide file along the test's $XDG_CONFIG_DIRS (removed before each test).
+  static QString systemPath();
+  static void writeSystem(const QByteArray &json);
 };

@@ -16,6 +16,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+  qputenv("XDG_CONFIG_DIRS", QFile::encodeName(config.path() + QStringLiteral("/system")));
   QCoreApplication application(argc, argv);
   SetVistrelIdentity();
   testing::InitGoogleTest(&argc, argv);

@@ -122,6 +122,7 @@ TEST_F(SettingsTool, WrongCommandLinesAreUsageErrors) {
       {u"unset"_s},
       {u"list"_s, u"extra"_s},
       {u"export"_s},
+      {u"export"_s, u"--with-desk"_s, u"--system"_s, u"desk.json"_s},
       {u"frobnicate"_s},
       {u"list"_s, u"--verbose"_s},
       {u"punches"_s, u"--match"_s},

@@ -7,8 +7,8 @@
 #include "net/PublicKeyPin.h"
 #include "net/ServerCertificate.h"
 #include "net/TransportError.h"
-#include "settings/APIRegistry.h"
 #include "settings/AppIdentity.h"
+#include "settings/ProgramSettings.h"
 #include "settings/SettingsNames.h"
 #include "vistrel-settings/PasswordInput.h"
 
@@ -129,10 +129,14 @@ void ServerSession::resolve() {
   } else {
     if (!m_options.user.isEmpty())
       throw UsageError(u"--user goes with --url; without them the stored connection is used"_s);
-    TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
-    const ConnectionSettings stored = ConnectionSettings::read(store);
-    m_pinnedKey = store.ReadString(SettingsNames::ApiPinnedKey);
-    store.CloseKey(); // not held open while the server answers
+    ConnectionSettings stored;
+    {
+      // As the program reads it, the system-wide values under the user's; not held open while the
+      // server answers.
+      const ProgramSettings settings(AppIdentity().AppSettingsFolder);
+      stored = ConnectionSettings::read(settings);
+      m_pinnedKey = settings.string(SettingsNames::ApiPinnedKey);
+    }
     m_url = stored.url;
     m_loginId = stored.loginId;
     m_password = stored.password;

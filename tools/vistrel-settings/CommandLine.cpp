@@ -19,12 +19,16 @@ QString usageLine(const Command &command) {
 
 void printToolHelp() {
   const QString folder = AppIdentity().AppSettingsFolder;
-  console::out(u"usage: "_s + kTool + u" COMMAND [ARGUMENTS]\n\n"_s + u"Reads and writes the settings of "_s +
-               AppIdentity().AppTitle +
-               u" for the current user, in the program's own store:\n"
-               u"the registry key HKEY_CURRENT_USER\\SYSTEM\\CurrentControlSet\\Services\\"_s +
-               folder + u" on Windows,\n$XDG_CONFIG_HOME/"_s + folder + u".json (normally ~/.config/"_s +
-               folder + u".json) elsewhere.\n\nCommands:"_s);
+  console::out(
+      u"usage: "_s + kTool + u" COMMAND [ARGUMENTS]\n\n"_s + u"Reads and writes the settings of "_s +
+      AppIdentity().AppTitle +
+      u" for the current user, in the program's own store:\n"
+      u"the registry key HKEY_CURRENT_USER\\SYSTEM\\CurrentControlSet\\Services\\"_s +
+      folder + u" on Windows,\n$XDG_CONFIG_HOME/"_s + folder + u".json (normally ~/.config/"_s + folder +
+      u".json) elsewhere.\nUnder them lie the system-wide settings of every user of the computer, which "
+      u"\"list\"\nshows too: HKEY_LOCAL_MACHINE\\SOFTWARE\\Policies\\PELMAR\\"_s +
+      folder + u" on Windows, the first "_s + folder +
+      u".json along\n$XDG_CONFIG_DIRS (normally /etc/xdg) elsewhere.\n\nCommands:"_s);
   qsizetype width = 0;
   for (const Command &command : commands())
     width = std::max(width, QString(command.name + u' ' + command.synopsis).size());
@@ -94,14 +98,27 @@ std::span<const Command> commands() {
        u"With codes it checks them against the server's list and stores them as event_type_punches in\n"
        u"the program's form '4865','4867'. Codes may also be given as that form."_s,
        runPunches},
-      {u"export"_s, u"[--with-desk] FILE"_s,
+      {u"alarms"_s, u"[--match TEXT]... [CODE]..."_s,
+       u"lists the server's event types, or sets those the viewer shows as alarms"_s,
+       u"As punches, for event_type_alarms: an event of one of these types at a selected device shows\n"
+       u"on the viewer in a red frame until the operator acknowledges it. Without codes it lists the\n"
+       u"server's event types, marking with * those stored now; with codes it checks them against that\n"
+       u"list and stores them as '6401','20736'. \"vistrel-settings unset event_type_alarms\" shows no\n"
+       u"alarm again."_s,
+       runAlarms},
+      {u"export"_s, u"[--with-desk | --system [--lock NAME]...] FILE"_s,
        u"writes the store to FILE as one JSON object (\"-\": standard output), for other desks"_s,
        u"Strings are JSON strings, integers JSON numbers, Booleans true or false; the password stays\n"
        u"encoded. The file is created readable by its owner only. Values the program does not know, or\n"
        u"stored with another kind than it reads, are left out with a warning. So are the values that\n"
        u"belong to this desk alone, its window (Left, Top, Width, Height, WindowState,\n"
        u"SB_Devices.Height) and the server version its last login saw (info_biostar_version), unless\n"
-       u"--with-desk is given: then the file copies this desk whole."_s,
+       u"--with-desk is given: then the file copies this desk whole.\n"
+       u"With --system it writes the system-wide settings for every user of a computer instead, to be\n"
+       u"copied to /etc/xdg/BS2_Vistrel.json: readable by everyone, Booleans as 1 or 0, without the\n"
+       u"password and what belongs to one desk (the window's geometry, info_biostar_version). Each\n"
+       u"--lock NAME marks a value as locked: the program then reads it from that file even where a\n"
+       u"user's own store has it (a locked name the file gives no value for reads as the default)."_s,
        runExport},
       {u"import"_s, u"FILE"_s, u"writes every value of an exported FILE (\"-\": standard input)"_s,
        u"Every member is checked first (a known name, the kind the program reads it as, an encoded\n"
@@ -140,16 +157,6 @@ QStringList positionalArguments(const QStringList &arguments, const QStringList 
     }
   }
   return positional;
-}
-
-bool takeFlag(QStringList &arguments, const QString &flag) {
-  const qsizetype end = arguments.indexOf(u"--"_s);
-  const qsizetype at = arguments.indexOf(flag);
-  if (at < 0 || (end >= 0 && at > end))
-    return false;
-  arguments.removeAt(at);
-  takeFlag(arguments, flag); // given twice: the same
-  return true;
 }
 
 int runCommandLine(const QStringList &arguments) {

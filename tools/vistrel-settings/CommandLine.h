@@ -36,6 +36,3 @@ int runCommandLine(const QStringList &arguments);
 // its value, collected into `optionValues` in the order given).
 QStringList positionalArguments(const QStringList &arguments, const QStringList &valueOptions = {},
                                 QList<QPair<QString, QString>> *optionValues = nullptr);
-
-// Removes `flag` from the arguments before any "--" and tells whether it was there.
-bool takeFlag(QStringList &arguments, const QString &flag);

@@ -10,6 +10,7 @@ int runSet(const QStringList &arguments);
 int runUnset(const QStringList &arguments);
 int runSetPassword(const QStringList &arguments);
 int runPunches(const QStringList &arguments);
+int runAlarms(const QStringList &arguments);
 int runExport(const QStringList &arguments);
 int runImport(const QStringList &arguments);
 int runAutostart(const QStringList &arguments);

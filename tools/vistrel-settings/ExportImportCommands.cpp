@@ -3,6 +3,7 @@
 #include "vistrel-settings/Commands.h"
 #include "vistrel-settings/Console.h"
 #include "vistrel-settings/StoreJson.h"
+#include "vistrel-settings/SystemLayer.h"
 
 #include "settings/AppIdentity.h"
 
@@ -25,7 +26,9 @@ QString onlyFile(const QStringList &arguments) {
   return files.first();
 }
 
-void writeFile(const QString &path, const QByteArray &bytes) {
+enum class Readers { Owner, Everyone };
+
+void writeFile(const QString &path, const QByteArray &bytes, Readers readers = Readers::Owner) {
   if (path == kStandardStream) {
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
     std::fflush(stdout);
@@ -34,8 +37,12 @@ void writeFile(const QString &path, const QByteArray &bytes) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly))
     throw Exception(path + u": "_s + file.errorString());
-  // It holds the encoded password: owner only, like the store itself.
-  if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+  // It holds the encoded password: owner only, like the store itself. A system-wide file holds
+  // none, and every user's program reads it.
+  QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  if (readers == Readers::Everyone)
+    permissions |= QFileDevice::ReadGroup | QFileDevice::ReadOther;
+  if (!file.setPermissions(permissions))
     throw Exception(path + u": cannot restrict permissions: "_s + file.errorString());
   if (file.write(bytes) != bytes.size() || !file.commit())
     throw Exception(path + u": "_s + file.errorString());
@@ -78,18 +85,50 @@ void writeAll(TAPIRegistry &store, const std::vector<NewValue> &values,
 } // namespace
 
 int runExport(const QStringList &arguments) {
-  QStringList rest = arguments;
-  const bool withDesk = takeFlag(rest, u"--with-desk"_s);
-  const QString path = onlyFile(rest);
+  // --system and --with-desk are switches; the other option takes a value.
+  QStringList rest;
+  bool system = false;
+  bool withDesk = false;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    if (arguments[i] == u"--"_s) {
+      rest += arguments.mid(i);
+      break;
+    }
+    if (arguments[i] == u"--system"_s)
+      system = true;
+    else if (arguments[i] == u"--with-desk"_s)
+      withDesk = true;
+    else
+      rest.append(arguments[i]);
+  }
+  QList<QPair<QString, QString>> options;
+  const QStringList files = positionalArguments(rest, {u"--lock"_s}, &options);
+  if (files.size() != 1 || files.first().isEmpty())
+    throw UsageError(u"takes one FILE"_s);
+  if (!options.isEmpty() && !system)
+    throw UsageError(u"--lock goes with --system"_s);
+  if (withDesk && system)
+    throw UsageError(u"--with-desk does not go with --system: that file is for every desk"_s);
+  const QString &path = files.first();
+  QStringList locked;
+  for (const auto &[option, name] : std::as_const(options)) {
+    if (!SettingsNames::find(name))
+      throw UsageError(u'"' + name +
+                       u"\" is not a value the program knows (\"vistrel-settings list\" shows them)"_s);
+    if (!locked.contains(name))
+      locked.append(name);
+  }
+
   TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
   QStringList skipped, deskOwn;
-  const QByteArray bytes = storejson::exportStore(store, skipped, withDesk, deskOwn);
+  const QByteArray bytes = system ? storejson::exportSystem(store, locked, skipped)
+                                  : storejson::exportStore(store, skipped, withDesk, deskOwn);
   for (const QString &reason : std::as_const(skipped))
     console::err(u"vistrel-settings export: left out "_s + reason);
   if (!deskOwn.isEmpty())
     console::err(u"vistrel-settings export: left out this desk's own "_s + deskOwn.join(u", "_s) +
                  u" (--with-desk keeps them)"_s);
-  writeFile(path, bytes);
+  writeFile(path, bytes, system ? Readers::Everyone : Readers::Owner);
   return 0;
 }
 
@@ -120,5 +159,10 @@ int runImport(const QStringList &arguments) {
     console::out(storedLine(value));
   if (values.empty())
     console::out(u"stored nothing: "_s + path + u" names no value"_s);
+  const SystemLayer system;
+  for (const NewValue &value : values) {
+    if (const QString locked = system.lockWarning(value.name); !locked.isEmpty())
+      console::err(u"vistrel-settings import: "_s + locked);
+  }
   return 0;
 }

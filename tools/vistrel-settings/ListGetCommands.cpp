@@ -3,8 +3,10 @@
 #include "vistrel-settings/Commands.h"
 #include "vistrel-settings/Console.h"
 #include "vistrel-settings/SettingValue.h"
+#include "vistrel-settings/SystemLayer.h"
 
 #include "settings/AppIdentity.h"
+#include "settings/SettingsLayers.h"
 #include "json/JsonValue.h"
 
 #include <vector>
@@ -34,13 +36,49 @@ QString shownValue(const std::optional<StoredValue> &value) {
   return u"(a kind the program does not read)"_s;
 }
 
-// Without an entry (a name the program does not know) the value must be there.
 Row rowFor(const std::optional<StoredValue> &value, const QString &name, const SettingsNames::Entry *entry) {
-  Row row{name, entry ? kindWord(entry->kind) : storedKindWord(value->type), shownValue(value), {}};
+  Row row{name,
+          entry   ? kindWord(entry->kind)
+          : value ? storedKindWord(value->type)
+                  : storedKindWord(TRegDataType::rdUnknown),
+          shownValue(value),
+          {}};
   if (!entry)
     row.note = u"not a value the program knows"_s;
   else if (value && !storedAs(*value, entry->kind))
     row.note = u"stored as "_s + storedKindWord(value->type) + u": the program cannot read it"_s;
+  return row;
+}
+
+// The value the program reads for name, and where it comes from (SettingsLayers.h).
+Row layeredRow(TAPIRegistry &store, const SystemLayer &system, const QString &name,
+               const SettingsNames::Entry *entry) {
+  const std::optional<StoredValue> user = readStored(store, name);
+  const std::optional<StoredValue> wide = system.value(name);
+  const bool locked = system.isLocked(name);
+  const TSettingOrigin origin = settingOrigin(user.has_value(), wide.has_value(), locked);
+  Row row = rowFor(origin == TSettingOrigin::User ? user : wide, name, entry);
+  QString from;
+  switch (origin) {
+  case TSettingOrigin::System:
+    from = u"system-wide"_s;
+    break;
+  case TSettingOrigin::Locked:
+    from = u"system-wide, locked"_s;
+    break;
+  case TSettingOrigin::None:
+    if (locked)
+      from = u"locked by the system-wide settings to the program's default"_s;
+    break;
+  case TSettingOrigin::User:
+    if (wide)
+      from = u"yours; the system-wide default is "_s + shownValue(wide);
+    break;
+  }
+  if (locked && user)
+    from += u"; yours, "_s + shownValue(user) + u", is not used"_s;
+  if (!from.isEmpty())
+    row.note = row.note.isEmpty() ? from : from + u"; "_s + row.note;
   return row;
 }
 
@@ -49,26 +87,31 @@ Row rowFor(const std::optional<StoredValue> &value, const QString &name, const S
 int runList(const QStringList &arguments) {
   if (!positionalArguments(arguments).isEmpty())
     throw UsageError(u"takes no arguments"_s);
+  const SystemLayer system;
   TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
-  const QStringList stored = store.GetValueNames();
+  QStringList stored = store.GetValueNames();
+  for (const QString &name : system.names()) {
+    if (!stored.contains(name))
+      stored.append(name); // the system-wide ones after the user's, as the program reads them
+  }
 
   std::vector<Row> rows;
   for (const SettingsNames::Entry &entry : SettingsNames::all()) {
     if (entry.isPrefix) {
       for (const QString &name : stored) {
         if (SettingsNames::find(name) == &entry)
-          rows.push_back(rowFor(readStored(store, name), name, &entry));
+          rows.push_back(layeredRow(store, system, name, &entry));
       }
     } else {
-      rows.push_back(rowFor(readStored(store, entry.name), entry.name, &entry));
+      rows.push_back(layeredRow(store, system, entry.name, &entry));
     }
   }
   for (const QString &name : stored) {
     if (SettingsNames::find(name))
       continue;
     // Gone since the names were listed (another writer): nothing to show.
-    if (const std::optional<StoredValue> value = readStored(store, name))
-      rows.push_back(rowFor(value, name, nullptr));
+    if (readStored(store, name) || system.value(name))
+      rows.push_back(layeredRow(store, system, name, nullptr));
   }
 
   qsizetype nameWidth = 0, kindWidth = 0;
@@ -82,6 +125,14 @@ int runList(const QStringList &arguments) {
       line += u"  ("_s + row.note + u')';
     console::out(line);
   }
+  if (!system.failure().isEmpty()) {
+    console::err(
+        u"vistrel-settings list: the system-wide settings cannot be read, so only yours are shown: "_s +
+        system.failure());
+    return kExitFailed;
+  }
+  if (system.exists())
+    console::out(u"\nSystem-wide settings: "_s + system.where());
   return 0;
 }
 

@@ -1,5 +1,5 @@
-// punches: the server's event types, and the ones whose punches the viewer accepts
-// ("event_type_punches", each code in single quotes).
+// punches and alarms: the server's event types, and the ones whose punches the viewer accepts
+// ("event_type_punches") or shows as alarms ("event_type_alarms"), each code in single quotes.
 #include "vistrel-settings/CommandLine.h"
 #include "vistrel-settings/Commands.h"
 #include "vistrel-settings/Console.h"
@@ -9,6 +9,7 @@
 #include "settings/APIRegistry.h"
 #include "settings/AppIdentity.h"
 #include "settings/Crypt.h"
+#include "settings/ProgramSettings.h"
 #include "settings/SettingsNames.h"
 
 #include <QRegularExpression>
@@ -25,11 +26,12 @@ struct StoredConnection {
   QString url, loginId, password, caFile;
 };
 
-StoredConnection storedConnection(TAPIRegistry &store) {
+// As the program reads it: the system-wide settings under the user's.
+StoredConnection storedConnection(const ProgramSettings &settings) {
   StoredConnection connection{
-      store.ReadString(SettingsNames::ApiUrl), store.ReadString(SettingsNames::UserId),
-      TCrypt::DecodePWDEx(store.ReadString(SettingsNames::Password), TCrypt::ProgramSecurityString()),
-      store.ReadString(SettingsNames::ApiCaFile)};
+      settings.string(SettingsNames::ApiUrl), settings.string(SettingsNames::UserId),
+      TCrypt::DecodePWDEx(settings.string(SettingsNames::Password), TCrypt::ProgramSecurityString()),
+      settings.string(SettingsNames::ApiCaFile)};
   if (connection.url.isEmpty() || connection.loginId.isEmpty())
     throw Exception(u"no stored connection: run the program's login test first, or set "_s +
                     SettingsNames::ApiUrl + u" and "_s + SettingsNames::UserId + u" and run set-password"_s);
@@ -155,9 +157,8 @@ void logOut(TDM_BS2API &api) {
   }
 }
 
-} // namespace
-
-int runPunches(const QStringList &arguments) {
+// Lists the server's event types marking those the value holds, or checks codes and stores them.
+int runCodes(const QStringList &arguments, const QString &valueName, const QString &command) {
   QList<QPair<QString, QString>> options;
   const QStringList given = positionalArguments(arguments, {u"--match"_s}, &options);
   QStringList filters;
@@ -167,10 +168,13 @@ int runPunches(const QStringList &arguments) {
     throw UsageError(u"--match only narrows the list; give codes without it"_s);
   const QStringList codes = given.isEmpty() ? QStringList() : parseCodes(given);
 
-  TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
-  const StoredConnection connection = storedConnection(store);
-  const QString accepted = store.ReadString(SettingsNames::EventTypePunches);
-  store.CloseKey(); // not held open while the server answers
+  StoredConnection connection;
+  QString accepted;
+  {
+    const ProgramSettings settings(AppIdentity().AppSettingsFolder); // not held open while the server answers
+    connection = storedConnection(settings);
+    accepted = settings.string(valueName);
+  }
 
   TDM_BS2API api(nullptr);
   logIn(api, connection);
@@ -191,13 +195,13 @@ int runPunches(const QStringList &arguments) {
     }
     printTypes(shown, accepted, console::out);
     if (shown.empty() && !filters.isEmpty() && !types.empty()) {
-      console::err(u"vistrel-settings punches: no event type's name holds \""_s +
+      console::err(u"vistrel-settings "_s + command + u": no event type's name holds \""_s +
                    filters.join(u"\" or \""_s) + u"\" (case ignored); the nearest:"_s);
       printTypes(nearest(types, filters), accepted, console::err);
       return kExitFailed;
     }
     if (types.empty())
-      console::err(u"vistrel-settings punches: the server lists no event types"_s);
+      console::err(u"vistrel-settings "_s + command + u": the server lists no event types"_s);
     return 0;
   }
 
@@ -213,13 +217,22 @@ int runPunches(const QStringList &arguments) {
   }
   if (!unknown.isEmpty())
     throw Exception(u"not an event type of this server: "_s + unknown.join(u", "_s) +
-                    u"; nothing was written (\"vistrel-settings punches\" lists them)"_s);
-  TAPIRegistry(AppIdentity().AppSettingsFolder, true)
-      .WriteString(SettingsNames::EventTypePunches, quoted.join(u','));
-  console::out(u"stored "_s + SettingsNames::EventTypePunches + u" = \""_s + quoted.join(u',') + u'"');
+                    u"; nothing was written (\"vistrel-settings "_s + command + u"\" lists them)"_s);
+  TAPIRegistry(AppIdentity().AppSettingsFolder, true).WriteString(valueName, quoted.join(u','));
+  console::out(u"stored "_s + valueName + u" = \""_s + quoted.join(u',') + u'"');
   for (const TEventType &type : types) {
     if (codes.contains(QString::number(type.Code)))
       console::out(u"* "_s + QString::number(type.Code) + u"  "_s + type.Name);
   }
   return 0;
+}
+
+} // namespace
+
+int runPunches(const QStringList &arguments) {
+  return runCodes(arguments, SettingsNames::EventTypePunches, u"punches"_s);
+}
+
+int runAlarms(const QStringList &arguments) {
+  return runCodes(arguments, SettingsNames::EventTypeAlarms, u"alarms"_s);
 }

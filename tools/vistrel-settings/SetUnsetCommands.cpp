@@ -3,6 +3,7 @@
 #include "vistrel-settings/Commands.h"
 #include "vistrel-settings/Console.h"
 #include "vistrel-settings/SettingValue.h"
+#include "vistrel-settings/SystemLayer.h"
 
 #include "settings/AppIdentity.h"
 
@@ -19,6 +20,8 @@ int runSet(const QStringList &arguments) {
   TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
   writeValue(store, value);
   console::out(storedLine(value));
+  if (const QString locked = SystemLayer().lockWarning(value.name); !locked.isEmpty())
+    console::err(u"vistrel-settings set: "_s + locked);
   // The viewer looks for each code in single quotes; without any, every punch is ignored.
   static const QRegularExpression quotedCode(u"'[0-9]+'"_s);
   if (value.name == SettingsNames::EventTypePunches && !value.text.isEmpty() &&

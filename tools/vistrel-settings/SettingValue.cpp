@@ -46,6 +46,17 @@ void checkPort(const NewValue &value) {
                     u" is not one"_s);
 }
 
+// A number the program takes only within bounds is refused outside them, rather than stored and
+// read as the default.
+void checkBounds(const NewValue &value) {
+  const SettingsNames::Range *range = SettingsNames::rangeOf(value.name);
+  if (!range || (value.number >= range->lowest && value.number <= range->highest))
+    return;
+  throw Exception(quotedName(value.name) + u" holds a whole number from "_s + QString::number(range->lowest) +
+                  u" to "_s + QString::number(range->highest) + u": "_s + QString::number(value.number) +
+                  u" is not one"_s);
+}
+
 } // namespace
 
 std::optional<StoredValue> readStored(TAPIRegistry &store, const QString &name) {
@@ -117,6 +128,7 @@ NewValue valueFromText(const QString &name, const QString &text) {
     break;
   }
   checkPort(value);
+  checkBounds(value);
   return value;
 }
 
@@ -150,6 +162,7 @@ NewValue valueFromJson(const QString &name, const json::Value &json) {
     break;
   }
   checkPort(value);
+  checkBounds(value);
   return value;
 }
 

@@ -54,6 +54,45 @@ QByteArray exportStore(TAPIRegistry &store, QStringList &skipped, bool withDesk,
   return (u"{\n"_s + members.join(u",\n"_s) + u"\n}\n"_s).toUtf8();
 }
 
+QByteArray exportSystem(TAPIRegistry &store, const QStringList &locked, QStringList &skipped) {
+  QStringList members;
+  for (const QString &name : store.GetValueNames()) {
+    const std::optional<StoredValue> value = readStored(store, name);
+    if (!value)
+      continue; // removed by another writer meanwhile
+    const SettingsNames::Entry *entry = SettingsNames::find(name);
+    if (!entry) {
+      skipped.append(u'"' + name + u"\": not a value the program knows"_s);
+      continue;
+    }
+    if (!storedAs(*value, entry->kind)) {
+      skipped.append(u'"' + name + u"\": stored as "_s + storedKindWord(value->type) + u", read as "_s +
+                     kindWord(entry->kind));
+      continue;
+    }
+    if (name == SettingsNames::Password) {
+      skipped.append(u'"' + name +
+                     u"\": every user can read a system-wide file; set it for each user with set-password"_s);
+      continue;
+    }
+    if (SettingsNames::belongsToOneDesk(name)) {
+      skipped.append(u'"' + name + u"\": it belongs to this desk"_s);
+      continue;
+    }
+    const QString json = entry->kind == Kind::String ? quoted(value->text) : QString::number(value->number);
+    members.append(u"  "_s + quoted(name) + u": "_s + json);
+  }
+  if (!locked.isEmpty()) {
+    QStringList names;
+    for (const QString &name : locked)
+      names.append(quoted(name));
+    members.append(u"  "_s + quoted(SettingsNames::SystemLocked) + u": ["_s + names.join(u", "_s) + u']');
+  }
+  if (members.isEmpty())
+    return QByteArrayLiteral("{}\n");
+  return (u"{\n"_s + members.join(u",\n"_s) + u"\n}\n"_s).toUtf8();
+}
+
 std::vector<NewValue> parseImport(const QByteArray &bytes, QStringList &faults) {
   QByteArrayView text(bytes);
   if (text.startsWith("\xEF\xBB\xBF")) // a byte-order mark some editors add

@@ -16,6 +16,12 @@ namespace storejson {
 // (SettingsNames::belongsToOneDesk) are left out too and named in `deskOwn`.
 QByteArray exportStore(TAPIRegistry &store, QStringList &skipped, bool withDesk, QStringList &deskOwn);
 
+// The store as a system-wide file for every desk's users (SystemSettings.h): Booleans as 1 or 0, as
+// the store holds them, and `locked` as the list of locked names when not empty. Left out, each
+// named in `skipped`: what belongs to one desk (the window's geometry, the server version it saw),
+// and the password, which a file every user can read must not hold.
+QByteArray exportSystem(TAPIRegistry &store, const QStringList &locked, QStringList &skipped);
+
 // Every member checked, none written; a fault in any of them is added to `faults` (one line each,
 // naming the member) and the result is then empty.
 std::vector<NewValue> parseImport(const QByteArray &bytes, QStringList &faults);

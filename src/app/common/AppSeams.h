@@ -50,8 +50,9 @@ struct TAppSeams {
   std::function<bool(QWidget *parent, const QString &question,
                      const std::vector<std::pair<QString, QString>> &rows)>
       trustCertificate;
-  // How long a person stays on the viewer after the latest punch.
-  std::chrono::milliseconds displayResetPeriod{10000};
+  // How long one second of the viewer's display time lasts (a person stays "viewer-display-seconds"
+  // of them after the latest punch); tests shorten it.
+  std::chrono::milliseconds displaySecond{1000};
   // The clock of the viewer's link recovery (its back-off and countdown); empty: the computer's.
   std::function<QDateTime()> linkClock;
   // How often the open event channel is pinged, and how long its pong may take.

@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <initializer_list>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -299,6 +301,29 @@ void TFAppConfig::loadConnection() {
   if (!stored.caFile.isEmpty())
     gAPI->link()->setTrustedCaFile(stored.caFile); // an unreadable file is shown as a message
   loadPinnedKey(settings.string(SettingsNames::ApiPinnedKey));
+  showLockedFields(settings);
+}
+
+void TFAppConfig::showLockedFields(const ProgramSettings &settings) {
+  // An administrator's locked value is read from the system-wide settings whatever is typed here.
+  const QString why =
+      u"Set for every user of this computer by the administrator ("_s + settings.systemLocation() + u')';
+  const auto lock = [&](const QString &name, std::initializer_list<QWidget *> fields) {
+    if (!settings.isLocked(name))
+      return;
+    for (QWidget *field : fields) {
+      if (auto *edit = qobject_cast<QLineEdit *>(field))
+        edit->setReadOnly(true);
+      else
+        field->setEnabled(false);
+      field->setToolTip(why);
+    }
+  };
+  lock(SettingsNames::ApiProtocol, {RB_http, RB_https});
+  lock(SettingsNames::ApiIp, {E_bs2_api_ip});
+  lock(SettingsNames::ApiPort, {E_bs2_api_port});
+  lock(SettingsNames::UserId, {E_bs2_userid});
+  lock(SettingsNames::Password, {E_bs2_password});
 }
 
 void TFAppConfig::btn_try_api_loginClick() {

@@ -231,6 +231,7 @@ private:
   // --- end of AppConfigFit.cpp ---
   void restoreGeometry(QWidget *cform, int def_width, int def_height);
   void loadConnection();
+  void showLockedFields(const ProgramSettings &settings);
   LoginRequest ProvarLoginAPI() const;
   void GravarConfiguracio(const LoginRequest &tested);
   void upgradeAnswered(const UpdateAnswer &answer, bool forced);

@@ -82,7 +82,7 @@ TFMain::TFMain(TAppSeams seams, QWidget *parent)
   ImageView = new QTimer(this);
   ImageView->setObjectName(u"ImageView"_s);
   ImageView->setSingleShot(true);
-  ImageView->setInterval(m_seams.displayResetPeriod);
+  ImageView->setInterval(SettingsNames::DisplaySecondsRange.fallback * m_seams.displaySecond);
   connect(ImageView, &QTimer::timeout, this, &TFMain::ImageViewTimer);
 
   FormCreate();

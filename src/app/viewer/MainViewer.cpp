@@ -149,9 +149,10 @@ void TFMain::showFrame(const ViewerFrame &frame) {
     Img_Photo->setBitmap(frame.photo);
   else
     Img_Photo->clear();
-  // Every person's punch restarts the period: the reset comes after the latest one.
+  // Every person's punch restarts the period: the reset comes after the latest one, as long as the
+  // settings say at that punch.
   if (display.startsReset)
-    ImageView->start(m_seams.displayResetPeriod);
+    ImageView->start(settings().displaySeconds() * m_seams.displaySecond);
   Q_EMIT frameShown();
 }
 

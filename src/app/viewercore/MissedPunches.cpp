@@ -1,6 +1,6 @@
 #include "app/viewercore/MissedPunches.h"
 
-#include "app/viewercore/AcceptedCodes.h"
+#include "settings/AcceptedCodes.h"
 
 #include "app/viewercore/Punch.h"
 #include "bs2api/BS2_API_Socket_D12.h"

@@ -1,6 +1,6 @@
 #include "app/viewercore/PunchFilter.h"
 
-#include "app/viewercore/AcceptedCodes.h"
+#include "settings/AcceptedCodes.h"
 
 bool isAcceptedPunch(const Punch &punch, QStringView acceptedCodes, const DeviceSelection &selected) {
   if (!punch.hasOrigin())

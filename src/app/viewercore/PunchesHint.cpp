@@ -1,6 +1,6 @@
 #include "app/viewercore/PunchesHint.h"
 
-#include "app/viewercore/AcceptedCodes.h"
+#include "settings/AcceptedCodes.h"
 
 using namespace Qt::StringLiterals;
 

@@ -3,8 +3,8 @@
 #include <QString>
 #include <QStringView>
 
-// The accepted event types as an administrator provisions them ("event_type_punches", e.g.
-// "'4865','4867'"): the one place the stored text is read.
+// A list of event types as an administrator provisions them ("event_type_punches" and
+// "event_type_alarms", e.g. "'4865','4867'"): the one place such a stored text is read.
 class AcceptedCodes {
 public:
   explicit AcceptedCodes(QStringView stored) : m_text(stored.toString()) {}

@@ -1,4 +1,4 @@
-#include "app/viewercore/AcceptedCodes.h"
+#include "settings/AcceptedCodes.h"
 
 #include <QRegularExpression>
 #include <QStringList>
