@@ -16,6 +16,7 @@ void TUser::SetName(const QString &name) {
   if (length == kNameLength && length < name.size() && name.at(length - 1).isHighSurrogate())
     --length;
   FName = name.left(length);
+  FNameCut = length < name.size();
 }
 
 void TUser::Load(const json::Value &jv, bool load_photo) {

@@ -20,6 +20,8 @@ public:
   QString UserId;
   const QString &Name() const { return FName; }
   void SetName(const QString &name);
+  // The last assigned name was longer than kNameLength and Name() holds its start only.
+  bool NameCut() const { return FNameCut; }
   QString Disabled = QStringLiteral("false");
   int CardCount = 0;
   int QrCount = 0;
@@ -59,6 +61,7 @@ private:
   void loadCards(const json::Value &array);
 
   QString FName;
+  bool FNameCut = false;
 };
 
 // The result of a user query.

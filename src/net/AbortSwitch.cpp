@@ -28,6 +28,12 @@ int onCloseSocket(void *client, curl_socket_t socket) {
 
 } // namespace
 
+std::shared_ptr<AbortSwitch> AbortSwitch::branch(std::shared_ptr<AbortSwitch> trunk) {
+  auto made = std::make_shared<AbortSwitch>();
+  made->m_trunk = std::move(trunk);
+  return made;
+}
+
 void AbortSwitch::trip() {
   m_tripped.store(true);
   const std::lock_guard lock(m_mutex);
@@ -36,10 +42,11 @@ void AbortSwitch::trip() {
 }
 
 long long AbortSwitch::openSocket(int family, int type, int protocol) {
-  const std::lock_guard lock(m_mutex);
+  const std::lock_guard lock(m_mutex); // a branch's, then its trunk's: always in that order
   if (m_tripped.load())
     return -1;
-  const long long socket = createSocket(family, type, protocol);
+  const long long socket =
+      m_trunk ? m_trunk->openSocket(family, type, protocol) : createSocket(family, type, protocol);
   if (socket >= 0)
     m_sockets.push_back(socket);
   return socket;
@@ -48,7 +55,7 @@ long long AbortSwitch::openSocket(int family, int type, int protocol) {
 int AbortSwitch::closeSocket(long long socket) {
   const std::lock_guard lock(m_mutex);
   m_sockets.erase(std::remove(m_sockets.begin(), m_sockets.end(), socket), m_sockets.end());
-  return net::closeSocket(socket);
+  return m_trunk ? m_trunk->closeSocket(socket) : net::closeSocket(socket);
 }
 
 void applyAbortSwitch(CURL *curl, AbortSwitch *abort) {

@@ -119,6 +119,19 @@ HttpClient::HttpClient() {
 
 HttpClient::~HttpClient() { curl_easy_cleanup(m_curl); }
 
+void HttpClient::setAbortSwitch(std::shared_ptr<AbortSwitch> abort) {
+  if (abort == m_abort)
+    return;
+  // A connection keeps the socket hooks of the switch it was opened under: the connections go while
+  // their switch still exists, and the new switch then holds every socket the calls use.
+  CURL *fresh = curl_easy_init();
+  if (!fresh)
+    throw Exception(u"Cannot create the HTTP client"_s);
+  curl_easy_cleanup(m_curl);
+  m_curl = fresh;
+  m_abort = std::move(abort);
+}
+
 void HttpClient::setTrustedCaFile(const QString &pemPath) {
   if (pemPath.isEmpty()) {
     m_caBundle.clear();

@@ -46,8 +46,9 @@ public:
   void setMaxReplyBodyBytes(qint64 bytes);
 
   // Once this switch is tripped (from any thread), the call in progress and every later call fail
-  // at once. None by default.
-  void setAbortSwitch(std::shared_ptr<AbortSwitch> abort) { m_abort = std::move(abort); }
+  // at once. None by default. Another switch starts without the open connections, which answer to
+  // the old one.
+  void setAbortSwitch(std::shared_ptr<AbortSwitch> abort);
 
   // Runs the request to completion. Any HTTP status is a response (redirects are not followed); a
   // transport failure throws TransportError (an Exception) with libcurl's message, a reply over the

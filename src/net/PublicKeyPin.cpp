@@ -96,6 +96,9 @@ QString certificateFingerprint(const QSslCertificate &certificate) {
   return QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
 }
 
+const QString changedCertificateAdvice = u" If the change is expected, an administrator can trust the new "
+                                         u"certificate on the configuration page."_s;
+
 QString changedCertificateMessage(const QString &pinnedKey, const std::optional<QSslCertificate> &presented) {
   const QString presentedKey = presented ? publicKeyPin(*presented) : QString();
   QString seen = presentedKey.isEmpty() ? u"the presented key could not be read"_s
@@ -103,8 +106,8 @@ QString changedCertificateMessage(const QString &pinnedKey, const std::optional<
   if (presented && !presented->isNull())
     seen += u", certificate SHA-256 fingerprint %1"_s.arg(certificateFingerprint(*presented));
   return u"The server's certificate changed since it was trusted, so the connection was refused "
-         u"(trusted key %1; %2). If the change is expected, an administrator can trust the new "
-         u"certificate on the configuration page."_s.arg(pinnedKey, seen);
+         u"(trusted key %1; %2)."_s.arg(pinnedKey, seen) +
+         changedCertificateAdvice;
 }
 
 } // namespace net

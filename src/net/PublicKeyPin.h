@@ -23,7 +23,10 @@ bool isPublicKeyPin(const QString &pin);
 QString certificateFingerprint(const QSslCertificate &certificate);
 
 // The refusal of a pinned server that presented another key, for REST and the event channel alike.
-// presented is the server's certificate when it could be read.
+// presented is the server's certificate when it could be read. It ends with changedCertificateAdvice.
 QString changedCertificateMessage(const QString &pinnedKey, const std::optional<QSslCertificate> &presented);
+// The refusal's last sentence, which sends the reader to the configuration page; a text shown on that
+// page leaves it out.
+extern const QString changedCertificateAdvice;
 
 } // namespace net

@@ -44,6 +44,9 @@ TransportError transportError(CURL *curl, int curlCode, QString message,
   case CURLE_SSL_CERTPROBLEM:
   case CURLE_SSL_CIPHER:
     return {TransportKind::TlsFailed, std::move(message)};
+  case CURLE_GOT_NOTHING:
+  case CURLE_RECV_ERROR:
+    return {TransportKind::NoReply, std::move(message)};
   default:
     return {TransportKind::Other, std::move(message)};
   }

@@ -20,6 +20,7 @@ enum class TransportKind : unsigned char {
   CertificateUntrusted, // the server's certificate fails the standard checks
   PinMismatch,          // a pinned server presented another key
   TlsFailed,            // the TLS handshake failed for another reason
+  NoReply,              // the server closed the connection without an answer (HTTP to a TLS port)
   Other,
 };
 

@@ -120,7 +120,10 @@ void AppFixture::waitStarted(TFMain &window) {
 TAppSeams AppFixture::seams() {
   TAppSeams s;
   s.showMessage = [this](QWidget *, const QString &text) { m_messages.append(text); };
-  s.openUrl = [this](const QUrl &link) { m_opened.push_back(link); };
+  s.openUrl = [this](const QUrl &link) {
+    m_opened.push_back(link);
+    return m_openWorks;
+  };
   s.endProcess = [this](int) { ++m_processEnds; };
   s.now = [this] { return m_now; };
   // m_resetPeriod is the period at the default display time.

@@ -90,6 +90,7 @@ protected:
   QString m_fixturePath;
   QStringList m_messages;
   std::vector<QUrl> m_opened;
+  bool m_openWorks = true; // false: no browser answers the shell's open action
   int m_processEnds = 0;
   std::chrono::milliseconds m_resetPeriod{3000}; // a shown person outlives a stalled test thread
   QDateTime m_now{QDate(2026, 3, 4), QTime(5, 6, 7)};

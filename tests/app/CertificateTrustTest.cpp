@@ -7,6 +7,9 @@
 #include "bs2api/BS2_API_Socket_D12.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -175,6 +178,9 @@ TEST_F(CertificateTrustTest, AChangedKeyIsRefusedOnBothRoadsUntilTheNewOneIsTrus
   ASSERT_EQ(m_trustQuestions.size(), 1u);
   const QString question = m_trustQuestions[0].question;
   EXPECT_TRUE(question.startsWith(kChanged)) << question.toStdString();
+  // Shown on the configuration page, it asks the question rather than sending the reader there.
+  EXPECT_FALSE(question.contains(u"configuration page"_s)) << question.toStdString();
+  EXPECT_TRUE(question.contains(u"Trust the new certificate only if"_s)) << question.toStdString();
   EXPECT_TRUE(question.contains(QLatin1String(kSelfSigned.pin))) << question.toStdString();
   EXPECT_TRUE(question.contains(QLatin1String(kSelfSignedChanged.pin))) << question.toStdString();
   EXPECT_EQ(rowValue(m_trustQuestions[0].rows, u"SHA-256 fingerprint"_s),
@@ -311,4 +317,30 @@ TEST_F(CertificateTrustTest, TheDialogShowsTheRowsAndOnlyItsTrustButtonTrusts) {
     ASSERT_EQ(finished.size(), 1);
     EXPECT_EQ(dialog.result(), answer == ClickTrust ? QDialog::Accepted : QDialog::Rejected);
   }
+}
+
+TEST(TrustCertificateDialog, TheFingerprintIsTwoFixedWidthLinesOfSixteenPairsWithACopyButton) {
+  const QString fingerprint = QLatin1String(kSelfSigned.fingerprint);
+  TrustCertificateDialog dialog(u"The server's certificate could not be verified."_s,
+                                {{u"Subject"_s, u"CN=BioStar2"_s}, {u"SHA-256 fingerprint"_s, fingerprint}},
+                                nullptr);
+  ASSERT_NE(dialog.L_fingerprint, nullptr);
+  const QStringList lines = dialog.L_fingerprint->text().split(u'\n');
+  ASSERT_EQ(lines.size(), 2);
+  for (const QString &line : lines)
+    EXPECT_EQ(line.split(u':', Qt::SkipEmptyParts).size(), 16) << line.toStdString();
+  EXPECT_EQ(lines.join(QString()), fingerprint);            // read one after the other: what openssl prints
+  const QFontMetrics metrics(dialog.L_fingerprint->font()); // fixed width: the pairs line up
+  EXPECT_EQ(metrics.horizontalAdvance(u"11"_s), metrics.horizontalAdvance(u"DB"_s));
+  EXPECT_FALSE(dialog.L_fingerprint->wordWrap());
+
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  EXPECT_GE(dialog.L_fingerprint->width(), dialog.L_fingerprint->sizeHint().width()); // not cut
+  QTest::mouseClick(dialog.btnCopyFingerprint, Qt::LeftButton);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), fingerprint);
+  EXPECT_TRUE(dialog.isVisible()); // copying answers nothing
+  EXPECT_TRUE(dialog.btnCancel->isDefault());
+  // Only the buttons are Tab stops: the selectable texts are not.
+  EXPECT_FALSE(dialog.L_fingerprint->focusPolicy() & Qt::TabFocus);
 }

@@ -159,3 +159,77 @@ TEST_F(LoginReason, GoodTestClearsTheReason) {
   EXPECT_TRUE(config->L_bs2_api_reason->text().isEmpty());
   EXPECT_TRUE(hasValue(u"bs2-api-url"_s));
 }
+
+TEST_F(LoginReason, ALibrarysWordsGoOnTheDetailLineUnderTheOperatorsOnes) {
+  // HTTP typed against an HTTPS port: the server closes without an HTTP answer.
+  startServer(bs2sim::TlsFiles{netData(u"self-signed.pem"_s), netData(u"self-signed.key"_s)});
+  auto main = window(u"http"_s);
+  TFAppConfig *config = main->FAppConfig;
+  config->btn_try_api_loginClick();
+  waitLoginTest(*main);
+  EXPECT_EQ(config->L_bs2_api_reason->text(),
+            u"The server closed the connection without answering: is it an HTTPS port?"_s);
+  // libcurl's own text ("Empty reply from server" or a reset), for whoever looks it up.
+  const QString detail = config->L_bs2_api_detail->text();
+  EXPECT_FALSE(detail.isEmpty());
+  EXPECT_FALSE(config->L_bs2_api_reason->text().contains(detail)) << detail.toStdString();
+  EXPECT_GT(config->L_bs2_api_detail->y(), config->L_bs2_api_reason->y());
+  EXPECT_LE(config->L_bs2_api_detail->geometry().bottom(), config->findChild<QWidget *>(u"Label3"_s)->y());
+
+  // A good test clears both lines.
+  m_sim.reset();
+  startServer();
+  config->E_bs2_api_port->setText(QString::number(m_sim->port()));
+  config->btn_try_api_loginClick();
+  waitLoginTest(*main);
+  EXPECT_EQ(config->connectionReadyMark(), 1);
+  EXPECT_TRUE(config->L_bs2_api_reason->text().isEmpty());
+  EXPECT_TRUE(config->L_bs2_api_detail->text().isEmpty());
+}
+
+TEST_F(LoginReason, CancelEndsAStuckTestAtOnceAndLeavesThePageAsItWas) {
+  startServer();
+  provisionGoodConnection();
+  auto main = startWindow();
+  main->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+  main->imgConfigClick();
+  TFAppConfig *config = main->FAppConfig;
+  ASSERT_EQ(config->connectionReadyMark(), 1);
+  const QString header = config->L_bs2_api_header->text();
+  EXPECT_FALSE(config->btn_cancel_api_login->isVisible());
+
+  const std::function<void()> cancels[] = {
+      [config] { QTest::mouseClick(config->btn_cancel_api_login, Qt::LeftButton); },
+      [config] { QTest::keyClick(config->E_bs2_api_ip, Qt::Key_Escape); },
+  };
+  for (const auto &cancel : cancels) {
+    m_sim->clearRequests();
+    m_sim->setReplyDelay(120000); // accepts and never answers within the client's 30 s
+    config->E_bs2_password->setText(fixture::kPassword);
+    config->E_bs2_api_ip->setFocus();
+    config->btn_try_api_loginClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requestLines().contains(u"POST /api/login"_s); }, 10000));
+    ASSERT_TRUE(config->btn_cancel_api_login->isVisible());
+    ASSERT_FALSE(config->btn_try_api_login->isEnabled());
+    cancel();
+    // Far below the 30 s the test would otherwise take (wide for slow machines).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !config->loginTestRunning(); }, 10000));
+    EXPECT_EQ(config->L_bs2_api_reason->text(), u"The login test was cancelled"_s);
+    EXPECT_EQ(reasonColour(*config), u"#ff606060"_s); // not the failure's red
+    EXPECT_EQ(config->L_bs2_api_header->text(), header);
+    EXPECT_EQ(config->connectionReadyMark(), 1);
+    EXPECT_FALSE(config->btn_cancel_api_login->isVisible());
+    EXPECT_TRUE(config->btn_try_api_login->isEnabled());
+    EXPECT_EQ(config->btn_try_api_login->text(), u"Try Biostar2 local API Login "_s);
+  }
+
+  // Nothing stuck: the next test runs and stores as always.
+  m_sim->setReplyDelay(0);
+  config->E_bs2_password->setText(fixture::kPassword);
+  config->btn_try_api_loginClick();
+  waitLoginTest(*main);
+  EXPECT_EQ(config->connectionReadyMark(), 1);
+  EXPECT_TRUE(config->L_bs2_api_reason->text().isEmpty());
+  EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+}

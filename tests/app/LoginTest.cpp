@@ -179,4 +179,8 @@ TEST_F(LoginTest, TheFieldsAnAdministratorLockedShowTheirValueAndCannotBeEdited)
       << config->E_bs2_api_ip->toolTip().toStdString();
   EXPECT_FALSE(config->E_bs2_userid->isReadOnly()); // not locked
   EXPECT_FALSE(config->E_bs2_password->isReadOnly());
+  // A locked box is no Tab stop; the fields that can be typed in are.
+  EXPECT_FALSE(config->E_bs2_api_ip->focusPolicy() & Qt::TabFocus);
+  EXPECT_FALSE(config->E_bs2_api_port->focusPolicy() & Qt::TabFocus);
+  EXPECT_TRUE(config->E_bs2_userid->focusPolicy() & Qt::TabFocus);
 }

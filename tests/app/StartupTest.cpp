@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 
 #include <arpa/inet.h>
@@ -84,7 +85,8 @@ TEST_F(AppFixture, FirstStartWithoutSettingsShowsTheDefaultsAndStaysOnConfigurat
 
   EXPECT_EQ(window->windowTitle(), u"Vistrel - Biostar2 (V.1.2.2)"_s);
   EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
-  EXPECT_EQ(window->size(), QSize(472, 586));
+  // The design's 472 by 586, as wide as the connection section's controls need at this font.
+  EXPECT_EQ(window->size(), QSize(std::max(472, config->connectionSectionWidth()), 586));
   EXPECT_EQ(window->pos(), QPoint(0, 0));
   EXPECT_EQ(window->TC->currentWidget(), window->TI_config);
   EXPECT_FALSE(window->TC->tabBar()->isVisible());

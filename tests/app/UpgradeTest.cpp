@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -43,7 +44,9 @@ struct Shown {
   QString yes;
   QString cancel;
   bool yesIsDefault = false;
+  bool yesShown = false;
   bool caretAtEnd = false;
+  QRect yesPlace, cancelPlace;
 };
 
 class Upgrade : public AppFixture {
@@ -96,10 +99,13 @@ protected:
     seen.yes = dialog.btnOk->text();
     seen.cancel = dialog.btnCancel->text();
     seen.yesIsDefault = dialog.btnOk->isDefault();
+    seen.yesShown = dialog.btnOk->isVisible();
+    seen.yesPlace = dialog.btnOk->geometry();
+    seen.cancelPlace = dialog.btnCancel->geometry();
     seen.caretAtEnd =
         dialog.M_NewVersion->hasFocus() && dialog.M_NewVersion->textCursor().position() == seen.text.size();
     m_shown.push_back(seen);
-    QTest::mouseClick(m_pressYes ? dialog.btnOk : dialog.btnCancel, Qt::LeftButton);
+    QTest::mouseClick(m_pressYes && seen.yesShown ? dialog.btnOk : dialog.btnCancel, Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
     return dialog.result();
   }
@@ -114,7 +120,7 @@ protected:
   bool m_pressYes = true;
 };
 
-TEST_F(Upgrade, StartWithANewerVersionShowsTheReleaseAndYesOpensTheLinkAndEnds) {
+TEST_F(Upgrade, StartWithANewerVersionShowsTheReleaseAndItsButtonOpensTheLinkAndEnds) {
   startService(encoded(kRelease));
   setString(u"version"_s, u"V.1.2.3"_s);
   setString(u"language"_s, u"ESP"_s);
@@ -132,8 +138,9 @@ TEST_F(Upgrade, StartWithANewerVersionShowsTheReleaseAndYesOpensTheLinkAndEnds) 
   EXPECT_LE((shown.centre - window.frameGeometry().center()).manhattanLength(), 2);
   EXPECT_TRUE(shown.memoReadOnly);
   EXPECT_TRUE(shown.wordWrap);
-  EXPECT_EQ(shown.yes, u"Yes"_s);
-  EXPECT_EQ(shown.cancel, u"Cancel"_s);
+  // The text asks nothing (the "?" is the address's): the buttons say what they do.
+  EXPECT_EQ(shown.yes, u"Open the download page"_s);
+  EXPECT_EQ(shown.cancel, u"Close"_s);
   EXPECT_TRUE(shown.yesIsDefault);
   EXPECT_TRUE(shown.caretAtEnd);
 
@@ -272,20 +279,69 @@ TEST_F(Upgrade, ATextThatAsksForUnsuitableArgumentsShowsNoDialog) {
   }
 }
 
-TEST_F(Upgrade, YesWithoutACompleteAddressOpensNothingAndStillEnds) {
-  for (const QString &release : {u"No link here"_s, u"Cut short: [https://downloads.example/get"_s,
-                                 u"Plain: [http://downloads.example/get]"_s}) {
-    startService(encoded(release));
+TEST_F(Upgrade, TheButtonsAnswerTheTextAndOnlyAnAcceptedOfferEnds) {
+  const struct {
+    QString release;
+    QString yes; // empty: no accepting button
+    QString cancel;
+    bool opens;
+    bool ends;
+  } cases[] = {
+      {u"No link here"_s, QString(), u"Close"_s, false, false},
+      {u"Cut short: [https://downloads.example/get"_s, QString(), u"Close"_s, false, false},
+      {u"Plain: [http://downloads.example/get]"_s, QString(), u"Close"_s, false, false},
+      // A question without an address: "Yes" ends the program without opening anything, as always.
+      {u"Upgrade now?"_s, u"Yes"_s, u"Cancel"_s, false, true},
+      {u"Upgrade now? [https://downloads.example/get]"_s, u"Yes"_s, u"Cancel"_s, true, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.release.toStdString());
+    startService(encoded(c.release));
     setString(u"version"_s, u"V.1.3.0"_s);
     m_opened.clear();
+    m_shown.clear();
     m_processEnds = 0;
     TFMain window(upgradeSeams());
     waitStarted(window);
-    EXPECT_EQ(m_shown.size(), 1u);
-    m_shown.clear();
-    EXPECT_TRUE(m_opened.empty()) << release.toStdString();
-    EXPECT_EQ(m_processEnds, 1) << release.toStdString();
+    ASSERT_EQ(m_shown.size(), 1u);
+    EXPECT_EQ(m_shown[0].yesShown, !c.yes.isEmpty());
+    if (!c.yes.isEmpty()) {
+      EXPECT_EQ(m_shown[0].yes, c.yes);
+    }
+    EXPECT_EQ(m_shown[0].cancel, c.cancel);
+    // The buttons' texts fit, side by side inside the dialog (or the one centred).
+    const QRect bar(0, 0, 520, 34);
+    EXPECT_TRUE(bar.contains(m_shown[0].cancelPlace));
+    if (m_shown[0].yesShown) {
+      EXPECT_TRUE(bar.contains(m_shown[0].yesPlace));
+      EXPECT_LT(m_shown[0].yesPlace.right(), m_shown[0].cancelPlace.left());
+    } else {
+      EXPECT_LE(std::abs(m_shown[0].cancelPlace.center().x() - 520 / 2), 1);
+    }
+    EXPECT_EQ(m_opened.size(), c.opens ? 1u : 0u);
+    EXPECT_EQ(m_processEnds, c.ends ? 1 : 0);
+    if (!c.ends) {
+      EXPECT_EQ(window.TC->currentWidget(), window.TI_Viewer); // the start went on
+    }
   }
+}
+
+TEST_F(Upgrade, APageThatCannotBeOpenedIsToldWithItsAddressAndTheProgramGoesOn) {
+  startService(encoded(kRelease));
+  setString(u"version"_s, u"V.1.2.3"_s);
+  m_openWorks = false; // no web browser answers
+  TFMain window(upgradeSeams());
+  waitStarted(window);
+  ASSERT_EQ(m_shown.size(), 1u);
+  EXPECT_EQ(m_opened.size(), 1u);
+  EXPECT_EQ(m_processEnds, 0);
+  ASSERT_EQ(m_messages.size(), 1);
+  EXPECT_TRUE(m_messages[0].startsWith(u"The download page could not be opened"_s))
+      << m_messages[0].toStdString();
+  EXPECT_TRUE(m_messages[0].endsWith(u"\n\nhttps://downloads.example/vistrel?v=1.2.3"_s))
+      << m_messages[0].toStdString();
+  // The start went on as after "Cancel".
+  EXPECT_EQ(window.TC->currentWidget(), window.TI_Viewer);
 }
 
 TEST_F(Upgrade, ACompanionServiceShowsItsPanelWhoseImageForcesTheCheck) {

@@ -35,13 +35,19 @@ TEST(User, NameIsCutTo48CharactersOnEveryAssignment) {
   const QString sixty = QString(60, u'x');
   u.SetName(sixty);
   EXPECT_EQ(u.Name(), QString(48, u'x'));
+  EXPECT_TRUE(u.NameCut());
+  u.SetName(QString(48, u'y'));
+  EXPECT_FALSE(u.NameCut()); // exactly the length kept: whole
   u.Load(jsonOf(R"({"name":"0123456789012345678901234567890123456789012345678901234567890"})"), false);
   EXPECT_EQ(u.Name(), u"012345678901234567890123456789012345678901234567"_s);
+  EXPECT_TRUE(u.NameCut());
   u.SetName(u"short"_s);
   EXPECT_EQ(u.Name(), u"short"_s);
+  EXPECT_FALSE(u.NameCut());
   // A character outside the basic plane at the cut is dropped whole, not split.
   u.SetName(QString(47, u'a') + u"\U0001F600tail"_s);
   EXPECT_EQ(u.Name(), QString(47, u'a'));
+  EXPECT_TRUE(u.NameCut());
   u.SetName(QString(46, u'a') + u"\U0001F600tail"_s);
   EXPECT_EQ(u.Name(), QString(46, u'a') + u"\U0001F600"_s);
 }

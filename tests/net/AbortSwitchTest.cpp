@@ -80,3 +80,60 @@ TEST(AbortSwitch, ATrippedSwitchSendsNothingMoreAndAnUntrippedOneChangesNothing)
   ASSERT_EQ(seen.size(), 3);
   EXPECT_EQ(seen.last().target, QByteArray("/d"));
 }
+
+TEST(AbortSwitch, ABranchEndsItsOwnCallAloneAndEndsWithItsTrunk) {
+  TinyHttpServer stuck;
+  stuck.setReply({200, {}, {}, true}); // reads the request, never answers
+  TinyHttpServer answering;
+  auto trunk = std::make_shared<AbortSwitch>();
+
+  const struct {
+    const char *what;
+    bool tripTrunk; // else the branch alone
+  } cases[] = {{"the branch tripped", false}, {"the trunk tripped", true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.tripTrunk)
+      trunk = std::make_shared<AbortSwitch>();
+    HttpClient branched;
+    const std::shared_ptr<AbortSwitch> branch = AbortSwitch::branch(trunk);
+    branched.setAbortSwitch(branch);
+    HttpClient other; // another client on the trunk
+    other.setAbortSwitch(trunk);
+
+    const int before = int(stuck.requests().size());
+    std::thread tripper([&] {
+      const QDeadlineTimer deadline(10000);
+      while (stuck.requests().size() == before && !deadline.hasExpired())
+        QThread::msleep(5);
+      (c.tripTrunk ? trunk : branch)->trip();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(failureOf(branched, getFrom(stuck, u"/stuck"_s)).has_value());
+    tripper.join();
+    EXPECT_LT(clock.elapsed(), 10000); // far below the client's 30 s
+    EXPECT_TRUE(branch->tripped());
+    // The trunk's other calls go on only when the branch alone was tripped.
+    EXPECT_EQ(failureOf(other, getFrom(answering, u"/other"_s)).has_value(), c.tripTrunk);
+    EXPECT_EQ(trunk->tripped(), c.tripTrunk);
+  }
+}
+
+TEST(AbortSwitch, AClientGivenAnotherSwitchCallsOnWithIt) {
+  TinyHttpServer server;
+  HttpClient client;
+  auto trunk = std::make_shared<AbortSwitch>();
+  client.setAbortSwitch(trunk);
+  EXPECT_EQ(failureOf(client, getFrom(server, u"/a"_s)), std::nullopt);
+  {
+    // A branch for one call, tripped afterwards: the client is back on its trunk and unharmed.
+    const std::shared_ptr<AbortSwitch> branch = AbortSwitch::branch(trunk);
+    client.setAbortSwitch(branch);
+    EXPECT_EQ(failureOf(client, getFrom(server, u"/b"_s)), std::nullopt);
+    client.setAbortSwitch(trunk);
+    branch->trip();
+  }
+  EXPECT_EQ(failureOf(client, getFrom(server, u"/c"_s)), std::nullopt);
+  EXPECT_EQ(server.requests().size(), 3);
+}

@@ -52,9 +52,12 @@ QString dialogFilter(const QString &filter) {
 TAppSeams TAppSeams::system() {
   TAppSeams seams;
   seams.showMessage = [](QWidget *parent, const QString &text) {
-    QMessageBox::information(parent, {}, text);
+    QMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::Ok, parent);
+    // An address or an error's words can be selected and copied.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box.exec();
   };
-  seams.openUrl = [](const QUrl &link) { QDesktopServices::openUrl(link); };
+  seams.openUrl = [](const QUrl &link) { return QDesktopServices::openUrl(link); };
   seams.endProcess = [](int exitCode) {
     std::fflush(nullptr);
     std::_Exit(exitCode);

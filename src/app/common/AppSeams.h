@@ -23,8 +23,8 @@ class AbortSwitch;
 struct TAppSeams {
   // A modal message box with one OK button.
   std::function<void(QWidget *parent, const QString &text)> showMessage;
-  // The shell's open action for a help link; the outcome is not checked.
-  std::function<void(const QUrl &link)> openUrl;
+  // The shell's open action for a link (help, download page): false when nothing could open it.
+  std::function<bool(const QUrl &link)> openUrl;
   // Ends the process at once, without the normal close. A test's version returns.
   std::function<void(int exitCode)> endProcess;
   // The local time shown next to a person's group.

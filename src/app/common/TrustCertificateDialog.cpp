@@ -1,12 +1,36 @@
 #include "app/common/TrustCertificateDialog.h"
 
+#include "app/viewercore/FingerprintLines.h"
+
+#include <QClipboard>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFormLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The desktop's fixed-width font; a platform that names none gets the font matcher's monospace one.
+QFont fixedFont() {
+  const QFont system = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  if (QFontInfo(system).fixedPitch())
+    return system;
+  QFont font(u"monospace"_s);
+  font.setStyleHint(QFont::TypeWriter);
+  font.setFixedPitch(true);
+  return font;
+}
+
+} // namespace
+
+const QString TrustCertificateDialog::fingerprintRow = u"SHA-256 fingerprint"_s;
 
 TrustCertificateDialog::TrustCertificateDialog(const QString &question,
                                                const std::vector<std::pair<QString, QString>> &rows,
@@ -27,10 +51,31 @@ TrustCertificateDialog::TrustCertificateDialog(const QString &question,
   for (const auto &[name, value] : rows) {
     auto *shown = new QLabel(value, this);
     shown->setObjectName(u"L_value_%1"_s.arg(i++));
-    // The fingerprint is compared with the server's own page: it can be selected and copied.
-    shown->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    shown->setWordWrap(true);
-    details->addRow(name + u":"_s, shown);
+    // Selectable with the mouse for copying, but no Tab stop: the buttons are what Tab reaches.
+    shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (name != fingerprintRow) {
+      shown->setWordWrap(true);
+      details->addRow(name + u":"_s, shown);
+      continue;
+    }
+    // Compared pair by pair with what the server's page or openssl prints: fixed-width, and broken
+    // only between pairs.
+    m_fingerprint = value;
+    L_fingerprint = shown;
+    L_fingerprint->setText(fingerprintLines(value).join(u'\n'));
+    L_fingerprint->setFont(fixedFont());
+    L_fingerprint->setWordWrap(false);
+    btnCopyFingerprint = new QPushButton(u"Copy"_s, this);
+    btnCopyFingerprint->setObjectName(u"btnCopyFingerprint"_s);
+    btnCopyFingerprint->setToolTip(u"Copies the fingerprint as one line"_s);
+    btnCopyFingerprint->setAutoDefault(false);
+    connect(btnCopyFingerprint, &QPushButton::clicked, this,
+            [this] { QGuiApplication::clipboard()->setText(m_fingerprint); });
+    auto *block = new QHBoxLayout;
+    block->addWidget(L_fingerprint);
+    block->addWidget(btnCopyFingerprint, 0, Qt::AlignTop);
+    block->addStretch(1);
+    details->addRow(name + u":"_s, block);
   }
   layout->addLayout(details);
 

@@ -2,6 +2,7 @@
 #include "app/config/AppConfig.h"
 
 #include "app/common/AppIcons.h"
+#include "app/common/ElidedLabel.h"
 #include "app/serverlink/ServerLink.h"
 #include "app/serverlink/ServerThread.h"
 #include "app/servicepanel/ServicePanel.h"
@@ -9,6 +10,7 @@
 #include "app/viewercore/AutoReconnect.h"
 #include "app/viewercore/ConnectionSettings.h"
 #include "app/viewercore/StartDecision.h"
+#include "app/viewercore/WindowPlacement.h"
 #include "settings/APIRegistry.h"
 #include "settings/Crypt.h"
 #include "settings/ProgramSettings.h"
@@ -25,6 +27,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <initializer_list>
 
 using namespace Qt::StringLiterals;
@@ -105,7 +108,7 @@ TFAppConfig::~TFAppConfig() = default;
 
 void TFAppConfig::buildConnectionSection() {
   QWidget *item = LBI_bs2_api;
-  L_bs2_api_header = new QLabel(kHeaderText, item);
+  L_bs2_api_header = new ElidedLabel(kHeaderText, item); // cut with "…" in a narrow window
   L_bs2_api_header->setObjectName(u"L_bs2_api_header"_s);
   L_bs2_api_header->setGeometry(16, 0, 480, 25);
   L_bs2_api_header->setAutoFillBackground(false);
@@ -170,6 +173,17 @@ void TFAppConfig::buildConnectionSection() {
   btn_try_api_login->setObjectName(u"btn_try_api_login"_s);
   btn_try_api_login->setGeometry(296, 84, 168, 22);
   connect(btn_try_api_login, &QPushButton::clicked, this, &TFAppConfig::btn_try_api_loginClick);
+  // Enter on the focused button runs the test too (outside a dialog a button needs to be told).
+  btn_try_api_login->setAutoDefault(true);
+  btn_try_api_login->setDefault(true);
+
+  btn_cancel_api_login = new QPushButton(u"Cancel"_s, item);
+  btn_cancel_api_login->setObjectName(u"btn_cancel_api_login"_s);
+  btn_cancel_api_login->setToolTip(u"Ends the running login test (Esc)"_s);
+  btn_cancel_api_login->setAutoDefault(true);
+  btn_cancel_api_login->setCursor(Qt::ArrowCursor); // not the page's wait cursor: it can be clicked
+  btn_cancel_api_login->hide();
+  connect(btn_cancel_api_login, &QPushButton::clicked, this, &TFAppConfig::cancelLoginTest);
 
   auto *line = new QFrame(item);
   line->setObjectName(u"Line1"_s);
@@ -256,22 +270,24 @@ void TFAppConfig::startLoginTest() {
 void TFAppConfig::restoreGeometry(QWidget *cform, int def_width, int def_height) {
   const ProgramSettings &settings = *m_settings;
   auto read = [&settings](const QString &name) { return settings.integer(name); };
-  int left = read(SettingsNames::Left).value_or(0);
-  int top = read(SettingsNames::Top).value_or(0);
-  const int width = read(SettingsNames::Width).value_or(def_width);
+  const int left = read(SettingsNames::Left).value_or(0);
+  const int top = read(SettingsNames::Top).value_or(0);
+  // The default size fits the connection section's controls and the window's own at this font.
+  const int fitted = std::max({def_width, connectionSectionWidth(), cform->minimumSizeHint().width()});
+  const int width = read(SettingsNames::Width).value_or(fitted);
   const int height = read(SettingsNames::Height).value_or(def_height);
   const int state = read(SettingsNames::WindowState).value_or(0);
 
-  // Keep the window on the virtual desktop; the right and bottom tests use its width and height.
-  const QScreen *screen = QGuiApplication::primaryScreen();
-  const QRect desktop = screen ? screen->virtualGeometry() : QRect();
-  if (left + width > desktop.width() || desktop.left() > left)
-    left = 0;
-  if (top + height > desktop.height() || desktop.top() > top)
-    top = 0;
+  // Inside the available area (without panels) of the screen it was on, else of the primary one;
+  // not framed yet, so the window's first move places it again with its frame (TFMain).
+  const QRect wanted(left, top, std::max(1, width), std::max(1, height));
+  const QScreen *screen = QGuiApplication::screenAt(wanted.center());
+  if (!screen)
+    screen = QGuiApplication::primaryScreen();
+  const QRect placed = screen ? placeInside(wanted, QMargins(), screen->availableGeometry()) : wanted;
 
-  cform->resize(width, height);
-  cform->move(left, top);
+  cform->resize(placed.size());
+  cform->move(placed.topLeft());
   cform->setWindowState(state == 1   ? Qt::WindowMinimized
                         : state == 2 ? Qt::WindowMaximized
                                      : Qt::WindowNoState);
@@ -312,9 +328,10 @@ void TFAppConfig::showLockedFields(const ProgramSettings &settings) {
     if (!settings.isLocked(name))
       return;
     for (QWidget *field : fields) {
-      if (auto *edit = qobject_cast<QLineEdit *>(field))
+      if (auto *edit = qobject_cast<QLineEdit *>(field)) {
         edit->setReadOnly(true);
-      else
+        edit->setFocusPolicy(Qt::ClickFocus); // selectable for copying, but no Tab stop
+      } else
         field->setEnabled(false);
       field->setToolTip(why);
     }
@@ -331,13 +348,18 @@ void TFAppConfig::btn_try_api_loginClick() {
     return; // one test at a time: a second click sends nothing
   setLoginRunning(true);
   beforeLoginTest();
-  gAPI->link()->testLogin(ProvarLoginAPI());
+  m_loginTest = gAPI->link()->testLogin(ProvarLoginAPI());
+  btn_cancel_api_login->show();
 }
 
 void TFAppConfig::setLoginRunning(bool running) {
   m_loginRunning = running;
   btn_try_api_login->setText(running ? kLoginButtonTesting : kLoginButtonText);
   btn_try_api_login->setEnabled(!running);
+  if (!running) {
+    m_loginTest = 0;
+    btn_cancel_api_login->hide();
+  }
   if (running)
     setCursor(Qt::WaitCursor);
   else
@@ -345,6 +367,11 @@ void TFAppConfig::setLoginRunning(bool running) {
 }
 
 void TFAppConfig::loginTestFinished(const LoginOutcome &outcome) {
+  const bool cancelled = outcome.failure && outcome.failure->kind == LoginFailureKind::Cancelled;
+  if (cancelled && !m_starting) {
+    loginTestCancelled();
+    return;
+  }
   setLoginRunning(false);
   std::optional<LoginFailure> failure = outcome.failure;
   QString error = outcome.error;

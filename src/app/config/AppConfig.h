@@ -36,7 +36,8 @@ using TFAppConfig_AccesAplicacio = std::function<void(QObject *Sender)>;
 // Its sections live in their feature folders:
 //   app/config/AppConfig.cpp                 connection, login test, geometry, close
 //   app/config/AppConfigTrust.cpp            trusting a server's own certificate (the pin)
-//   app/config/AppConfigFit.cpp              the login test's reason line, sizes fitting the font
+//   app/config/AppConfigFit.cpp              the login test's reason lines, sizes fitting the font
+//   app/config/AppConfigCancel.cpp           the login test's cancel
 //   app/upgrade/AppConfigUpgrade.cpp         the update check (TryUpgradeVersion)
 //   app/sections/AppConfigBuilder.cpp        settings sections: fields, timers, authentication
 //   app/sections/AppConfigBuilderMulti.cpp   settings sections: multi-account tabs
@@ -72,6 +73,9 @@ public:
   // Starts the login test with the fields' values; ignored while a test runs. The result arrives in
   // loginTestFinished.
   void btn_try_api_loginClick();
+  // Ends the running login test at once (its Cancel button, or Esc on the page): the page stays as
+  // it was before the test, and the reason line says it was cancelled. Nothing when none runs.
+  void cancelLoginTest();
   bool loginTestRunning() const { return m_loginRunning; }
   // No login test runs and no trust question is on its way.
   bool loginSettled() const { return !m_loginRunning && !m_trustPending; }
@@ -89,6 +93,9 @@ public:
   void closeServer();
   // The server-key pin the client uses, as last handed to it (empty: standard verification).
   QString clientPin() const { return m_clientPin; }
+  // The width the connection section's controls need, from the page's left edge to the right of the
+  // last button and a margin.
+  int connectionSectionWidth() const;
   // The connection section's ready mark: 1 after a good login test, 0 otherwise.
   int connectionReadyMark() const { return m_ready; }
 
@@ -97,6 +104,7 @@ public:
   QLabel *L_bs2_api_header;
   QLabel *L_bs2_api_reason =
       nullptr; // why the last login test failed, one line under the header; empty after success
+  QLabel *L_bs2_api_detail = nullptr; // the library's own words for it, on the line below
   QRadioButton *RB_http;
   QRadioButton *RB_https;
   QLineEdit *E_bs2_api_ip;
@@ -108,6 +116,7 @@ public:
   QLineEdit *E_bs2_password;
   QToolButton *Btn_bs2_password;
   QPushButton *btn_try_api_login;
+  QPushButton *btn_cancel_api_login; // beside the test button while a test runs
   QFrame *P_service;
 
   // --- Update check (AppConfigUpgrade.cpp) and companion-service panel ---
@@ -177,6 +186,8 @@ Q_SIGNALS:
 protected:
   // A new font (the platform's or the application's) fits the connection section again.
   void changeEvent(QEvent *event) override;
+  // The reason lines take the page's width, and elide beyond it.
+  void resizeEvent(QResizeEvent *event) override;
 
 private:
   // The section item: a title and a bottom line, hidden and entered in lbiSettings.
@@ -200,6 +211,9 @@ private:
   // offers to trust the server's certificate; "Trust" pins its key and runs the test again.
   void afterFailedLoginTest();
   void offerTrustAfterFailure(); // afterFailedLoginTest without its guard
+  // Puts back a pin set aside for the test that ended; true when it was set aside for the test
+  // after "Trust".
+  bool putBackSetAsidePin();
   // The fetched certificate of the failed test's server: the trust question, then the new test.
   void trustOfferArrived(const net::CertificateSummary &summary, const QString &testedPin);
   // Changes the client's pin (on the server worker); throws for a value that is not one pin.
@@ -226,6 +240,9 @@ private:
   // The one sequence of a working connection: the green header, the settings, the bar.
   void becomeReady();
   void clearLoginReason();
+  void fitReasonWidth();
+  // A test the operator cancelled: everything as before it, the reason line says so.
+  void loginTestCancelled();
   // Sizes the connection section's controls to the font, never below the design's sizes.
   void fitConnectionSection();
   // --- end of AppConfigFit.cpp ---
@@ -252,6 +269,7 @@ private:
   bool m_activarControlAcces = true;
   bool m_starting = false;
   bool m_loginRunning = false;
+  quint64 m_loginTest = 0; // the server worker's number of the running test; 0 before it is sent
   bool m_upgradeRunning = false;
   bool m_upgradeForced = false;
   bool m_startUpgrade = false;        // the start-up check: its answer goes on to the login test

@@ -3,6 +3,7 @@
 // pushes what follows it in its row by as much, so the arrangement stays.
 #include "app/config/AppConfig.h"
 
+#include "app/common/ElidedLabel.h"
 #include "app/viewercore/LoginFailure.h"
 #include "core/Exception.h"
 
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QToolButton>
@@ -22,7 +24,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr QRgb kReasonRed = 0xFFFF0000; // the header's red
+constexpr QRgb kReasonRed = 0xFFFF0000;  // the header's red
+constexpr QRgb kReasonGrey = 0xFF606060; // a cancelled test, and the library's words
 constexpr int kPasswordButtonWidth = 40;
 constexpr int kPasswordButtonMargin = 2;
 
@@ -45,22 +48,50 @@ int editHeight(const QLineEdit *edit) { return edit->sizeHint().height(); }
 } // namespace
 
 void TFAppConfig::buildLoginReason() {
-  L_bs2_api_reason = new QLabel(LBI_bs2_api);
-  L_bs2_api_reason->setObjectName(u"L_bs2_api_reason"_s);
-  L_bs2_api_reason->setWordWrap(false);
-  QPalette palette = L_bs2_api_reason->palette();
-  palette.setColor(QPalette::WindowText, QColor::fromRgba(kReasonRed));
-  L_bs2_api_reason->setPalette(palette);
+  const auto line = [this](const QString &name, QRgb colour) {
+    auto *label = new ElidedLabel(QString(), LBI_bs2_api);
+    label->setObjectName(name);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(colour));
+    label->setPalette(palette);
+    return label;
+  };
+  L_bs2_api_reason = line(u"L_bs2_api_reason"_s, kReasonRed);
+  L_bs2_api_detail = line(u"L_bs2_api_detail"_s, kReasonGrey);
+  // Esc on the page ends a running test, as its Cancel button does.
+  auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &TFAppConfig::cancelLoginTest,
+                               Qt::WidgetWithChildrenShortcut);
+  escape->setObjectName(u"escCancelLoginTest"_s);
 }
 
 void TFAppConfig::showLoginReason(const LoginFailure &reason) {
+  QPalette palette = L_bs2_api_reason->palette();
+  palette.setColor(QPalette::WindowText,
+                   QColor::fromRgba(reason.kind == LoginFailureKind::Cancelled ? kReasonGrey : kReasonRed));
+  L_bs2_api_reason->setPalette(palette);
+  // Cut with "…" when the page is narrower; the tooltip then holds the whole line.
   L_bs2_api_reason->setText(reason.text);
-  L_bs2_api_reason->setToolTip(reason.text); // the whole line when the page is narrower
+  L_bs2_api_detail->setText(reason.detail);
 }
 
 void TFAppConfig::clearLoginReason() {
   L_bs2_api_reason->clear();
-  L_bs2_api_reason->setToolTip(QString());
+  L_bs2_api_detail->clear();
+}
+
+int TFAppConfig::connectionSectionWidth() const { return btn_cancel_api_login->geometry().right() + 1 + 16; }
+
+void TFAppConfig::resizeEvent(QResizeEvent *event) {
+  QFrame::resizeEvent(event);
+  if (L_bs2_api_reason)
+    fitReasonWidth();
+}
+
+void TFAppConfig::fitReasonWidth() {
+  const int width = std::max(1, this->width() - 16 - 4); // the section spans the frame
+  for (QWidget *line : {static_cast<QWidget *>(L_bs2_api_header), static_cast<QWidget *>(L_bs2_api_reason),
+                        static_cast<QWidget *>(L_bs2_api_detail)})
+    line->resize(width, line->height());
 }
 
 void TFAppConfig::changeEvent(QEvent *event) {
@@ -90,12 +121,14 @@ void TFAppConfig::fitConnectionSection() {
   const int fieldHeight = std::max(
       {22, editHeight(E_bs2_api_ip), RB_https->sizeHint().height(), btn_try_api_login->sizeHint().height()});
   const int reasonHeight = L_bs2_api_reason->fontMetrics().height() + 2;
-  const int labels1 = 22 + reasonHeight;
+  const int labels1 = 22 + 2 * reasonHeight;
   const int fields1 = labels1 + labelHeight;
   const int labels2 = fields1 + fieldHeight + 4;
   const int fields2 = labels2 + labelHeight;
   const int bottom = fields2 + fieldHeight + 14;
-  L_bs2_api_reason->setGeometry(16, 22, 2000, reasonHeight);
+  L_bs2_api_reason->setGeometry(16, 22, L_bs2_api_reason->width(), reasonHeight);
+  L_bs2_api_detail->setGeometry(16, 22 + reasonHeight, L_bs2_api_detail->width(), reasonHeight);
+  fitReasonWidth();
 
   // Row 1: protocol, address ":" port "/" T&A port.
   const int httpWidth = std::max(57, RB_http->sizeHint().width());
@@ -135,6 +168,8 @@ void TFAppConfig::fitConnectionSection() {
   const int buttonX = passwordX + passwordWidth + 8;
   const int buttonWidth = std::max(168, btn_try_api_login->sizeHint().width());
   btn_try_api_login->setGeometry(buttonX, fields2, buttonWidth, fieldHeight);
+  const int cancelWidth = std::max(60, btn_cancel_api_login->sizeHint().width());
+  btn_cancel_api_login->setGeometry(buttonX + buttonWidth + 8, fields2, cancelWidth, fieldHeight);
 
   line->setGeometry(0, bottom, 2000, 1);
   LBI_bs2_api->setFixedHeight(bottom + 1);

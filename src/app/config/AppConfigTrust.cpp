@@ -26,6 +26,14 @@ const QString kFirstTrustQuestion =
     u"is the one shown on the server's own certificate page; from then on exactly a server with this "
     u"certificate's key is accepted."_s;
 
+// The library's refusal text sends the reader to this page; shown here, it asks the question.
+QString changedTrustQuestion(const QString &trustedPin, const QString &presentedPin) {
+  return u"The server's certificate changed since it was trusted, so the connection was refused "
+         u"(trusted key %1, presented key %2). Trust the new certificate only if the change is "
+         u"expected and its SHA-256 fingerprint below is the one shown on the server's own "
+         u"certificate page."_s.arg(trustedPin, presentedPin);
+}
+
 } // namespace
 
 QString TFAppConfig::pinServer() const {
@@ -88,15 +96,24 @@ void TFAppConfig::afterFailedLoginTest() {
   }
 }
 
+bool TFAppConfig::putBackSetAsidePin() {
+  const std::optional<SetAsidePin> aside = std::exchange(m_pinSetAside, std::nullopt);
+  if (!aside)
+    return false;
+  m_pinServer = aside->server;
+  try {
+    setClientPin(aside->pin); // a valid pin: it was in force before
+  } catch (const Exception &) {
+    // the client refused to change its pin (it could not be renewed): the next test is refused
+  }
+  return aside->afterTrust;
+}
+
 void TFAppConfig::offerTrustAfterFailure() {
   // The pin in force during the failed test decides what the dialog says.
   const QString testedPin = m_clientPin;
-  if (const std::optional<SetAsidePin> aside = std::exchange(m_pinSetAside, std::nullopt)) {
-    m_pinServer = aside->server;
-    setClientPin(aside->pin); // a valid pin: it was in force before
-    if (aside->afterTrust)
-      return; // the test after Trust failed: no second question for the same attempt
-  }
+  if (putBackSetAsidePin())
+    return; // the test after Trust failed: no second question for the same attempt
   // Only an operator who tests on the page is asked, never the start-up test.
   if (m_starting || !RB_https->isChecked() || !isVisible() || !m_seams.trustCertificate)
     return;
@@ -128,9 +145,8 @@ void TFAppConfig::offerTrustAfterFailure() {
 void TFAppConfig::trustOfferArrived(const net::CertificateSummary &summary, const QString &testedPin) {
   if (m_loginRunning || !net::offersTrust(summary, testedPin))
     return; // a new test has started meanwhile: its own failure asks again
-  const QString question = testedPin.isEmpty()
-                               ? kFirstTrustQuestion
-                               : net::changedCertificateMessage(testedPin, summary.certificate);
+  const QString question =
+      testedPin.isEmpty() ? kFirstTrustQuestion : changedTrustQuestion(testedPin, summary.publicKeyPin);
   if (!m_seams.trustCertificate(window(), question, net::summaryRows(summary)))
     return;
 

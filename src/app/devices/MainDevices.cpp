@@ -114,6 +114,7 @@ QFrame *TFMain::CrearFilaDispositiu(const QString &id, const QString &name, bool
   idBox->setObjectName(u"E_device_id"_s);
   idBox->setFixedWidth(100);
   idBox->setReadOnly(true);
+  idBox->setFocusPolicy(Qt::ClickFocus); // selectable for copying, but no Tab stop
   idBox->setEnabled(enabled);
 
   auto *checkBox = new QCheckBox(row);

@@ -49,6 +49,8 @@ TFMain::TFMain(TAppSeams seams, QWidget *parent)
   m_seams.showMessage = oneMessageAtATime(std::move(m_seams.showMessage));
   setObjectName(u"FMain"_s);
   resize(1216, 586);
+  // Set, so that the layouts' minimum never widens the window by itself: texts elide instead.
+  setMinimumSize(minimumWindowSize);
 
   auto *client = new QVBoxLayout(this);
   client->setContentsMargins(0, 0, 0, 0);
@@ -78,6 +80,7 @@ TFMain::TFMain(TAppSeams seams, QWidget *parent)
   FAppBottomPanel = new TFAppBottomPanel(m_seams.openUrl, this);
   client->addWidget(FAppBottomPanel);
   bindBottomBar();
+  bindKeyboard();
 
   ImageView = new QTimer(this);
   ImageView->setObjectName(u"ImageView"_s);

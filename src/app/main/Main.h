@@ -2,6 +2,7 @@
 
 #include "app/common/AppSeams.h"
 
+#include <QKeySequence>
 #include <QWidget>
 
 #include <optional>
@@ -28,6 +29,8 @@ struct ViewerFrame;
 //   app/main/Main.cpp           window, pages, start-up and close
 //   app/viewer/MainViewer.cpp   the viewer (decisions in app/viewercore)
 //   app/devices/MainDevices.cpp the device selection list
+//   app/main/MainKeyboard.cpp   the pages' shortcuts and default buttons
+//   app/main/MainPlacement.cpp  the window inside the screen's available area
 class TFMain : public QWidget {
   Q_OBJECT
 public:
@@ -41,6 +44,16 @@ public:
   void imgHideClick();
   // A later start of the program asked for this window (app/main/MainBringToFront.cpp).
   void bringToFront();
+
+  // The pages' shortcuts; each does what its bar icon does, only while the icon can be clicked.
+  static const QKeySequence configKey;
+  static const QKeySequence devicesKey;
+  static const QKeySequence viewerKey;
+  static const QKeySequence helpKey; // the help menu, at the help icon
+  // The smallest the window can be made; its texts elide rather than widen it.
+  static constexpr QSize minimumWindowSize{240, 180};
+  // Moves and shrinks the window (frame included, once known) into its screen's available area.
+  void keepInsideScreen();
 
   // The program's settings (opened by the configuration frame at the start, which ends the program
   // when it cannot open them).
@@ -92,6 +105,9 @@ Q_SIGNALS:
 
 protected:
   void closeEvent(QCloseEvent *event) override;
+  // The window manager's frame is known as the window shows, or from the first move after that.
+  void moveEvent(QMoveEvent *event) override;
+  void showEvent(QShowEvent *event) override;
   // The photo view's size follows to the server worker, which decodes the photos for it.
   bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -102,6 +118,9 @@ private:
   void startFinished(bool ready);
   void FormClose();
   void bindBottomBar();
+  void bindKeyboard();
+  void placeWithFrame(); // keepInsideScreen, once, when the frame is known
+  void showHelpMenu();
   void bindServer();
   void showForEvent();
   void showFrame(const ViewerFrame &frame);
@@ -129,4 +148,5 @@ private:
   LinkController *m_linkController = nullptr;
   bool m_openingAutomatic = false;
   bool m_linkLineShown = false; // the name line says the link's state
+  bool m_framePlaced = false;   // placed once with the window manager's frame
 };

@@ -197,29 +197,71 @@ void ServerLink::setTrustedCaFile(const QString &pemPath) {
   });
 }
 
-void ServerLink::testLogin(const LoginRequest &request) {
-  post([this, request] {
+quint64 ServerLink::testLogin(const LoginRequest &request) {
+  const quint64 test = ++m_lastTest;
+  post([this, request, test] {
     LoginOutcome outcome;
     outcome.tested = request;
-    try {
-      TResponse response;
-      const json::Value reply = m_api->Login(response, request.https, request.ip, request.port,
-                                             request.loginId, request.password, request.taPort);
-      outcome.ok = true;
+    const QString server = request.ip.trimmed() + u':' + request.port.trimmed();
+    // The test's calls answer to a switch of their own, which the window's Cancel trips.
+    const std::shared_ptr<net::AbortSwitch> cancel = net::AbortSwitch::branch(m_abort);
+    {
+      const QMutexLocker lock(&m_testLock);
+      if (m_cancelledTests.erase(test) > 0)
+        cancel->trip(); // cancelled while it waited its turn: nothing is sent
+      m_startedTest = test;
+      m_runningTest = test;
+      m_testSwitch = cancel;
+    }
+    {
+      // The client's own switch again when the test ends, however it ends.
+      const auto restore = qScopeGuard([this] {
+        {
+          const QMutexLocker lock(&m_testLock);
+          m_runningTest = 0;
+          m_testSwitch.reset();
+        }
+        try {
+          m_api->setAbortSwitch(m_abort);
+        } catch (const Exception &e) {
+          qWarning("%s", qUtf8Printable(e.message())); // the next call fails with the same words
+        }
+      });
       try {
-        if (const std::optional<json::Value> version = reply.path("version.dbBiostarVersion"))
-          outcome.biostarVersion = version->text();
-      } catch (const Exception &) {
-        // the version is for information only
+        m_api->setAbortSwitch(cancel);
+        TResponse response;
+        const json::Value reply = m_api->Login(response, request.https, request.ip, request.port,
+                                               request.loginId, request.password, request.taPort);
+        outcome.ok = true;
+        try {
+          if (const std::optional<json::Value> version = reply.path("version.dbBiostarVersion"))
+            outcome.biostarVersion = version->text();
+        } catch (const Exception &) {
+          // the version is for information only
+        }
+      } catch (const Exception &e) {
+        outcome.ok = false;
+        if (cancel->tripped() && !m_abort->tripped()) {
+          outcome.failure = cancelledLoginFailure();
+          outcome.error = outcome.failure->text;
+        } else {
+          outcome.error = e.message();
+          // Classified here, where the failure's type is known.
+          outcome.failure = classifyLoginFailure(e, server, request.https);
+        }
       }
-    } catch (const Exception &e) {
-      outcome.ok = false;
-      outcome.error = e.message();
-      // Classified here, where the failure's type is known.
-      outcome.failure = classifyLoginFailure(e, request.ip.trimmed() + u':' + request.port.trimmed());
     }
     Q_EMIT loginTested(outcome);
   });
+  return test;
+}
+
+void ServerLink::cancelLoginTest(quint64 test) {
+  const QMutexLocker lock(&m_testLock);
+  if (m_runningTest == test && m_testSwitch)
+    m_testSwitch->trip(); // its sockets shut: a call waiting for the server wakes now
+  else if (test > m_startedTest)
+    m_cancelledTests.insert(test); // its job reads it when its turn comes
 }
 
 void ServerLink::openViewer(std::optional<int> recoveryAttempt) {

@@ -12,11 +12,13 @@
 #include <QSize>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class OutageSearch;
@@ -66,7 +68,12 @@ public:
 
   // --- Requests, each queued as one job ---
   void setTrustedCaFile(const QString &pemPath);
-  void testLogin(const LoginRequest &request);
+  // Returns the test's number, for cancelLoginTest.
+  quint64 testLogin(const LoginRequest &request);
+  // Ends that login test at once (any thread): a call on its way fails now, a test still waiting
+  // its turn sends nothing, and its outcome carries the cancelled failure. Other calls go on; a test
+  // that has ended is not touched.
+  void cancelLoginTest(quint64 test);
   // The viewer's (re)open: the old channel and session closed, a new login, the channel opened, and a
   // search of what the old feed may have missed. recoveryAttempt: an automatic attempt of the link's
   // recovery (its number in the outage), whose calls have time-outs that fit a retry.
@@ -136,4 +143,10 @@ private:
   QTimer m_sessionCheck{this};
   bool m_checkRunning = false;
   std::function<RecoveryTimeouts(int attempt)> m_recoveryTimeouts = recoveryTimeouts;
+  std::atomic<quint64> m_lastTest{0};
+  QMutex m_testLock;                  // the four below
+  std::set<quint64> m_cancelledTests; // cancelled before their turn
+  quint64 m_startedTest = 0;          // the latest test that began
+  quint64 m_runningTest = 0;
+  std::shared_ptr<net::AbortSwitch> m_testSwitch;
 };

@@ -2,6 +2,7 @@
 
 #include "app/common/AppSeams.h"
 #include "app/servicepanel/ServicePanelWidgets.h"
+#include "app/viewercore/UpgradeChoice.h"
 #include "core/Exception.h"
 #include "settings/AppIdentity.h"
 #include "update/ReleaseText.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -25,6 +27,7 @@ constexpr int kBarHeight = 34;
 constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 22;
 constexpr int kButtonShift = 45; // half of each button's 90 margin towards the other
+constexpr int kButtonPadding = 16;
 
 QString decodedOrAsItCame(const QString &text) {
   try {
@@ -36,7 +39,7 @@ QString decodedOrAsItCame(const QString &text) {
 
 } // namespace
 
-TFNewVersion::TFNewVersion(QWidget *owner, std::function<void(const QUrl &)> openUrl)
+TFNewVersion::TFNewVersion(QWidget *owner, std::function<bool(const QUrl &)> openUrl)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
       m_openUrl(std::move(openUrl)) {
   setObjectName(u"FNewVersion"_s);
@@ -50,6 +53,7 @@ TFNewVersion::TFNewVersion(QWidget *owner, std::function<void(const QUrl &)> ope
   M_NewVersion->setObjectName(u"M_NewVersion"_s);
   M_NewVersion->setReadOnly(true);
   M_NewVersion->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  M_NewVersion->setTabChangesFocus(true); // Tab goes on to the buttons
   auto *memoBox = new QVBoxLayout;
   memoBox->setContentsMargins(5, 5, 5, 5);
   memoBox->addWidget(M_NewVersion);
@@ -60,15 +64,12 @@ TFNewVersion::TFNewVersion(QWidget *owner, std::function<void(const QUrl &)> ope
   Rectangle1->setFixedHeight(kBarHeight);
   Rectangle1->setFrameShape(QFrame::NoFrame);
   layout->addWidget(Rectangle1);
-  const int centre = kSide / 2;
-  const int top = (kBarHeight - kButtonHeight) / 2;
   btnOk = new QPushButton(u"Yes"_s, Rectangle1);
   btnOk->setObjectName(u"btnOk"_s);
-  btnOk->setGeometry(centre - kButtonShift - kButtonWidth / 2, top, kButtonWidth, kButtonHeight);
   btnOk->setDefault(true);
   btnCancel = new QPushButton(u"Cancel"_s, Rectangle1);
   btnCancel->setObjectName(u"btnCancel"_s);
-  btnCancel->setGeometry(centre + kButtonShift - kButtonWidth / 2, top, kButtonWidth, kButtonHeight);
+  placeButtons();
   connect(btnOk, &QPushButton::clicked, this, [this] {
     btnOkClick();
     accept();
@@ -79,6 +80,38 @@ TFNewVersion::TFNewVersion(QWidget *owner, std::function<void(const QUrl &)> ope
   AIndicator_ActualitzarServei->setObjectName(u"AIndicator_ActualitzarServei"_s);
   AIndicator_ActualitzarServei->setGeometry(196, 482, 38, 38);
   AIndicator_ActualitzarServei->hide();
+}
+
+void TFNewVersion::placeButtons() {
+  // The design's places for "Yes" and "Cancel", widened for a longer text; one button sits centred.
+  const int centre = kSide / 2;
+  const int top = (kBarHeight - kButtonHeight) / 2;
+  const auto width = [](const QPushButton *button) {
+    return std::max(kButtonWidth, button->fontMetrics().horizontalAdvance(button->text()) + kButtonPadding);
+  };
+  const int okWidth = width(btnOk);
+  const int cancelWidth = width(btnCancel);
+  if (btnOk->isHidden()) {
+    btnCancel->setGeometry(centre - cancelWidth / 2, top, cancelWidth, kButtonHeight);
+    return;
+  }
+  // Each button keeps its centre unless the two would meet.
+  const int gap = 10;
+  const int okCentre = std::min(centre - kButtonShift, centre - gap / 2 - okWidth / 2);
+  const int cancelCentre = std::max(centre + kButtonShift, centre + gap / 2 + cancelWidth / 2);
+  btnOk->setGeometry(okCentre - okWidth / 2, top, okWidth, kButtonHeight);
+  btnCancel->setGeometry(cancelCentre - cancelWidth / 2, top, cancelWidth, kButtonHeight);
+}
+
+void TFNewVersion::showChoice(const QString &shown) {
+  M_NewVersion->setPlainText(shown);
+  const UpgradeChoice choice = upgradeChoice(shown);
+  btnOk->setVisible(choice.offersUpgrade);
+  btnOk->setText(choice.accept);
+  btnCancel->setText(choice.reject);
+  btnOk->setDefault(choice.offersUpgrade);
+  btnCancel->setDefault(!choice.offersUpgrade);
+  placeButtons();
 }
 
 bool TFNewVersion::Execute(QWidget *_Owner, const QString &_new_version, const QString &_info_upgrade,
@@ -94,7 +127,7 @@ bool TFNewVersion::Execute(QWidget *_Owner, const QString &_new_version, const Q
   const QString shown =
       update::FormatText(update::JoinLines(update::FilterLanguage(update::TextLines(text), language)),
                          {_new_version, AppIdentity().AppTitle});
-  dialog->M_NewVersion->setPlainText(shown);
+  dialog->showChoice(shown);
 
   if (_Owner) {
     const QRect main = _Owner->window()->frameGeometry();
@@ -102,7 +135,15 @@ bool TFNewVersion::Execute(QWidget *_Owner, const QString &_new_version, const Q
   }
   QCoreApplication::processEvents();
   const int result = seams.upgrade.runDialog ? seams.upgrade.runDialog(*dialog) : dialog->exec();
-  return result == QDialog::Accepted;
+  if (result != QDialog::Accepted)
+    return false;
+  if (dialog->m_notOpened) {
+    // Nothing could show the page (no web browser, say): the program stays, with the address to copy.
+    if (seams.showMessage)
+      seams.showMessage(_Owner, downloadNotOpenedText(*dialog->m_notOpened));
+    return false;
+  }
+  return true;
 }
 
 bool TFNewVersion::event(QEvent *event) {
@@ -123,6 +164,6 @@ void TFNewVersion::btnOkClick() {
   if (!address || !m_openUrl)
     return;
   const QUrl link(*address, QUrl::StrictMode);
-  if (link.isValid())
-    m_openUrl(link);
+  if (!link.isValid() || !m_openUrl(link))
+    m_notOpened = *address;
 }

@@ -35,6 +35,7 @@ void LinkSupervisor::notConfigured(const QDateTime &now) {
   enter(LinkState::NotConfigured, now);
   m_status.attempt = 0;
   m_status.nextTry.reset();
+  m_status.lostSince = QDateTime();
 }
 
 void LinkSupervisor::attemptStarted(const QDateTime &now) {
@@ -45,6 +46,7 @@ void LinkSupervisor::attemptStarted(const QDateTime &now) {
 void LinkSupervisor::connected(const QDateTime &now) {
   enter(LinkState::Connected, now);
   m_status.nextTry.reset();
+  m_status.lostSince = QDateTime();
 }
 
 void LinkSupervisor::lost(const QString &error, const QDateTime &now,
@@ -61,6 +63,9 @@ void LinkSupervisor::lost(const QString &error, const QDateTime &now,
   if (m_status.state == LinkState::Connected && m_status.since.secsTo(now) >= stableAfter.count())
     m_status.attempt = 0;
   ++m_status.attempt;
+  // Each failed attempt enters Reconnecting anew; the outage began at the first loss.
+  if (!m_status.lostSince.isValid())
+    m_status.lostSince = now;
   enter(LinkState::Reconnecting, now);
   std::chrono::milliseconds wait = jittered(baseDelay(m_status.attempt));
   if (notBefore)
@@ -116,8 +121,13 @@ QString LinkSupervisor::viewerLine(const QDateTime &now) const {
 
 QString LinkSupervisor::tooltip(const QDateTime &now) const {
   QString text = linkStateName(m_status.state);
-  if (m_status.since.isValid())
-    text += u" since "_s + m_status.since.toString(u"yyyy-MM-dd HH:mm:ss"_s);
+  const bool reconnecting = m_status.state == LinkState::Reconnecting && m_status.lostSince.isValid();
+  // "Lost, reconnecting since" tells when the link was lost, not when the last attempt failed.
+  const QDateTime since = reconnecting ? m_status.lostSince : m_status.since;
+  if (since.isValid())
+    text += u" since "_s + since.toString(u"yyyy-MM-dd HH:mm:ss"_s);
+  if (m_status.state == LinkState::Connecting && m_status.lostSince.isValid())
+    text += u"\nLost since "_s + m_status.lostSince.toString(u"yyyy-MM-dd HH:mm:ss"_s);
   if (m_status.attempt > 0 &&
       (m_status.state == LinkState::Connecting || m_status.state == LinkState::Reconnecting))
     text += u"\nAttempt "_s + QString::number(m_status.attempt);

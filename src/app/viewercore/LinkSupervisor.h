@@ -21,6 +21,7 @@ enum class LinkState {
 struct LinkStatus {
   LinkState state = LinkState::NotConfigured;
   QDateTime since;                  // when the state was entered
+  QDateTime lostSince;              // when the link was lost, kept through the outage's attempts
   int attempt = 0;                  // retries in this outage: the one that runs or comes next
   std::optional<QDateTime> nextTry; // Reconnecting and LoginRefused: when the next attempt starts
   QString lastError;                // why the link was last lost or refused

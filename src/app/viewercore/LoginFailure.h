@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <optional>
+#include <utility>
 
 // Why a login test (or any login) failed, for the operator and for code that decides what to do next.
 enum class LoginFailureKind : unsigned char {
@@ -15,12 +16,18 @@ enum class LoginFailureKind : unsigned char {
   ServerError,          // the server answered with a 5xx status
   ServerBusy,           // 429 or 503: the server (or a gateway before it) is busy for now
   UnencodablePassword,  // the login worked, but the password cannot be stored
+  NoReply,              // the server closed the connection without answering
+  Cancelled,            // the operator cancelled the test
   Other,
 };
 
 struct LoginFailure {
-  LoginFailureKind kind = LoginFailureKind::Other;
-  QString text; // one line of plain words for the operator
+  LoginFailure(LoginFailureKind kind_ = LoginFailureKind::Other, QString text_ = {}, QString detail_ = {})
+      : kind(kind_), text(std::move(text_)), detail(std::move(detail_)) {}
+
+  LoginFailureKind kind;
+  QString text;   // one line of plain words for the operator
+  QString detail; // the library's own words, when the text does not already carry them
 
   // The server never answered over HTTP (no connection, no answer, or a certificate refused).
   bool isTransportFailure() const;
@@ -31,7 +38,12 @@ struct LoginFailure {
 };
 
 // Classifies error, raised by a login to server ("address:port" as typed), by its type first; the
-// message only fills the text of what no type tells apart.
-LoginFailure classifyLoginFailure(const std::exception &error, const QString &server);
+// message only fills the text of what no type tells apart. https: the protocol the login used, when
+// known, for the hint at a port of the other protocol.
+LoginFailure classifyLoginFailure(const std::exception &error, const QString &server,
+                                  std::optional<bool> https = std::nullopt);
 // The same for an error carried from another thread; nullopt for an empty pointer.
-std::optional<LoginFailure> classifyLoginFailure(const std::exception_ptr &error, const QString &server);
+std::optional<LoginFailure> classifyLoginFailure(const std::exception_ptr &error, const QString &server,
+                                                 std::optional<bool> https = std::nullopt);
+// A test the operator cancelled.
+LoginFailure cancelledLoginFailure();

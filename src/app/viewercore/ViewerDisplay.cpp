@@ -5,9 +5,31 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The record keeps the first TUser::kNameLength characters of a name; the event itself may name the
+// person whole.
+void nameOf(ViewerDisplay &d, const Punch &punch, const TUser &user) {
+  if (!user.NameCut()) {
+    d.nameLine = user.Name() + u" (Id. "_s + user.UserId + u")"_s;
+    return;
+  }
+  d.nameLine = user.Name() + u"\u2026 (Id. "_s + user.UserId + u")"_s;
+  const bool eventNamesWhole =
+      punch.userName.size() > user.Name().size() && punch.userName.startsWith(user.Name());
+  if (eventNamesWhole)
+    d.nameToolTip = punch.userName + u" (Id. "_s + user.UserId + u")"_s;
+  else
+    d.nameToolTip =
+        user.Name() + u"\u2026 (the name is longer than the %1 characters kept)"_s.arg(TUser::kNameLength);
+}
+
+} // namespace
+
 ViewerDisplay personDisplay(const Punch &punch, const TUser &user, const QString &time) {
   ViewerDisplay d;
-  d.nameLine = user.Name() + u" (Id. "_s + user.UserId + u")"_s;
+  nameOf(d, punch, user);
+  d.isPerson = true;
   d.groupAndTimeLine = user.UserGroup.Name + u" / "_s + time;
   d.deviceLine = punch.deviceName.value_or(QString());
   if (user.PhotoExist != u"false"_s)
@@ -23,6 +45,7 @@ ViewerDisplay failedUserDisplay(const Punch &punch, const QString &time) {
   d.groupAndTimeLine = time;
   d.deviceLine = punch.deviceName.value_or(QString());
   d.startsReset = true;
+  d.isPerson = true;
   return d;
 }
 

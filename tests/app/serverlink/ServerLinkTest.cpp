@@ -120,3 +120,47 @@ TEST_F(ServerLinkTest, ShutdownEndsACallTheServerNeverAnswers) {
   EXPECT_TRUE(m_thread->shutdown());
   EXPECT_EQ(m_thread->link(), nullptr);
 }
+
+TEST_F(ServerLinkTest, ACancelledTestEndsAtOnceAndTheWorkerGoesOn) {
+  QSignalSpy tested(link(), &ServerLink::loginTested);
+  m_sim->setReplyDelay(120000); // accepts and never answers within the client's 30 s
+  const quint64 stuck = link()->testLogin(goodLogin());
+  ASSERT_TRUE(m_sim->waitFor([&] { return !m_sim->requests().isEmpty(); }, 10000));
+  // A test queued behind it, cancelled before its turn, sends nothing.
+  const quint64 queued = link()->testLogin(goodLogin());
+  link()->cancelLoginTest(queued);
+  link()->cancelLoginTest(stuck);
+  // Wide bound: the point is that it ends long before the 30 s time-out.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tested.size() == 2; }, 10000));
+  for (const QList<QVariant> &answer : tested) {
+    const auto outcome = answer.first().value<LoginOutcome>();
+    EXPECT_FALSE(outcome.ok);
+    ASSERT_TRUE(outcome.failure.has_value());
+    EXPECT_EQ(outcome.failure->kind, LoginFailureKind::Cancelled);
+    EXPECT_EQ(outcome.error, u"The login test was cancelled"_s);
+  }
+  EXPECT_EQ(m_sim->requests().size(), 1);
+
+  // Nothing stuck: the next test and a cancel of an ended one change nothing.
+  m_sim->setReplyDelay(0);
+  const quint64 next = link()->testLogin(goodLogin());
+  ASSERT_TRUE(tested.wait(10000));
+  EXPECT_TRUE(tested.last().first().value<LoginOutcome>().ok);
+  link()->cancelLoginTest(next);
+  link()->testLogin(goodLogin());
+  ASSERT_TRUE(tested.wait(10000));
+  EXPECT_TRUE(tested.last().first().value<LoginOutcome>().ok);
+}
+
+TEST_F(ServerLinkTest, AFailedTestNamesTheLibrarysWordsApart) {
+  QSignalSpy tested(link(), &ServerLink::loginTested);
+  LoginRequest closed = goodLogin();
+  closed.port = u"1"_s; // nothing listens there
+  link()->testLogin(closed);
+  ASSERT_TRUE(tested.wait(10000));
+  const auto outcome = tested.first().first().value<LoginOutcome>();
+  ASSERT_TRUE(outcome.failure.has_value());
+  EXPECT_EQ(outcome.failure->text, u"No server answers at 127.0.0.1:1 (connection refused)"_s);
+  EXPECT_FALSE(outcome.failure->detail.isEmpty()); // libcurl's own text
+  EXPECT_FALSE(outcome.failure->text.contains(outcome.failure->detail));
+}

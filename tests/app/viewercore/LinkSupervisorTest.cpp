@@ -201,3 +201,31 @@ TEST(LinkSupervisorTest, AnEndedSessionOfAWorkingLinkIsTriedAgainAtTheFirstStep)
   supervisor.lost(u"The server closed the event channel"_s, now.addSecs(20));
   EXPECT_EQ(supervisor.status().attempt, 2);
 }
+
+TEST(LinkSupervisor, ReconnectingSinceIsTheLossNotTheLatestAttempt) {
+  LinkSupervisor supervisor = steady();
+  supervisor.attemptStarted(t0);
+  supervisor.connected(t0);
+  const QDateTime lostAt = t0.addSecs(100);
+  supervisor.lost(u"closed"_s, lostAt);
+  // Three attempts fail, each a while later; the outage still began at the loss.
+  QDateTime now = lostAt;
+  for (int i = 0; i < 3; ++i) {
+    now = *supervisor.status().nextTry;
+    supervisor.attemptStarted(now);
+    EXPECT_TRUE(supervisor.tooltip(now).contains(u"\nLost since 2026-12-20 09:01:40"_s))
+        << supervisor.tooltip(now).toStdString();
+    supervisor.lost(u"refused"_s, now);
+  }
+  EXPECT_EQ(supervisor.status().lostSince, lostAt);
+  EXPECT_EQ(supervisor.status().since, now); // the state itself was entered by the last failure
+  EXPECT_TRUE(supervisor.tooltip(now).startsWith(u"Lost, reconnecting since 2026-12-20 09:01:40\n"_s))
+      << supervisor.tooltip(now).toStdString();
+
+  // Back, then lost again: a new outage with its own moment.
+  supervisor.attemptStarted(now);
+  supervisor.connected(now);
+  EXPECT_FALSE(supervisor.status().lostSince.isValid());
+  supervisor.lost(u"closed"_s, now.addSecs(500));
+  EXPECT_EQ(supervisor.status().lostSince, now.addSecs(500));
+}

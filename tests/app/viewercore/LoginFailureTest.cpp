@@ -2,6 +2,7 @@
 #include "app/viewercore/LoginFailure.h"
 
 #include "bs2api/BS2Errors.h"
+#include "net/PublicKeyPin.h"
 #include "net/TransportError.h"
 #include "settings/UnencodablePassword.h"
 #include "json/JsonValue.h"
@@ -115,6 +116,45 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{"StandardError", make<std::runtime_error>("out of luck"), LoginFailureKind::Other,
                      u"The login test failed: out of luck"_s, false, false}),
     [](const testing::TestParamInfo<ClassifyCase> &info) { return std::string(info.param.name); });
+
+// The operator's words first; the library's own text on a detail line of its own.
+TEST(ClassifyWords, AServerThatClosesWithoutAnswerGetsAHintAndTheLibrarysTextAsDetail) {
+  const struct {
+    const char *what;
+    TransportKind kind;
+    QString library;
+    std::optional<bool> https;
+    QString text;
+  } cases[] = {
+      {"HTTP against an HTTPS port", TransportKind::NoReply, u"Empty reply from server"_s, false,
+       u"The server closed the connection without answering: is it an HTTPS port?"_s},
+      {"over HTTPS: no such hint", TransportKind::NoReply, u"Empty reply from server"_s, true,
+       u"The server closed the connection without answering"_s},
+      {"HTTPS against an HTTP port", TransportKind::TlsFailed,
+       u"OpenSSL/3.0.11: error:0A00010B:SSL routines::wrong version number"_s, true,
+       u"The secure connection to 10.0.0.5:443 failed: is it an HTTP port, not HTTPS?"_s},
+      {"connection refused", TransportKind::ConnectionRefused, u"Failed to connect to 10.0.0.5 port 443"_s,
+       true, u"No server answers at 10.0.0.5:443 (connection refused)"_s},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const LoginFailure failure = classifyLoginFailure(TransportError(c.kind, c.library), kServer, c.https);
+    EXPECT_EQ(failure.text, c.text);
+    EXPECT_EQ(failure.detail, c.library);
+  }
+  // A changed key's refusal, shown on the configuration page, does not send the reader there.
+  const LoginFailure changed =
+      classifyLoginFailure(TransportError(TransportKind::PinMismatch,
+                                          net::changedCertificateMessage(u"sha256//old"_s, std::nullopt)),
+                           kServer);
+  EXPECT_EQ(changed.kind, LoginFailureKind::ChangedCertificate);
+  EXPECT_TRUE(changed.detail.contains(u"trusted key sha256//old"_s)) << changed.detail.toStdString();
+  EXPECT_FALSE(changed.detail.contains(u"configuration page"_s)) << changed.detail.toStdString();
+  // A text that already carries the library's words has no detail line.
+  EXPECT_TRUE(classifyLoginFailure(Exception(u"odd"_s), kServer).detail.isEmpty());
+  EXPECT_EQ(cancelledLoginFailure().kind, LoginFailureKind::Cancelled);
+  EXPECT_FALSE(cancelledLoginFailure().mayPassByItself());
+}
 
 TEST(ClassifyCarried, AnErrorFromAnotherThreadKeepsItsType) {
   std::exception_ptr carried;

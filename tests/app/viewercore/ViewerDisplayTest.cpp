@@ -140,6 +140,43 @@ TEST(ViewerDisplayReset, PlaceholdersAndNoPhoto) {
   EXPECT_FALSE(d.startsReset);
 }
 
+// The record keeps 48 characters of a name: the page marks the cut and the tooltip holds the whole
+// name when the event names it whole.
+TEST(ViewerDisplayPerson, ACutNameShowsAnEllipsisAndTheWholeNameInItsTooltip) {
+  const QString whole = u"Maria del Carme Puigdollers i Vilalta de Sant Esteve"_s; // 52 characters
+  ASSERT_GT(whole.size(), TUser::kNameLength);
+  const QString kept = whole.left(TUser::kNameLength);
+  const QByteArray userJson = (u"{\"user_id\":\"7\",\"name\":\""_s + whole + u"\"}"_s).toUtf8();
+  const TUser user = userOf(userJson.constData());
+  ASSERT_TRUE(user.NameCut());
+
+  const struct {
+    const char *what;
+    QString eventName;
+    QString toolTip;
+  } cases[] = {
+      {"the event names the person whole", whole, whole + u" (Id. 7)"_s},
+      {"the event names nobody", QString(),
+       kept + u"\u2026 (the name is longer than the 48 characters kept)"_s},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    Punch p = punch(R"({"device_id":{"id":"101","name":"Gate"}})");
+    p.userName = c.eventName;
+    const ViewerDisplay d = personDisplay(p, user, kTime);
+    EXPECT_EQ(d.nameLine, kept + u"\u2026 (Id. 7)"_s);
+    EXPECT_EQ(d.nameToolTip, c.toolTip);
+    EXPECT_TRUE(d.isPerson);
+  }
+  // A name that fits is shown as it is, without a tooltip.
+  const ViewerDisplay whole48 = personDisplay(punch(R"({"device_id":{"id":"1"}})"),
+                                              userOf(R"({"user_id":"8","name":"Jordi Vidal"})"), kTime);
+  EXPECT_EQ(whole48.nameLine, u"Jordi Vidal (Id. 8)"_s);
+  EXPECT_TRUE(whole48.nameToolTip.isEmpty());
+  EXPECT_FALSE(eventDisplay(punch(R"({"device_id":{"id":"1"}})"), kTime).isPerson);
+  EXPECT_TRUE(failedUserDisplay(punch(R"({"device_id":{"id":"1"}})"), kTime).isPerson);
+}
+
 TEST(ViewerDisplayPerson, OnlyAnEventWithAUserIdIsAPersons) {
   EXPECT_EQ(punch(R"({"user_id":{"user_id":"7","name":"Anna"}})").userId, u"7"_s);
   EXPECT_FALSE(punch(R"({"user_id":{"name":"Anna"}})").userId);

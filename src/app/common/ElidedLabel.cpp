@@ -1,0 +1,58 @@
+#include "app/common/ElidedLabel.h"
+
+#include <QHelpEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QToolTip>
+
+using namespace Qt::StringLiterals;
+
+ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QLabel(text, parent) {
+  setWordWrap(false);
+  setTextFormat(Qt::PlainText);
+  // As wide as it is given, down to a few characters: the window, not the text, chooses its width.
+  setSizePolicy(QSizePolicy::Ignored, sizePolicy().verticalPolicy());
+}
+
+QString ElidedLabel::shownText() const {
+  const QRect room = contentsRect();
+  if (room.width() <= 0)
+    return text();
+  return fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
+}
+
+QString ElidedLabel::effectiveToolTip() const {
+  if (!toolTip().isEmpty())
+    return toolTip();
+  return isElided() ? text() : QString();
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+  const QSize hint = QLabel::minimumSizeHint();
+  return {fontMetrics().horizontalAdvance(u"M\u2026"_s) + contentsMargins().left() +
+              contentsMargins().right(),
+          hint.height()};
+}
+
+bool ElidedLabel::event(QEvent *event) {
+  if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+    const QString tip = effectiveToolTip();
+    if (tip.isEmpty())
+      QToolTip::hideText();
+    else
+      QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), tip, this);
+    return true;
+  }
+  return QLabel::event(event);
+}
+
+void ElidedLabel::paintEvent(QPaintEvent *event) {
+  const QString shown = shownText();
+  if (shown == text()) {
+    QLabel::paintEvent(event);
+    return;
+  }
+  QPainter painter(this);
+  style()->drawItemText(&painter, contentsRect(), QStyle::visualAlignment(layoutDirection(), alignment()),
+                        palette(), isEnabled(), shown, foregroundRole());
+}
