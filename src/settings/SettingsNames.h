@@ -67,7 +67,7 @@ struct Entry {
   bool isPrefix; // the name is followed by an id ("device_" + id)
 };
 
-// The whole table, in the order the README lists it.
+// The whole table, in the order docs/administrators.md lists it.
 inline std::span<const Entry> all() {
   static const Entry entries[] = {
       {Left, Kind::Integer, false},
