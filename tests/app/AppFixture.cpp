@@ -134,6 +134,7 @@ TAppSeams AppFixture::seams() {
   s.sessionCheckInterval = m_sessionCheck;
   s.punchLateAfter = m_lateAfter;
   s.recoveryTimeouts = m_recoveryTimeouts;
+  s.viewerAfterIdle = m_viewerAfterIdle;
   s.localAddress = [] { return u"127.0.0.1"_s; };
   s.trustCertificate = [this](QWidget *, const QString &question,
                               const std::vector<std::pair<QString, QString>> &rows) {

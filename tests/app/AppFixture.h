@@ -101,6 +101,9 @@ protected:
   std::chrono::milliseconds m_sessionCheck{15000};
   std::chrono::milliseconds m_lateAfter{10000};
   std::function<RecoveryTimeouts(int)> m_recoveryTimeouts;
+  // A punch on another page switches to the viewer after this long without a key or click: never,
+  // unless a test wants it.
+  std::chrono::milliseconds m_viewerAfterIdle{std::chrono::hours(24)};
 };
 
 // Known data of the test fixture.

@@ -64,14 +64,10 @@ TEST_F(AppFixture, BottomBarFollowsThePageTable) {
     EXPECT_TRUE(bar->imgTest->isHidden());
     EXPECT_TRUE(bar->imgUserIdChange->isHidden());
   }
-  // The configuration page hides the bar until the next good login test; then the access button
-  // leads to the devices.
-  EXPECT_FALSE(bar->isVisible());
-  window->FAppConfig->E_bs2_userid->setText(fixture::kAdmin);
-  window->FAppConfig->E_bs2_password->setText(fixture::kPassword);
-  window->FAppConfig->btn_try_api_loginClick();
-  waitLoginTest(*window);
+  // The configuration page keeps the bar: its fields name the working stored connection, so the
+  // access button leads back to the devices without a new test.
   EXPECT_TRUE(bar->isVisible());
+  EXPECT_TRUE(bar->Btn_AccesAplicacio->isEnabled());
   QTest::mouseClick(bar->Btn_AccesAplicacio, Qt::LeftButton);
   EXPECT_EQ(window->TC->currentWidget(), window->TI_aplicacio);
   waitDevices(*window);

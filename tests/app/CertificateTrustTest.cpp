@@ -96,8 +96,9 @@ TEST_F(CertificateTrustTest, WithoutAPinTheServerIsRefusedAndCancelStoresNothing
 
   // Cancel: everything as it was.
   EXPECT_EQ(window->FAppConfig->connectionReadyMark(), 0);
-  EXPECT_EQ(window->FAppConfig->L_bs2_api_header->text(), u"BIOSTAR2 API COMMUNICATION - UNAVAILABLE"_s);
-  EXPECT_FALSE(window->FAppBottomPanel->isVisible());
+  // The stored connection does not work for now: its link waits, slowly, for the operator.
+  EXPECT_EQ(window->FAppConfig->L_bs2_api_header->text(), u"BIOSTAR2 API COMMUNICATION - RECONNECTING"_s);
+  EXPECT_FALSE(window->FAppBottomPanel->Btn_AccesAplicacio->isEnabled());
   EXPECT_FALSE(hasValue(kPinName));
   EXPECT_TRUE(clientPin(*window).isEmpty());
   EXPECT_TRUE(m_sim->requests().isEmpty()); // nothing was ever sent to the untrusted server
@@ -111,10 +112,14 @@ TEST_F(CertificateTrustTest, TrustLogsInAndTheDevicesAndTheViewerWorkAlsoAfterAR
   tryLogin(*window);
   ASSERT_EQ(m_trustQuestions.size(), 1u);
   EXPECT_EQ(window->FAppConfig->connectionReadyMark(), 1);
-  EXPECT_EQ(window->FAppConfig->L_bs2_api_header->text(), u"BIOSTAR2 API COMMUNICATION"_s);
   EXPECT_TRUE(window->FAppBottomPanel->Btn_AccesAplicacio->isEnabled());
   EXPECT_EQ(getString(kPinName), QLatin1String(kSelfSigned.pin));
-  EXPECT_EQ(requestLines(), QStringList{u"POST /api/login"_s});
+  // The test's login was the first request the server saw; the viewer's link follows it at once,
+  // and the header with it.
+  EXPECT_EQ(requestLines().value(0), u"POST /api/login"_s);
+  EXPECT_EQ(window->FAppConfig->L_bs2_api_header->text(), u"BIOSTAR2 API COMMUNICATION - CONNECTING..."_s);
+  waitViewerOpened(*window);
+  EXPECT_EQ(window->FAppConfig->L_bs2_api_header->text(), u"BIOSTAR2 API COMMUNICATION"_s);
 
   // The device page lists the server's devices.
   QTest::mouseClick(window->FAppBottomPanel->imgSettings, Qt::LeftButton);

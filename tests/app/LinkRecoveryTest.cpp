@@ -67,9 +67,16 @@ TEST_F(LinkRecoveryTest, AServerRestartIsSeenAndRecoveredAndTheNextPunchShows) {
   EXPECT_TRUE(nameLineIsRed(*window));
   EXPECT_EQ(indicator(*window)->state(), LinkState::Reconnecting);
   EXPECT_TRUE(indicator(*window)->toolTip().contains(status(*window).lastError));
+  // The configuration page's header tells the same state, and why.
+  TFAppConfig *config = window->FAppConfig;
+  EXPECT_EQ(config->L_bs2_api_header->text(), u"BIOSTAR2 API COMMUNICATION - RECONNECTING"_s);
+  EXPECT_TRUE(config->L_bs2_api_reason->text().startsWith(u"No connection to the server - reconnecting in"_s))
+      << config->L_bs2_api_reason->text().toStdString();
 
   m_sim->refuseConnections(0); // the server is back on the same port
   punchShowsAfterRecovery(*window);
+  EXPECT_EQ(config->L_bs2_api_header->text(), u"BIOSTAR2 API COMMUNICATION"_s);
+  EXPECT_TRUE(config->L_bs2_api_reason->text().isEmpty());
   EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
 }
 
@@ -200,7 +207,7 @@ TEST_F(LinkRecoveryTest, AutomaticAttemptsBackOffAndNeverOpenABoxWhileAClickSays
   EXPECT_TRUE(m_messages[0].startsWith(u"--> ERROR: TimerRefreshSocket: "_s)) << m_messages[0].toStdString();
 }
 
-TEST_F(LinkRecoveryTest, ThePunchesOfAnOutageAreListedAndNotShownAsNow) {
+TEST_F(LinkRecoveryTest, ThePunchesOfEachOutageAreListedDatedAndNotShownAsNow) {
   auto window = viewerWindow();
   m_sim->restart(600000);
   ASSERT_TRUE(waitState(*window, LinkState::Reconnecting));
@@ -217,10 +224,31 @@ TEST_F(LinkRecoveryTest, ThePunchesOfAnOutageAreListedAndNotShownAsNow) {
   EXPECT_TRUE(indicator(*window)->toolTip().contains(u"Anna Puig (Id. 7)"_s));
   indicator(*window)->openMissedList();
   ASSERT_NE(indicator(*window)->missedList(), nullptr);
-  EXPECT_EQ(indicator(*window)->missedList()->count(), 1);
+  ASSERT_EQ(indicator(*window)->missedList()->count(), 2);
+  EXPECT_TRUE(indicator(*window)->missedList()->item(0)->text().startsWith(u"Link down from "_s));
+  EXPECT_TRUE(indicator(*window)->missedList()->item(0)->text().endsWith(u": 1 punch"_s));
   // Listed only: nothing came through the viewer as if it happened now.
   EXPECT_EQ(window->messagesHandled(), handled);
   EXPECT_EQ(window->L_viewer_name->text(), u"---"_s);
+
+  // The next outage: while it lasts the tooltip names the last one by its dates; once back, the
+  // new outage has a list of its own and the first one stays in the list.
+  const QString firstHeading = MissedPunchLog::outageHeading(indicator(*window)->log().outages().front());
+  ASSERT_TRUE(m_sim->waitFor([&] { return m_sim->startedFeeds() == 1; }, kWait));
+  m_sim->restart(600000);
+  ASSERT_TRUE(waitState(*window, LinkState::Reconnecting));
+  EXPECT_TRUE(indicator(*window)->toolTip().contains(firstHeading + u": 1 punch"_s))
+      << indicator(*window)->toolTip().toStdString();
+  m_sim->logEvent(m_sim->punchEventFor(u"8"_s, fixture::kDeviceA));
+  m_sim->refuseConnections(0);
+  ASSERT_TRUE(waitState(*window, LinkState::Connected, kRecover));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return indicator(*window)->log().outages().size() == 2; }, kWait));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return !indicator(*window)->log().outages().back().punches.empty(); }, kWait));
+  EXPECT_EQ(indicator(*window)->log().outages().back().punches[0].person, u"Jordi Vidal (Id. 8)"_s);
+  EXPECT_EQ(indicator(*window)->log().outages().front().punches.size(), 1u);
+  EXPECT_TRUE(indicator(*window)->toolTip().contains(u"1 earlier outage in the list (click)"_s))
+      << indicator(*window)->toolTip().toStdString();
 }
 
 TEST_F(LinkRecoveryTest, WithTheRecoveryOffARestartIsNotRecoveredAndTheIndicatorIsHidden) {
@@ -264,7 +292,8 @@ TEST_F(LinkRecoveryTest, AServerDownAtStartKeepsTheConfigurationPageWithoutTheRe
     auto window = startWindow();
     EXPECT_EQ(window->TC->currentWidget(), window->TI_config);
     EXPECT_FALSE(window->FAppConfig->reconnectingStart().has_value());
-    EXPECT_FALSE(window->FAppBottomPanel->isVisible());
+    EXPECT_TRUE(window->FAppBottomPanel->isVisible()); // the bar stays; its way back is closed
+    EXPECT_FALSE(window->FAppBottomPanel->Btn_AccesAplicacio->isEnabled());
     m_sim->refuseConnections(0);
     window->close();
   }

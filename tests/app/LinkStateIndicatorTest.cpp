@@ -75,11 +75,16 @@ TEST_F(LinkStateIndicatorTest, EachStateHasItsColourAndTheSupervisorsText) {
   }
 }
 
-TEST_F(LinkStateIndicatorTest, AClickListsThePunchesMissedDuringTheOutage) {
+TEST_F(LinkStateIndicatorTest, AClickListsThePunchesOfEachOutageDated) {
+  const QDateTime from(QDate(2026, 12, 20), QTime(8, 50));
+  const QDateTime to(QDate(2026, 12, 20), QTime(9, 0));
   dot->setStatus(LinkState::Connected, u"Connected since 2026-12-20 09:00:00"_s);
-  dot->setMissedPunches({missed(u"Anna Puig (Id. 7)"_s, u"Main Entrance"_s, u"2026-12-20 08:55:10"_s),
-                         missed(QString(), u"Gate"_s, u"2026-12-20 08:57:00"_s)});
-  EXPECT_EQ(dot->toolTip(), u"Connected since 2026-12-20 09:00:00\n\nPunches while the link was down: 2\n"
+  dot->addOutagePunches(from, to,
+                        {missed(u"Anna Puig (Id. 7)"_s, u"Main Entrance"_s, u"2026-12-20 08:55:10"_s),
+                         missed(QString(), u"Gate"_s, u"2026-12-20 08:57:00"_s)},
+                        false);
+  EXPECT_EQ(dot->toolTip(), u"Connected since 2026-12-20 09:00:00\n\n"
+                            u"Link down from 2026-12-20 08:50:00 to 09:00:00: 2 punches\n"
                             u"2026-12-20 08:55:10  Anna Puig (Id. 7)  Main Entrance\n"
                             u"2026-12-20 08:57:00  -  Gate"_s);
   bar.show();
@@ -88,26 +93,43 @@ TEST_F(LinkStateIndicatorTest, AClickListsThePunchesMissedDuringTheOutage) {
   QTest::mouseClick(dot, Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return dot->missedList() != nullptr; }, 5000));
   QListWidget *list = dot->missedList();
-  ASSERT_EQ(list->count(), 2);
-  EXPECT_EQ(list->item(0)->text(), u"2026-12-20 08:55:10  Anna Puig (Id. 7)  Main Entrance"_s);
+  ASSERT_EQ(list->count(), 3);
+  EXPECT_EQ(list->item(1)->text(), u"2026-12-20 08:55:10  Anna Puig (Id. 7)  Main Entrance"_s);
 
-  // A new outage's list replaces the old one; none shows a line that says so.
-  dot->setMissedPunches({});
-  EXPECT_EQ(dot->toolTip(), u"Connected since 2026-12-20 09:00:00"_s);
+  // The next outage: while it lasts the tooltip names only the earlier one, dated; once searched
+  // it is the one the tooltip names, and the list keeps both.
+  dot->setStatus(LinkState::Reconnecting, u"Lost, reconnecting since 2026-12-20 10:00:00"_s);
+  EXPECT_TRUE(dot->toolTip().contains(u"Link down from 2026-12-20 08:50:00 to 09:00:00: 2 punches"_s));
+  dot->addOutagePunches(from.addSecs(3600 + 600), to.addSecs(3600 + 300), {}, false);
+  EXPECT_TRUE(dot->toolTip().endsWith(u"Link down from 2026-12-20 10:00:00 to 10:05:00: no punch missed\n"
+                                      u"1 earlier outage in the list (click)"_s))
+      << dot->toolTip().toStdString();
+  dot->openMissedList();
+  ASSERT_NE(dot->missedList(), nullptr);
+  ASSERT_EQ(dot->missedList()->count(), 4);
+  EXPECT_EQ(dot->missedList()->item(0)->text(),
+            u"Link down from 2026-12-20 10:00:00 to 10:05:00: no punch missed"_s);
+  EXPECT_EQ(dot->missedPunches().size(), 2u);
+}
+
+TEST_F(LinkStateIndicatorTest, WithNothingMissedTheListSaysSo) {
   dot->openMissedList();
   ASSERT_NE(dot->missedList(), nullptr);
   ASSERT_EQ(dot->missedList()->count(), 1);
   EXPECT_EQ(dot->missedList()->item(0)->text(), u"No punches were missed"_s);
+  dot->addLatePunches({});
+  EXPECT_EQ(dot->toolTip(), u"Not configured"_s);
 }
 
 TEST_F(LinkStateIndicatorTest, ALongListIsShortenedInTheTooltipOnly) {
   std::vector<MissedPunch> many;
   for (int i = 0; i < 25; ++i)
     many.push_back(missed(u"(Id. "_s + QString::number(i) + u")"_s, u"Gate"_s, u"2026-12-20 08:00:00"_s));
-  dot->setMissedPunches(many);
+  dot->addOutagePunches(QDateTime(QDate(2026, 12, 20), QTime(7, 0)),
+                        QDateTime(QDate(2026, 12, 20), QTime(9, 0)), many, false);
   EXPECT_EQ(dot->toolTip().count(u'\n'), 2 + 10 + 1);
   EXPECT_TRUE(dot->toolTip().endsWith(u"(click for all)"_s));
   dot->openMissedList();
   ASSERT_NE(dot->missedList(), nullptr);
-  EXPECT_EQ(dot->missedList()->count(), 25);
+  EXPECT_EQ(dot->missedList()->count(), 1 + 25);
 }

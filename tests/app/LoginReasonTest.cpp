@@ -74,7 +74,7 @@ TEST_P(LoginReason, NamesTheCauseUnderTheRedHeaderAndStoresNothing) {
   EXPECT_EQ(config->L_bs2_api_reason->text(), expected);
   EXPECT_EQ(reasonColour(*config), u"#ffff0000"_s);
   EXPECT_EQ(config->L_bs2_api_reason->geometry().top(), 22); // right under the header
-  EXPECT_FALSE(main->FAppBottomPanel->isVisible());
+  EXPECT_FALSE(main->FAppBottomPanel->Btn_AccesAplicacio->isEnabled());
   EXPECT_FALSE(hasValue(u"bs2-api-url"_s));
   EXPECT_FALSE(hasValue(u"bs2-password"_s));
   EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString(); // no message box
@@ -155,6 +155,7 @@ TEST_F(LoginReason, GoodTestClearsTheReason) {
   config->btn_try_api_loginClick();
   waitLoginTest(*main);
   EXPECT_EQ(config->connectionReadyMark(), 1);
+  waitViewerOpened(*main); // the good test opens the viewer's link, which the header then tells
   EXPECT_EQ(config->L_bs2_api_header->text(), u"BIOSTAR2 API COMMUNICATION"_s);
   EXPECT_TRUE(config->L_bs2_api_reason->text().isEmpty());
   EXPECT_TRUE(hasValue(u"bs2-api-url"_s));

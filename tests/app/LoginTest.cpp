@@ -68,6 +68,8 @@ protected:
   void expectReady(TFMain &window) {
     TFAppConfig *config = window.FAppConfig;
     EXPECT_EQ(config->connectionReadyMark(), 1);
+    // The good test opens the viewer's link at once; the header tells the link, connected then.
+    waitViewerOpened(window);
     EXPECT_EQ(config->L_bs2_api_header->text(), u"BIOSTAR2 API COMMUNICATION"_s);
     EXPECT_EQ(config->L_bs2_api_header->palette().color(QPalette::WindowText).rgba(), 0xFF008000u);
     EXPECT_TRUE(window.FAppBottomPanel->isVisible());
@@ -112,7 +114,7 @@ TEST_F(LoginTest, HttpsWithoutTheExtraCertificateIsRefused) {
   EXPECT_FALSE(hasValue(u"bs2-api-url"_s));
 }
 
-TEST_F(LoginTest, RefusedTestTurnsRedHidesTheBarAndStoresNothing) {
+TEST_F(LoginTest, RefusedTestSaysSoClosesTheWayBackAndStoresNothing) {
   startServer();
   provisionGoodConnection();
   auto window = startWindow();
@@ -125,9 +127,13 @@ TEST_F(LoginTest, RefusedTestTurnsRedHidesTheBarAndStoresNothing) {
   waitLoginTest(*window);
 
   EXPECT_EQ(config->connectionReadyMark(), 0);
-  EXPECT_EQ(config->L_bs2_api_header->text(), u"BIOSTAR2 API COMMUNICATION - UNAVAILABLE"_s);
-  EXPECT_FALSE(window->FAppBottomPanel->isVisible());
-  EXPECT_FALSE(window->FAppBottomPanel->Btn_AccesAplicacio->isEnabled());
+  // The header is the viewer's link, still connected with the stored connection; the reason line
+  // says that this test failed.
+  EXPECT_EQ(config->L_bs2_api_header->text(), u"BIOSTAR2 API COMMUNICATION"_s);
+  EXPECT_EQ(config->L_bs2_api_reason->text(),
+            u"The test failed: Wrong login id or password (the viewer stays on the stored connection)"_s);
+  EXPECT_TRUE(window->FAppBottomPanel->isVisible());                      // with the link's dot
+  EXPECT_FALSE(window->FAppBottomPanel->Btn_AccesAplicacio->isEnabled()); // untested fields
   EXPECT_EQ(getString(u"bs2-userid"_s), fixture::kAdmin);
   EXPECT_EQ(getString(u"bs2-password"_s), storedPassword);
   EXPECT_EQ(config->E_bs2_userid->text(), u"someone-else"_s); // what the user typed stays

@@ -138,6 +138,28 @@ TEST_F(NothingLostTest, PunchesHeldUpOnTheWayAreListedAsLateNeverShownAsNow) {
   EXPECT_EQ(window->L_viewer_name->text(), u"Marta Soler (Id. 9)"_s);
 }
 
+TEST_F(NothingLostTest, AFeedHeldUpOnTheWayProvesNothingOfWhatItStillHeld) {
+  m_lateAfter = 1000ms;
+  m_sessionCheck = 300ms;
+  auto window = viewerWindow();
+  const int handled = window->messagesHandled();
+  // The server holds its feed a while (pings and calls still answered, later): the first punch
+  // comes held up, the second only ever reaches its log.
+  m_sim->stall(4000);
+  m_sim->pushEvent(punch(u"7"_s, fixture::kDeviceA));
+  punch(u"8"_s, fixture::kDeviceB);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->messagesHandled() == handled + 1; }, kWait));
+  // The session ends right after: the search reaches back to the held-up punch, not to when it came.
+  m_sim->endSessions();
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return status(*window).lastError == u"The server ended the session"_s; }, kWait))
+      << status(*window).lastError.toStdString();
+  ASSERT_TRUE(waitState(*window, LinkState::Connected, kRecover));
+  QStringList rows = listed(*window, 2);
+  rows.sort(); // each outage's rows come first
+  EXPECT_EQ(rows, (QStringList{u"Anna Puig (Id. 7), late"_s, u"Jordi Vidal (Id. 8), missed"_s}));
+}
+
 TEST_F(NothingLostTest, AServerClockFarFromOursDoesNotMakeCurrentPunchesLate) {
   m_lateAfter = 2000ms;
   startServer();

@@ -71,7 +71,8 @@ TEST_F(RealServersTest, ALogRowThatCannotBeReadIsCountedAndTheOtherPunchesListed
   EXPECT_EQ(indicator(*window)->missedPunches()[0].person, u"Anna Puig (Id. 7)"_s);
   indicator(*window)->openMissedList();
   ASSERT_NE(indicator(*window)->missedList(), nullptr);
-  EXPECT_EQ(indicator(*window)->missedList()->item(1)->text(), u"1 event could not be read"_s);
+  // Under the outage's heading: the row, then the count of what could not be read.
+  EXPECT_EQ(indicator(*window)->missedList()->item(2)->text(), u"1 event could not be read"_s);
 }
 
 TEST_F(RealServersTest, A401WithoutABodyEndsTheSessionAndThePersonStillShows) {

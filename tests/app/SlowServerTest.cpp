@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 
 #include "app/bottombar/AppBottomPanel.h"
+#include "app/bottombar/LinkStateIndicator.h"
 #include "app/config/AppConfig.h"
 
 #include <QElapsedTimer>
@@ -178,7 +179,10 @@ TEST_F(SlowServerTest, AgainstAStuckServerTheWindowShowsAtOnceAndClosingEndsTheS
   EXPECT_EQ(config->E_bs2_userid->text(), fixture::kAdmin);
   EXPECT_EQ(config->L_bs2_api_header->text(), u"BIOSTAR2 API COMMUNICATION - TESTING..."_s);
   EXPECT_EQ(config->btn_try_api_login->text(), u"Testing..."_s);
-  EXPECT_FALSE(window->FAppBottomPanel->isVisible());
+  // The bar with the link's dot, connecting; its way back waits for the test.
+  EXPECT_TRUE(window->FAppBottomPanel->isVisible());
+  EXPECT_FALSE(window->FAppBottomPanel->Btn_AccesAplicacio->isEnabled());
+  EXPECT_EQ(window->FAppBottomPanel->imgLinkState->state(), viewercore::LinkState::Connecting);
   ASSERT_TRUE(QTest::qWaitFor([&] { return requested(u"POST /api/login"_s); }, 15000));
   EXPECT_LT(noOpLatency(), kResponsiveBoundMs);
   EXPECT_TRUE(config->loginTestRunning());

@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 
 #include "app/bottombar/AppBottomPanel.h"
+#include "app/bottombar/LinkStateIndicator.h"
 #include "app/config/AppConfig.h"
 #include "app/viewer/PhotoView.h"
 #include "app/viewercore/AddressFromUrl.h"
@@ -102,14 +103,17 @@ TEST_F(AppFixture, FirstStartWithoutSettingsShowsTheDefaultsAndStaysOnConfigurat
   EXPECT_EQ(config->L_bs2_api_header->text(), u"BIOSTAR2 API COMMUNICATION - UNAVAILABLE"_s);
   EXPECT_EQ(headerColour(config), u"#ffff0000"_s);
   EXPECT_EQ(config->connectionReadyMark(), 0);
-  EXPECT_FALSE(window->FAppBottomPanel->isVisible());
+  // The bar shows, with the grey dot of a desk where nothing is configured; its way back is closed.
+  EXPECT_TRUE(window->FAppBottomPanel->isVisible());
+  EXPECT_TRUE(window->FAppBottomPanel->imgLinkState->isVisible());
+  EXPECT_EQ(window->FAppBottomPanel->imgLinkState->state(), viewercore::LinkState::NotConfigured);
   EXPECT_FALSE(window->FAppBottomPanel->Btn_AccesAplicacio->isEnabled());
   EXPECT_EQ(window->FAppBottomPanel->Btn_AccesAplicacio->text(), u">> Vistrel Configuration >>"_s);
   EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
   EXPECT_FALSE(hasValue(u"bs2-api-url"_s)); // a failed test stores nothing
 }
 
-TEST_F(AppFixture, GoodStoredConnectionOpensOnTheViewerListeningWithDesignTexts) {
+TEST_F(AppFixture, GoodStoredConnectionOpensOnTheViewerListeningAndIdle) {
   startServer();
   provisionGoodConnection();
   qputenv("COMPUTERNAME", "LT-PELMAR-7"); // the name once trusted with the password; no longer
@@ -117,9 +121,12 @@ TEST_F(AppFixture, GoodStoredConnectionOpensOnTheViewerListeningWithDesignTexts)
   qunsetenv("COMPUTERNAME");
 
   EXPECT_EQ(window->TC->currentWidget(), window->TI_Viewer);
-  EXPECT_EQ(window->L_viewer_name->text(), u"-name-"_s);
-  EXPECT_EQ(window->L_viewer_group_and_event_time->text(), u"-group-"_s);
-  EXPECT_EQ(window->L_viewer_device_name->text(), u"-datetime-"_s);
+  // Idle from the first moment: no design texts, no empty white box, no silhouette.
+  EXPECT_EQ(window->L_viewer_name->text(), u"---"_s);
+  EXPECT_TRUE(window->L_viewer_group_and_event_time->text().isEmpty());
+  EXPECT_TRUE(window->L_viewer_device_name->text().isEmpty());
+  EXPECT_FALSE(window->Memo1->isVisible());
+  EXPECT_FALSE(window->Img_Photo->silhouetteShown());
   EXPECT_TRUE(window->FAppBottomPanel->isVisible());
   EXPECT_EQ(headerColour(window->FAppConfig), u"#ff008000"_s);
   EXPECT_TRUE(window->FAppConfig->E_bs2_password->text().isEmpty());

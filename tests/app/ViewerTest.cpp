@@ -11,6 +11,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -92,7 +96,7 @@ TEST_F(ViewerTest, WithoutAcceptedCodesNothingIsShown) {
   TAPIRegistry::DelValue(AppIdentity().AppSettingsFolder, u"event_type_punches"_s);
   pushAndWait(*window, m_sim->punchEventFor(u"7"_s, fixture::kDeviceA));
   EXPECT_FALSE(userFetched(u"7"_s));
-  EXPECT_EQ(window->L_viewer_name->text(), u"-name-"_s);
+  EXPECT_EQ(window->L_viewer_name->text(), u"---"_s);
 }
 
 TEST_F(ViewerTest, EventWithoutPersonShowsTheEventTypeAndStartsNoReset) {
@@ -145,23 +149,62 @@ TEST_F(ViewerTest, MessagesWithoutAnEventChangeNothingButTheMemo) {
   for (const QByteArray &message : messages) {
     SCOPED_TRACE(message.toStdString());
     pushAndWait(*window, message);
-    EXPECT_EQ(window->L_viewer_name->text(), u"-name-"_s);
+    EXPECT_EQ(window->L_viewer_name->text(), u"---"_s);
     EXPECT_TRUE(m_messages.isEmpty());
   }
   EXPECT_TRUE(requestLines().isEmpty());
 }
 
-TEST_F(ViewerTest, PersonWithoutPhotoClearsTheImageAndABrokenPhotoNeverShowsThePreviousFace) {
+TEST_F(ViewerTest, PersonWithoutPhotoShowsASilhouetteAndABrokenPhotoNeverShowsThePreviousFace) {
   auto window = viewerWindow();
   for (const QString &userId : {u"9"_s, u"10"_s, u"11"_s, u"12"_s}) { // none, not base64, broken PNG, JPEG
     SCOPED_TRACE(userId.toStdString());
     pushAndWait(*window, m_sim->punchEventFor(u"7"_s, fixture::kDeviceA));
     ASSERT_FALSE(window->Img_Photo->bitmap().isNull());
+    EXPECT_FALSE(window->Img_Photo->silhouetteShown());
     pushAndWait(*window, m_sim->punchEventFor(userId, fixture::kDeviceA));
     EXPECT_TRUE(window->L_viewer_name->text().endsWith(u"(Id. "_s + userId + u")"_s));
     EXPECT_TRUE(window->Img_Photo->bitmap().isNull());
+    EXPECT_TRUE(window->Img_Photo->silhouetteShown());
     EXPECT_TRUE(window->ImageView->isActive());
   }
+  // The reset leaves an idle page, without the silhouette.
+  window->ImageViewTimer();
+  EXPECT_EQ(window->L_viewer_name->text(), u"---"_s);
+  EXPECT_FALSE(window->Img_Photo->silhouetteShown());
+  // An event without a person has no silhouette either.
+  pushAndWait(*window, deviceEvent(R"(, "name": "Door forced")", fixture::kDeviceA));
+  EXPECT_FALSE(window->Img_Photo->silhouetteShown());
+
+  // The silhouette is drawn: the view is not blank.
+  window->Img_Photo->setSilhouette(true);
+  window->Img_Photo->clear();
+  const QImage drawn = window->Img_Photo->grab().toImage();
+  const QRgb corner = drawn.pixel(0, 0);
+  const QRgb centre = drawn.pixel(drawn.width() / 2, drawn.height() / 2);
+  EXPECT_NE(corner, centre);
+}
+
+TEST_F(ViewerTest, ANameTheRecordCutShowsTheMarkAndTheWholeNameInItsTooltip) {
+  const QString longName = u"Maria Dolors Puigdollers i Vilanova de la Riera Alta"_s; // 52 characters
+  ASSERT_GT(longName.size(), 48);
+  QFile file(m_fixturePath);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QJsonObject data = QJsonDocument::fromJson(file.readAll()).object();
+  file.close();
+  QJsonArray users = data[u"users"_s].toArray();
+  users.append(QJsonObject{{u"user_id"_s, u"20"_s}, {u"name"_s, longName}});
+  data[u"users"_s] = users;
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(QJsonDocument(data).toJson());
+  file.close();
+
+  auto window = viewerWindow();
+  pushAndWait(*window, bs2sim::punchEvent(u"20"_s, fixture::kDeviceA, 4867, longName, u"Main Entrance"_s));
+  EXPECT_EQ(window->L_viewer_name->text(), longName.left(48) + u"\u2026 (Id. 20)"_s);
+  EXPECT_EQ(window->L_viewer_name->toolTip(), longName + u" (Id. 20)"_s);
+  pushAndWait(*window, m_sim->punchEventFor(u"7"_s, fixture::kDeviceA));
+  EXPECT_TRUE(window->L_viewer_name->toolTip().isEmpty());
 }
 
 TEST_F(ViewerTest, AUserThatCannotBeFetchedNeverLeavesThePreviousPersonOnScreen) {
@@ -280,7 +323,8 @@ TEST_F(ViewerTest, EventsStillArriveOnOtherPagesAndBringBackAHiddenOrMinimisedWi
   window->showMinimized();
   pushAndWait(*window, m_sim->punchEventFor(u"7"_s, fixture::kDeviceA));
   EXPECT_FALSE(window->windowState() & Qt::WindowMinimized);
-  EXPECT_EQ(window->TC->currentWidget(), window->TI_aplicacio); // the page is not switched
+  EXPECT_EQ(window->TC->currentWidget(), window->TI_aplicacio);   // the page in use is not switched
+  EXPECT_TRUE(window->FAppBottomPanel->imgAplicacio->isMarked()); // the way to the viewer is marked
 
   window->imgHideClick();
   EXPECT_FALSE(window->isVisible());
@@ -292,7 +336,8 @@ TEST_F(ViewerTest, EventsStillArriveOnOtherPagesAndBringBackAHiddenOrMinimisedWi
 TEST_F(ViewerTest, PhotoIsDecodedAtTheSizeItIsDrawnOrWholeWhileTheViewerIsHidden) {
   const QSize portrait(480, 640); // the simulator's photos
   auto window = viewerWindow();
-  window->resize(window->minimumSizeHint());
+  window->Memo1->show(); // as pushAndWait shows it before each message, which hides it again
+  window->resize(440, 560); // a small window, whose photo area is smaller than the photo
   QApplication::processEvents();
   const QSize drawn = window->Img_Photo->drawnSize();
   ASSERT_FALSE(drawn.isEmpty());
@@ -380,7 +425,7 @@ TEST_F(ViewerTest, WhileNoEventTypeIsAcceptedTheViewerNamesTheTool) {
   EXPECT_TRUE(window->L_viewer_hint->isVisibleTo(window->TI_Viewer));
   EXPECT_TRUE(window->L_viewer_hint->text().contains(u"vistrel-settings punches"_s));
   EXPECT_FALSE(window->L_viewer_hint->text().contains(u'\n'));
-  EXPECT_EQ(window->L_viewer_name->text(), u"-name-"_s); // the placeholders stay
+  EXPECT_EQ(window->L_viewer_name->text(), u"---"_s); // idle
 
   // Provisioned meanwhile: the next event (even an ignored one) takes the hint away.
   setString(u"event_type_punches"_s, u"'4865','4867'"_s);

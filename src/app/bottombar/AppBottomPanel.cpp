@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -202,6 +203,24 @@ void TFAppBottomPanel::TCChange(int current) {
 
   for (TClickableImage *icon : {imgConfig, imgSettings, imgTest, imgUserIdChange, imgAplicacio})
     icon->setOpacity(icon->isEnabled() ? 1.0 : 0.4);
+}
+
+void TFAppBottomPanel::markViewer(bool marked) {
+  m_viewerMarked = marked;
+  imgAplicacio->setMarked(marked);
+  if (!marked) {
+    Btn_AccesAplicacio->setIcon(QIcon());
+    return;
+  }
+  QPixmap dot(10, 10);
+  dot.fill(Qt::transparent);
+  QPainter painter(&dot);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(Qt::white, 1));
+  painter.setBrush(QColor(0xd0, 0x30, 0x30)); // the mark's red, as on the viewer icon
+  painter.drawEllipse(QRectF(0.5, 0.5, 9, 9));
+  painter.end();
+  Btn_AccesAplicacio->setIcon(QIcon(dot));
 }
 
 void TFAppBottomPanel::CB_LanguageChange() {

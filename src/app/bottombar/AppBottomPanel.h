@@ -37,6 +37,10 @@ public:
   void Inicialitzar(QTabWidget *_tc, QWidget *_ti_config, QWidget *_ti_settings, QWidget *_ti_test,
                     QWidget *_ti_user_id_change, QWidget *_ti_aplicacio, TFHelp _help);
   void AddRefresh(QAbstractButton *_btnRefresh, QWidget *_visibleOnTabItem, const QString &_hint);
+  // A red mark on the way to the viewer (its icon, and the access button that leads there from the
+  // configuration page): a punch came while another page was shown. Cleared with false.
+  void markViewer(bool marked);
+  bool viewerMarked() const { return m_viewerMarked; }
 
   QPushButton *Btn_AccesAplicacio;
   TClickableImage *imgConfig;
@@ -65,4 +69,5 @@ private:
   QTabWidget *TC = nullptr;
   QPointer<QWidget> TI_config, TI_settings, TI_test, TI_user_id_change, TI_aplicacio;
   std::map<QAbstractButton *, QPointer<QWidget>> m_refreshPages; // the button's tag object
+  bool m_viewerMarked = false;
 };

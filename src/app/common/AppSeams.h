@@ -62,6 +62,9 @@ struct TAppSeams {
   std::chrono::milliseconds sessionCheckInterval{5000};
   // How long after it happened a punch may still appear as happening now; later it is listed as late.
   std::chrono::milliseconds punchLateAfter{10000};
+  // A punch on another page switches the window to the viewer when nobody used the window (a key, a
+  // click) for this long; sooner, the way to the viewer is marked instead.
+  std::chrono::milliseconds viewerAfterIdle{60000};
   // The time-outs of an automatic attempt of the link's recovery, by its number; empty: the program's.
   std::function<RecoveryTimeouts(int attempt)> recoveryTimeouts;
 

@@ -34,9 +34,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr QRgb kHeaderGreen = 0xFF008000;
 constexpr QRgb kHeaderRed = 0xFFFF0000;
-constexpr QRgb kHeaderGrey = 0xFF808080;
 const QString kHeaderText = u"BIOSTAR2 API COMMUNICATION"_s;
 const QString kLoginButtonText = u"Try Biostar2 local API Login "_s;
 const QString kLoginButtonTesting = u"Testing..."_s;
@@ -227,8 +225,10 @@ void TFAppConfig::Inicialitzar(QWidget *cform, bool activar_control_acces, QPush
     m_settings = std::make_shared<ProgramSettings>(folder());
     link->setSettings(m_settings);
     restoreGeometry(cform, def_width, def_height);
-    if (activar_control_acces)
+    if (activar_control_acces) {
       loadConnection();
+      watchFields();
+    }
   } catch (const std::exception &e) {
     const auto *failure = dynamic_cast<const Exception *>(&e);
     const QString reason = failure ? failure->message() : QString::fromUtf8(e.what());
@@ -240,11 +240,12 @@ void TFAppConfig::Inicialitzar(QWidget *cform, bool activar_control_acces, QPush
 
   // The window shows at once; the answers continue the start as they come.
   m_starting = true;
+  // The bar is there from the start: it carries the link's dot. Its way back waits for a working
+  // connection (refreshWayBack).
+  showBottomBar(true);
   if (activar_control_acces) {
-    setHeader(kHeaderText + u" - TESTING..."_s, kHeaderGrey);
-    showBottomBar(false);
     Btn_AccesAplicacio->setEnabled(false);
-    setLoginRunning(true); // the start-up test is on its way: the button shows it already
+    setLoginRunning(true); // the start-up test is on its way: the button and the header show it already
   }
   // A build without an update service skips the check silently.
   if (AppIdentity().AppCheckNewVersion && m_seams.upgrade.ultimaVersio)
@@ -360,6 +361,7 @@ void TFAppConfig::setLoginRunning(bool running) {
     m_loginTest = 0;
     btn_cancel_api_login->hide();
   }
+  refreshHeader();
   if (running)
     setCursor(Qt::WaitCursor);
   else
@@ -375,7 +377,9 @@ void TFAppConfig::loginTestFinished(const LoginOutcome &outcome) {
   setLoginRunning(false);
   std::optional<LoginFailure> failure = outcome.failure;
   QString error = outcome.error;
+  bool changed = false;
   if (outcome.ok) {
+    changed = testedChangesStored(outcome.tested);
     if (outcome.biostarVersion) {
       try {
         m_settings->setString(SettingsNames::BiostarVersion, *outcome.biostarVersion);
@@ -396,30 +400,34 @@ void TFAppConfig::loginTestFinished(const LoginOutcome &outcome) {
   if (!failure) {
     becomeReady();
   } else {
-    setHeader(kHeaderText + u" - UNAVAILABLE"_s, kHeaderRed);
-    showLoginReason(*failure);
+    m_testFailure = failure;
     if (m_starting) {
-      switch (startOutcome(failure, m_settings && m_settings->autoReconnect(),
-                           m_settings && !m_settings->string(SettingsNames::ApiUrl).isEmpty())) {
+      const bool stored = m_settings && !m_settings->string(SettingsNames::ApiUrl).isEmpty();
+      switch (startOutcome(failure, m_settings && m_settings->autoReconnect(), stored)) {
       case StartOutcome::WaitForServer:
         m_reconnectingStart = error;
         break;
       case StartOutcome::RefusedLogin:
-        m_refusedStart = error;
+        // The fields' defaults refused on a first start are no stored connection to retry.
+        if (stored)
+          m_refusedStart = error;
+        break;
+      case StartOutcome::Configuration:
+        // A stored connection that does not work for now: the link's state says so, not "not
+        // configured".
+        if (stored)
+          m_failedStart = error;
         break;
       case StartOutcome::Viewer:
-      case StartOutcome::Configuration:
         break;
       }
     }
     m_ready = 0;
     VisualitzarItems(!LBI_bs2_api->isHidden(), false);
     P_service->hide();
-    showBottomBar(false);
+    refreshHeader();
     afterFailedLoginTest(); // last: after "Trust" it runs the test again
   }
-  if (Btn_AccesAplicacio)
-    Btn_AccesAplicacio->setEnabled(m_ready == 1);
 
   const bool ready = m_ready == 1;
   if (m_starting) {
@@ -430,33 +438,40 @@ void TFAppConfig::loginTestFinished(const LoginOutcome &outcome) {
       showBottomBar(true); // the viewer's page with its bar; the connection waits for the server
     else if (!ready)
       VisualitzarSettings(m_activarControlAcces, false);
+    refreshWayBack();
     Q_EMIT loginTestDone(ready);
     Q_EMIT startFinished(ready);
     return;
   }
+  refreshWayBack();
   Q_EMIT loginTestDone(ready);
+  if (ready)
+    Q_EMIT connectionTested(changed);
 }
 
 void TFAppConfig::becomeReady() {
   // A start that waited for the server has nothing left to wait for.
   m_reconnectingStart.reset();
   m_refusedStart.reset();
-  setHeader(kHeaderText, kHeaderGreen);
-  clearLoginReason();
+  m_failedStart.reset();
+  m_storedWorked = true;
+  m_testFailure.reset();
   m_ready = 1;
+  refreshHeader();
   VisualitzarItems(!LBI_bs2_api->isHidden(), true);
   P_service->setVisible(hasService());
   showBottomBar(true);
-  if (Btn_AccesAplicacio)
-    Btn_AccesAplicacio->setEnabled(true);
+  refreshWayBack();
   if (hasService())
     m_servicePanel->Btn_ServiceClick(nullptr);
 }
 
 void TFAppConfig::serverAnswered() {
-  if (!m_reconnectingStart && !m_refusedStart)
-    return;
-  becomeReady();
+  m_storedWorked = true;
+  if (m_reconnectingStart || m_refusedStart || m_failedStart)
+    becomeReady();
+  else
+    refreshWayBack();
 }
 
 LoginRequest TFAppConfig::ProvarLoginAPI() const {
@@ -503,9 +518,11 @@ void TFAppConfig::showBottomBar(bool visible) {
 
 void TFAppConfig::VisualitzarSettings(bool activar_control_acces, bool show_components) {
   if (activar_control_acces) {
-    showBottomBar(false);
+    // Only the connection section shows. The bar stays (the link's dot is in it); its way back is
+    // closed while the fields name an untested connection.
     P_service->hide();
     VisualitzarItems(true, false);
+    refreshWayBack();
   } else {
     showBottomBar(true);
     P_service->setVisible(hasService());

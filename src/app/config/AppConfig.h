@@ -4,7 +4,10 @@
 #include "app/sections/TOpenDialog_File_or_Directory.h"
 #include "app/sections/TTabControl_amb_Variables.h"
 #include "app/serverlink/ServerLinkValues.h"
+#include "app/viewercore/LinkSupervisor.h"
 #include "app/viewercore/LoginFailure.h"
+#include "app/viewercore/PageAccess.h"
+#include "app/viewercore/WindowLinkTexts.h"
 
 #include <QFrame>
 
@@ -38,6 +41,7 @@ using TFAppConfig_AccesAplicacio = std::function<void(QObject *Sender)>;
 //   app/config/AppConfigTrust.cpp            trusting a server's own certificate (the pin)
 //   app/config/AppConfigFit.cpp              the login test's reason lines, sizes fitting the font
 //   app/config/AppConfigCancel.cpp           the login test's cancel
+//   app/config/AppConfigLink.cpp             the link's state on the page, the way back
 //   app/upgrade/AppConfigUpgrade.cpp         the update check (TryUpgradeVersion)
 //   app/sections/AppConfigBuilder.cpp        settings sections: fields, timers, authentication
 //   app/sections/AppConfigBuilderMulti.cpp   settings sections: multi-account tabs
@@ -62,7 +66,11 @@ public:
   // The start-up test's login was refused by the server: its message (the page stays, and the
   // recovery retries slowly); nullopt for any other start.
   const std::optional<QString> &refusedStart() const { return m_refusedStart; }
-  // The server answered after such a start: the page goes on as after a good start-up test.
+  // The start-up test failed otherwise (a certificate, say) while a connection is stored: its message,
+  // for the link's state; nullopt for any other start.
+  const std::optional<QString> &failedStart() const { return m_failedStart; }
+  // The viewer logged in with the stored connection: it works. After a start that waited for the
+  // server (or was refused) the page goes on as after a good start-up test.
   void serverAnswered();
   bool starting() const { return m_starting; }
 
@@ -98,6 +106,16 @@ public:
   int connectionSectionWidth() const;
   // The connection section's ready mark: 1 after a good login test, 0 otherwise.
   int connectionReadyMark() const { return m_ready; }
+
+  // --- The link's state on the page and the way back (AppConfigLink.cpp) ---
+  // The viewer's link as the dot shows it: the header and the reason line tell the same. Never
+  // called while the link is not watched ("viewer-auto-reconnect" 0): the tests speak alone then.
+  void showLinkStatus(const viewercore::LinkStatus &status, const QString &viewerLine);
+  // Whether the page may be left for the other pages: a stored connection works (a good test or
+  // the viewer's login in this run, or a start that waits for its server) and the fields name no
+  // other connection. The access button is enabled exactly then.
+  bool mayLeave() const;
+  // --- end of the link section ---
 
   QWidget *LB_components;
   QFrame *LBI_bs2_api;
@@ -181,6 +199,8 @@ public:
 Q_SIGNALS:
   void startFinished(bool ready);
   void loginTestDone(bool ready);
+  // A good login test after the start stored its connection; changed: another one than before.
+  void connectionTested(bool changed);
   void upgradeCheckDone();
 
 protected:
@@ -246,6 +266,20 @@ private:
   // Sizes the connection section's controls to the font, never below the design's sizes.
   void fitConnectionSection();
   // --- end of AppConfigFit.cpp ---
+  // --- AppConfigLink.cpp ---
+  ConnectionFieldValues fieldValues() const;
+  bool differsFromStored(const ConnectionFieldValues &values) const;
+  bool testedChangesStored(const LoginRequest &tested) const;
+  bool storedConnectionUsable() const;
+  void watchFields();
+  void fieldsChanged();
+  void refreshWayBack();
+  void refreshHeader();
+  bool m_storedWorked = false; // a stored connection worked in this run
+  std::optional<viewercore::LinkState> m_linkState;
+  std::optional<LinkHeader> m_linkHeader;
+  std::optional<LoginFailure> m_testFailure; // the last test's, until a good one or the link's news
+  // --- end of AppConfigLink.cpp ---
   void restoreGeometry(QWidget *cform, int def_width, int def_height);
   void loadConnection();
   void showLockedFields(const ProgramSettings &settings);
@@ -280,5 +314,6 @@ private:
   bool m_startAborted = false;
   std::optional<QString> m_reconnectingStart;
   std::optional<QString> m_refusedStart;
+  std::optional<QString> m_failedStart;
   // A stored connection that the recovery can use, and the recovery switched on.
 };

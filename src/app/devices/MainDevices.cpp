@@ -5,6 +5,8 @@
 #include "app/bottombar/AppBottomPanel.h"
 #include "app/config/AppConfig.h"
 #include "app/serverlink/ServerLink.h"
+#include "app/viewer/LinkController.h"
+#include "app/viewercore/WindowLinkTexts.h"
 #include "settings/APIRegistry.h"
 #include "settings/ProgramSettings.h"
 #include "settings/SettingsNames.h"
@@ -44,7 +46,10 @@ void TFMain::btnRefreshClick() {
 
 void TFMain::devicesListed(const DeviceListing &listing) {
   m_devicesLoading = false;
-  L_Devices->setText(u"Devices"_s);
+  m_devicesEmpty = listing.devices.empty();
+  m_devicesRefused = listing.refused;
+  m_devicesFailed = listing.error;
+  refreshDevicesHeading();
   TI_aplicacio->unsetCursor();
   FAppBottomPanel->btnRefresh_A->setEnabled(true);
 
@@ -99,6 +104,16 @@ void TFMain::devicesListed(const DeviceListing &listing) {
     oldRows->hide();
   SB_Devices->setWidget(rows);
   Q_EMIT devicesShown();
+}
+
+void TFMain::refreshDevicesHeading() {
+  if (m_devicesLoading)
+    return; // "Devices (loading...)" until the list comes
+  std::optional<viewercore::LinkStatus> link;
+  if (m_linkController)
+    link = m_linkController->driver().status();
+  const QString heading = devicesHeading(m_devicesEmpty, m_devicesRefused, m_devicesFailed, link);
+  L_Devices->setText(heading); // cut to the page's width, whole in its tooltip
 }
 
 QFrame *TFMain::CrearFilaDispositiu(const QString &id, const QString &name, bool enabled, bool selected,

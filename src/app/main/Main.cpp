@@ -4,16 +4,19 @@
 #include "app/bottombar/AppBottomPanel.h"
 #include "app/common/AppIcons.h"
 #include "app/common/ClickableImage.h"
+#include "app/common/ElidedLabel.h"
 #include "app/common/OneMessageAtATime.h"
 #include "app/common/VistrelIdentity.h"
 #include "app/config/AppConfig.h"
 #include "app/serverlink/ServerLink.h"
 #include "app/viewer/LinkController.h"
 #include "app/viewer/PhotoView.h"
+#include "app/viewercore/LinkDriver.h"
 #include "settings/APIRegistry.h"
 #include "settings/ProgramSettings.h"
 #include "settings/SettingsNames.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -31,8 +34,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// A line of the viewer: a long name or device is cut with "…" (the whole text in its tooltip) and
+// never widens the window.
 QLabel *viewerLabel(const QString &name, const QString &text, int height, QWidget *parent) {
-  auto *label = new QLabel(text, parent);
+  auto *label = new ElidedLabel(text, parent);
   label->setObjectName(name);
   label->setFixedHeight(height);
   label->setAlignment(Qt::AlignCenter);
@@ -88,6 +93,15 @@ TFMain::TFMain(TAppSeams seams, QWidget *parent)
   ImageView->setInterval(SettingsNames::DisplaySecondsRange.fallback * m_seams.displaySecond);
   connect(ImageView, &QTimer::timeout, this, &TFMain::ImageViewTimer);
 
+  // The operator's keys and clicks in the window, for what a punch on another page does.
+  m_lastUse.start();
+  qApp->installEventFilter(this);
+  // The viewer on screen: a mark that a punch came meanwhile has done its work.
+  connect(TC, &QTabWidget::currentChanged, this, [this] {
+    if (TC->currentWidget() == TI_Viewer)
+      FAppBottomPanel->markViewer(false);
+  });
+
   FormCreate();
 }
 
@@ -99,7 +113,7 @@ void TFMain::buildDevicePage() {
   auto *page = new QVBoxLayout(TI_aplicacio);
   page->setContentsMargins(0, 0, 0, 0);
   page->setSpacing(0);
-  L_Devices = new QLabel(u"Devices"_s, TI_aplicacio);
+  L_Devices = new ElidedLabel(u"Devices"_s, TI_aplicacio);
   L_Devices->setObjectName(u"L_Devices"_s);
   L_Devices->setContentsMargins(5, 0, 0, 0);
   page->addWidget(L_Devices);
@@ -122,13 +136,13 @@ void TFMain::buildViewerPage() {
   auto *page = new QVBoxLayout(TI_Viewer);
   page->setContentsMargins(0, 0, 0, 0);
   page->setSpacing(0);
-  L_viewer_name = viewerLabel(u"L_viewer_name"_s, u"-name-"_s, 24, TI_Viewer);
+  // Idle from the first moment: "---" (or the link's state, showLinkState), never the design texts.
+  L_viewer_name = viewerLabel(u"L_viewer_name"_s, u"---"_s, 24, TI_Viewer);
   QFont nameFont = L_viewer_name->font();
   nameFont.setPointSize(16);
   L_viewer_name->setFont(nameFont);
-  L_viewer_group_and_event_time =
-      viewerLabel(u"L_viewer_group_and_event_time"_s, u"-group-"_s, 25, TI_Viewer);
-  L_viewer_device_name = viewerLabel(u"L_viewer_device_name"_s, u"-datetime-"_s, 25, TI_Viewer);
+  L_viewer_group_and_event_time = viewerLabel(u"L_viewer_group_and_event_time"_s, QString(), 25, TI_Viewer);
+  L_viewer_device_name = viewerLabel(u"L_viewer_device_name"_s, QString(), 25, TI_Viewer);
   page->addWidget(L_viewer_name);
   page->addWidget(L_viewer_group_and_event_time);
   page->addWidget(L_viewer_device_name);
@@ -151,6 +165,8 @@ void TFMain::buildViewerPage() {
   Memo1 = new QPlainTextEdit(TI_Viewer);
   Memo1->setObjectName(u"Memo1"_s);
   Memo1->setFixedHeight(209);
+  // Never written: hidden from the start rather than an empty white box until the first message.
+  Memo1->hide();
   page->addWidget(Memo1);
 }
 
@@ -177,6 +193,11 @@ void TFMain::FormCreate() {
   if (FAppConfig->startAborted())
     return;
   bindServer();
+  connect(FAppConfig, &TFAppConfig::connectionTested, this, &TFMain::connectionTested);
+  // With a stored connection the start-up test is the link's first attempt: the dot says
+  // "connecting", not "not configured".
+  if (m_linkController && !settings().string(SettingsNames::ApiUrl).isEmpty())
+    m_linkController->driver().attemptStarted();
 
   FAppBottomPanel->setSettings(FAppConfig->settings());
   FAppBottomPanel->Inicialitzar(TC, TI_config, TI_aplicacio, nullptr, nullptr, TI_Viewer, TFHelp::helpSingle);
@@ -205,6 +226,10 @@ void TFMain::startFinished(bool ready) {
   TC->setCurrentWidget(TI_config);
   if (const std::optional<QString> refused = FAppConfig->refusedStart(); refused && m_linkController)
     m_linkController->driver().loginRefused(*refused); // tried again slowly, never hammered
+  else if (const std::optional<QString> failed = FAppConfig->failedStart(); failed && m_linkController)
+    // Not "not configured": a stored connection that needs the operator (a certificate, say), so it
+    // is tried again only slowly, without a box.
+    m_linkController->driver().lost(*failed, viewercore::LinkSupervisor::refusedDelay);
   m_starting = false;
   m_started = true;
   Q_EMIT started();
@@ -230,6 +255,20 @@ void TFMain::FormClose() {
     m_seams.showMessage(this, e.message());
   }
 }
+
+void TFMain::storeWindow() {
+  if (m_closed)
+    return;
+  try {
+    if (ProgramSettings *stored = FAppConfig->settings())
+      stored->setInteger(SettingsNames::DevicesHeight, static_cast<int>(std::lround(SB_Devices->height())));
+    FAppConfig->GravarMidaFinestra(this);
+  } catch (const Exception &) {
+    // the close stores them again, and says so when it cannot
+  }
+}
+
+bool TFMain::mayLeaveConfiguration() const { return FAppConfig->mayLeave(); }
 
 void TFMain::imgConfigClick() {
   TC->setCurrentWidget(TI_config);

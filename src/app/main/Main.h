@@ -3,6 +3,7 @@
 #include "app/common/AppSeams.h"
 
 #include <QKeySequence>
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <optional>
@@ -44,6 +45,11 @@ public:
   void imgHideClick();
   // A later start of the program asked for this window (app/main/MainBringToFront.cpp).
   void bringToFront();
+  // Whether the configuration page may be left now (TFAppConfig::mayLeave); every other page may.
+  bool mayLeaveConfiguration() const;
+  // Stores what the close stores (the list's height, the window's geometry) without closing: the
+  // session is about to end.
+  void storeWindow();
 
   // The pages' shortcuts; each does what its bar icon does, only while the icon can be clicked.
   static const QKeySequence configKey;
@@ -123,6 +129,11 @@ private:
   void showHelpMenu();
   void bindServer();
   void showForEvent();
+  // A punch came: the window comes up, and a punch on another page is made visible (PageAccess).
+  void punchArrived();
+  void connectionTested(bool changed);
+  // L_Devices for the last list and the link's state.
+  void refreshDevicesHeading();
   void showFrame(const ViewerFrame &frame);
   void handPhotoSize();
   void viewerOpened(bool opened, const QString &error);
@@ -149,4 +160,9 @@ private:
   bool m_openingAutomatic = false;
   bool m_linkLineShown = false; // the name line says the link's state
   bool m_framePlaced = false;   // placed once with the window manager's frame
+  QElapsedTimer m_lastUse;      // since the operator's last key or click in the window
+  // The last device list: whether it was empty, and why it is not whole.
+  bool m_devicesEmpty = true;
+  std::optional<QString> m_devicesRefused;
+  std::optional<QString> m_devicesFailed;
 };

@@ -3,11 +3,11 @@
 #include <QTabWidget>
 
 // A later start of the program: the running window comes to the front as an event brings it, on
-// the viewer when that is listening. Without a working connection the configuration page stays,
-// since that is where the operator has to act.
+// the viewer when that is listening. The configuration page stays while it names an untested
+// connection (or none works yet), since that is where the operator has to act.
 void TFMain::bringToFront() {
   showForEvent();
   activateWindow();
-  if (ViewerEventsActive)
+  if (ViewerEventsActive && (TC->currentWidget() != TI_config || mayLeaveConfiguration()))
     TC->setCurrentWidget(TI_Viewer);
 }

@@ -1,6 +1,8 @@
 #include "app/main/Main.h"
 #include "app/main/CommandLine.h"
 #include "app/main/DisplaySession.h"
+#include "app/main/EndRequest.h"
+#include "app/main/ProgramNames.h"
 #include "app/main/SingleInstance.h"
 #include "app/main/WindowOpenGuard.h"
 
@@ -25,6 +27,9 @@ int main(int argc, char *argv[]) {
   std::optional<startup::WindowOpenGuard> openGuard(std::in_place);
   QApplication application(argc, argv);
   openGuard.reset();
+  startup::nameProgram();
+  // A log-out's SIGTERM closes the window as the operator would: the geometry is stored.
+  startup::whenAskedToEnd([] { QCoreApplication::quit(); });
   startup::SingleInstance instance(startup::SingleInstance::sessionPaths());
   if (const std::optional<int> exitCode = startup::claimOrHandOver(instance))
     return *exitCode; // another copy runs and was brought to the front
@@ -50,6 +55,11 @@ int main(int argc, char *argv[]) {
 
   TFMain window(seams);
   QObject::connect(&instance, &startup::SingleInstance::raiseRequested, &window, &TFMain::bringToFront);
+  // Whatever ends the event loop (a signal, the session's end) closes the window normally first.
+  QObject::connect(&application, &QCoreApplication::aboutToQuit, &window, [&window] { window.close(); });
+  // The session saves its state before it ends the program: the window's is stored then too.
+  QObject::connect(&application, &QGuiApplication::commitDataRequest, &window,
+                   [&window] { window.storeWindow(); });
   window.show();
   return QApplication::exec();
 }

@@ -44,12 +44,14 @@ void OutageSearch::reconnected(const QDateTime &at, const SessionSnapshot &sessi
     const QDateTime searchTo = m_clock.serverTime(at).addMSecs(kMarginMs);
     const MissedPunchSearch whole = missedPunchSearch(searchFrom, searchTo, devices, accepted);
     if (whole.isEmpty()) {
-      Q_EMIT listed({}, false, 0);
+      Q_EMIT listed(*from, at, {}, false, 0);
     } else {
       for (const QString &device : whole.devices) {
         Part part;
         part.search = whole;
         part.search.devices = QStringList{device};
+        part.outageFrom = *from;
+        part.outageTo = at;
         run(std::move(part));
       }
     }
@@ -99,7 +101,7 @@ void OutageSearch::done(Part part, const std::optional<DeviceMissed> &found, con
   for (const MissedPunch &row : found->rows)
     if (m_ledger.claim(row.key))
       rows.push_back(row);
-  Q_EMIT listed(rows, found->cut, found->unreadable);
+  Q_EMIT listed(part.outageFrom, part.outageTo, rows, found->cut, found->unreadable);
 }
 
 void OutageSearch::retryLater() {

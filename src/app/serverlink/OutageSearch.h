@@ -48,13 +48,17 @@ public:
   void shutdown() { m_retry.stop(); }
 
 Q_SIGNALS:
-  // Punches of an outage, oldest first; cut: the log held more than the list takes; unreadable: rows
-  // of the log that could not be read.
-  void listed(const std::vector<MissedPunch> &punches, bool cut, int unreadable);
+  // Punches of the outage from `from` to `to` (this computer's clock), oldest first, one device's
+  // search at a time; cut: the log held more than the list takes; unreadable: rows of the log that
+  // could not be read.
+  void listed(const QDateTime &from, const QDateTime &to, const std::vector<MissedPunch> &punches, bool cut,
+              int unreadable);
 
 private:
   struct Part {
     MissedPunchSearch search; // one device
+    QDateTime outageFrom;     // the outage it belongs to, as the list dates it
+    QDateTime outageTo;
     int attempt = 0;
   };
   void run(Part part);

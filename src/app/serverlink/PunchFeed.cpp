@@ -38,6 +38,7 @@ void PunchFeed::sessionStarted(const SessionSnapshot &session, const QDateTime &
   m_session = session;
   // The new feed is proven from its start; what came before belongs to the search of the gap.
   m_lastMessage.reset();
+  m_heldUp = false;
   m_lastPong = at;
   m_lastAuthenticated = at;
   for (const Sequence::Ticket ticket : std::exchange(m_awaitingSession, {}))
@@ -54,6 +55,8 @@ void PunchFeed::authenticated(const QDateTime &at) {
 }
 
 std::optional<QDateTime> PunchFeed::provenAt() const {
+  if (m_heldUp)
+    return m_lastMessage;
   std::optional<QDateTime> both;
   if (m_lastPong && m_lastAuthenticated)
     both = std::min(*m_lastPong, *m_lastAuthenticated);
@@ -67,10 +70,23 @@ void PunchFeed::clockRead(const std::optional<TServerClockReading> &reading) {
     m_clock.add(reading->server, reading->local);
 }
 
+void PunchFeed::noteDelivery(const Punch &punch, const QDateTime &receivedAt) {
+  const std::optional<qint64> offset = m_clock.offsetMs();
+  if (!offset || !punch.time.isValid())
+    return;
+  const QDateTime happened = punch.time.addMSecs(-*offset); // on this computer's clock
+  m_heldUp = happened.msecsTo(receivedAt) > heldUpAfter.count();
+  if (m_heldUp)
+    m_lastMessage = std::min(receivedAt, happened);
+}
+
 void PunchFeed::handle(const std::optional<json::Value> &message) {
-  m_lastMessage = QDateTime::currentDateTimeUtc();
+  const QDateTime receivedAt = QDateTime::currentDateTimeUtc();
+  m_lastMessage = receivedAt;
   Q_EMIT messageArrived();
   const std::optional<Punch> punch = punchFromMessage(message);
+  if (punch)
+    noteDelivery(*punch, receivedAt);
   if (!punch || !punch->hasOrigin()) {
     Q_EMIT messageHandled();
     return;

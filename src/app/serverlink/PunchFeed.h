@@ -40,6 +40,9 @@ public:
   // not held (and never more than half of how long a punch may wait to be shown).
   static constexpr std::chrono::milliseconds fetchConnectTimeout{3000};
   static constexpr std::chrono::milliseconds fetchTimeout{5000};
+  // A message that comes this much after its event (on the server's clock as read) was held up on
+  // the way: more than a clock read from whole-second Date headers can be off by.
+  static constexpr std::chrono::milliseconds heldUpAfter{2000};
 
   // displayNow: the moment of display the page shows; photoSize: the size photos are drawn at.
   PunchFeed(SessionLanes &lanes, std::function<QDateTime()> displayNow, std::function<QSize()> photoSize,
@@ -58,8 +61,10 @@ public:
   void pongArrived(const QDateTime &at);
   void authenticated(const QDateTime &at);
   // The later of the last message and the earlier of the last pong and the last successful
-  // authenticated call: a pong alone does not prove that an ended session is still fed. Nullopt
-  // before the feed was first started.
+  // authenticated call: a pong alone does not prove that an ended session is still fed. While the
+  // feed's messages come held up, only the last one's own moment: the server may still hold what
+  // came after it, and a pong or an answered call proves nothing of that. Nullopt before the feed
+  // was first started.
   std::optional<QDateTime> provenAt() const;
 
   // A reply's Date header, from any client of the session.
@@ -100,6 +105,7 @@ private:
              std::chrono::steady_clock::time_point deadline);
   void fetched(const Fetched &result);
   void release();
+  void noteDelivery(const Punch &punch, const QDateTime &receivedAt);
 
   SessionLanes &m_lanes;
   std::shared_ptr<const ProgramSettings> m_settings;
@@ -121,4 +127,5 @@ private:
   viewercore::ServerClock m_clock;
   viewercore::PunchLedger m_ledger;
   std::optional<QDateTime> m_lastMessage, m_lastPong, m_lastAuthenticated;
+  bool m_heldUp = false; // the last message with a time came held up
 };

@@ -58,8 +58,7 @@ ServerLink::ServerLink(std::shared_ptr<net::AbortSwitch> abort, UpdateQuery upda
   connect(m_feed, &PunchFeed::messageHandled, this, &ServerLink::messageHandled);
   connect(m_feed, &PunchFeed::acceptedCodesRead, this, &ServerLink::acceptedCodesRead);
   connect(m_feed, &PunchFeed::messageWanted, this, &ServerLink::messageWanted);
-  connect(m_feed, &PunchFeed::lateListed, this,
-          [this](const std::vector<MissedPunch> &late) { Q_EMIT punchesListed(late, false, 0); });
+  connect(m_feed, &PunchFeed::lateListed, this, &ServerLink::latePunchesListed);
   connect(m_feed, &PunchFeed::sessionEnded, this,
           [this] { reportLoss(u"The server ended the session"_s, true); });
   connect(m_outage, &OutageSearch::listed, this, &ServerLink::punchesListed);
@@ -409,6 +408,8 @@ void ServerLink::listDevices() {
     try {
       // Row by row: one odd row never costs the operator the other devices.
       m_api->getDevicesListByRow(response, devices); // a refused list is simply empty
+      if (!response.ok)
+        listing.refused = response.message.isEmpty() ? u"code "_s + response.code : response.message;
       if (sessionEnded(response))
         reportLoss(u"The server ended the session"_s, true);
     } catch (const Exception &e) {

@@ -105,10 +105,13 @@ Q_SIGNALS:
   void messageHandled();                     // a channel message's handling has ended
   // The accepted event types as a message's handling read them (the page's hint follows them).
   void acceptedCodesRead(const QString &acceptedCodes);
-  // Punches the operator did not see as they happened: missed during an outage, or late. Oldest
-  // first within a batch; cut: the server's log held more than the list takes; unreadable: rows of
-  // the log that could not be read.
-  void punchesListed(const std::vector<MissedPunch> &punches, bool cut, int unreadable);
+  // Punches made during the outage from `from` to `to` (this computer's clock), read back from the
+  // server's log, oldest first within a batch; cut: the log held more than the list takes;
+  // unreadable: rows of the log that could not be read.
+  void punchesListed(const QDateTime &from, const QDateTime &to, const std::vector<MissedPunch> &punches,
+                     bool cut, int unreadable);
+  // Punches whose person could not be shown in time: listed as late, never shown as now.
+  void latePunchesListed(const std::vector<MissedPunch> &punches);
 
 private:
   void post(std::function<void()> job);

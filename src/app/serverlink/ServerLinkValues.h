@@ -44,6 +44,7 @@ struct DeviceListing {
   std::vector<DeviceEntry> devices;
   int withoutId = 0; // rows that could not be read far enough to name their device
   std::optional<QString> error;
+  std::optional<QString> refused; // the server refused the list (no session, say): its message
 };
 
 // What the viewer page shows for one message (or the reset), with the photo already decoded.

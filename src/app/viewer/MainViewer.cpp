@@ -10,6 +10,7 @@
 #include "app/viewer/PhotoView.h"
 #include "app/viewercore/AutoReconnect.h"
 #include "app/viewercore/Base64.h"
+#include "app/viewercore/PageAccess.h"
 #include "app/viewercore/PhotoDecode.h"
 #include "app/viewercore/PunchesHint.h"
 #include "app/viewercore/ViewerDisplay.h"
@@ -20,6 +21,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -31,7 +33,7 @@ void TFMain::bindServer() {
     return;
   Img_Photo->installEventFilter(this);
   connect(link, &ServerLink::messageArrived, Memo1, &QWidget::hide);
-  connect(link, &ServerLink::punchAccepted, this, &TFMain::showForEvent);
+  connect(link, &ServerLink::punchAccepted, this, &TFMain::punchArrived);
   connect(link, &ServerLink::frameReady, this, &TFMain::showFrame);
   connect(link, &ServerLink::messageHandled, this, [this] { ++m_messagesHandled; });
   connect(link, &ServerLink::acceptedCodesRead, this, &TFMain::showPunchesHint);
@@ -39,7 +41,10 @@ void TFMain::bindServer() {
   connect(link, &ServerLink::channelFailed, this,
           [this](const QString &error) { viewerOpened(false, error); });
   connect(link, &ServerLink::devicesListed, this, &TFMain::devicesListed);
-  connect(link, &ServerLink::punchesListed, FAppBottomPanel->imgLinkState, &LinkStateIndicator::addPunches);
+  connect(link, &ServerLink::punchesListed, FAppBottomPanel->imgLinkState,
+          &LinkStateIndicator::addOutagePunches);
+  connect(link, &ServerLink::latePunchesListed, FAppBottomPanel->imgLinkState,
+          &LinkStateIndicator::addLatePunches);
   bindLinkRecovery();
 }
 
@@ -58,7 +63,15 @@ void TFMain::showLinkState() {
   using viewercore::LinkState;
   const viewercore::LinkDriver &driver = m_linkController->driver();
   const LinkState state = driver.status().state;
+  const LinkState before = FAppBottomPanel->imgLinkState->state();
+  // One state for the whole window: the dot, the configuration page's header, the device page.
   FAppBottomPanel->imgLinkState->setStatus(state, driver.tooltip());
+  FAppConfig->showLinkStatus(driver.status(), driver.viewerLine());
+  refreshDevicesHeading();
+  // Back: a device list that the outage kept empty is asked again while its page is shown.
+  if (state == LinkState::Connected && before != LinkState::Connected &&
+      TC->currentWidget() == TI_aplicacio && m_devicesEmpty && (m_devicesFailed || m_devicesRefused))
+    btnRefreshClick();
   if (state == LinkState::Connected) {
     if (m_linkLineShown && !ImageView->isActive())
       setNameLine(u"---"_s, false);
@@ -109,6 +122,16 @@ void TFMain::openViewerChannel(bool automatic) {
 }
 
 bool TFMain::eventFilter(QObject *watched, QEvent *event) {
+  switch (event->type()) {
+  case QEvent::KeyPress:
+  case QEvent::MouseButtonPress:
+  case QEvent::Wheel:
+    if (watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == this)
+      m_lastUse.restart();
+    break;
+  default:
+    break;
+  }
   if (watched == Img_Photo &&
       (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Hide))
     handPhotoSize();
@@ -141,6 +164,7 @@ void TFMain::viewerOpened(bool opened, const QString &error) {
 void TFMain::showFrame(const ViewerFrame &frame) {
   const ViewerDisplay &display = frame.display;
   setNameLine(display.nameLine, false);
+  L_viewer_name->setToolTip(display.nameToolTip); // the whole name when the record cut it
   L_viewer_group_and_event_time->setText(display.groupAndTimeLine);
   L_viewer_device_name->setText(display.deviceLine);
   // A photo that did not decode arrives null: never leave the previous person's face under this
@@ -149,6 +173,8 @@ void TFMain::showFrame(const ViewerFrame &frame) {
     Img_Photo->setBitmap(frame.photo);
   else
     Img_Photo->clear();
+  // A person without a photo (or whose photo did not decode) is a silhouette, not an empty area.
+  Img_Photo->setSilhouette(display.isPerson && frame.photo.isNull());
   // Every person's punch restarts the period: the reset comes after the latest one, as long as the
   // settings say at that punch.
   if (display.startsReset)
@@ -177,6 +203,34 @@ void TFMain::Base64ToImage(const QString &data, TPhotoView *image) {
   if (!bytes)
     throw Exception(u"The photo is not valid base64 data"_s);
   image->setBitmap(decodePhoto(*bytes, image->drawnSize()));
+}
+
+void TFMain::punchArrived() {
+  showForEvent();
+  const bool viewerShown = TC->currentWidget() == TI_Viewer;
+  const bool mayLeave = TC->currentWidget() != TI_config || mayLeaveConfiguration();
+  const auto idleFor = std::chrono::milliseconds(m_lastUse.elapsed());
+  switch (punchAttention(viewerShown, mayLeave, idleFor, m_seams.viewerAfterIdle)) {
+  case PunchAttention::None:
+    break;
+  case PunchAttention::SwitchToViewer:
+    TC->setCurrentWidget(TI_Viewer); // the channel is open: only the page changes
+    break;
+  case PunchAttention::MarkViewer:
+    FAppBottomPanel->markViewer(true);
+    break;
+  }
+}
+
+void TFMain::connectionTested(bool changed) {
+  // The dot follows a good test at once: the viewer logs in with what was just stored, unless it
+  // is connected with that very connection already.
+  if (!m_linkController)
+    return;
+  if (changed || m_linkController->driver().status().state != viewercore::LinkState::Connected) {
+    m_linkController->driver().attemptStarted(); // the dot and the header say so before any answer
+    openViewerChannel(true);
+  }
 }
 
 void TFMain::showForEvent() {

@@ -1,6 +1,9 @@
 #include "app/viewer/PhotoView.h"
 
 #include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
 
 // The photo fitted to the view (the photo itself when it was decoded at that size), drawn over every
 // one of its pixels.
@@ -81,6 +84,38 @@ void TPhotoView::setBitmap(QImage image) {
 }
 
 void TPhotoView::clear() { setBitmap({}); }
+
+void TPhotoView::setSilhouette(bool shown) {
+  if (m_silhouette == shown)
+    return;
+  m_silhouette = shown;
+  update();
+}
+
+void TPhotoView::paintEvent(QPaintEvent *) {
+  if (!silhouetteShown())
+    return;
+  // A head and shoulders in the page's mid tone, as tall as a photo would be.
+  const int side = std::min(width(), height()) * 3 / 4;
+  if (side < 8)
+    return;
+  QRectF box(0, 0, side, side);
+  box.moveCenter(QRectF(rect()).center());
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(palette().color(QPalette::Mid));
+  const qreal head = side * 0.36;
+  painter.drawEllipse(QRectF(box.center().x() - head / 2, box.top() + side * 0.08, head, head));
+  QPainterPath shoulders;
+  const QRectF body(box.left() + side * 0.14, box.top() + side * 0.5, side * 0.72, side * 0.7);
+  shoulders.moveTo(body.left(), box.bottom());
+  shoulders.arcTo(body, 180, -180);
+  shoulders.lineTo(body.right(), box.bottom());
+  shoulders.closeSubpath();
+  painter.setClipRect(box);
+  painter.drawPath(shoulders);
+}
 
 QSize TPhotoView::drawnSize() const {
   if (!isVisible())

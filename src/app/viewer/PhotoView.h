@@ -13,6 +13,10 @@ public:
 
   void setBitmap(QImage image);
   void clear();
+  // Without a bitmap, a neutral silhouette stands for a person without a photo; otherwise the view
+  // is empty (the idle viewer).
+  void setSilhouette(bool shown);
+  bool silhouetteShown() const { return m_silhouette && m_image.isNull(); }
   const QImage &bitmap() const { return m_image; }
   // The device pixels a photo is drawn into now, for decoding it at that size; empty while the view
   // is hidden (its size may be stale then: the photo is decoded whole and fitted at the first paint).
@@ -23,6 +27,7 @@ Q_SIGNALS:
 
 protected:
   void resizeEvent(QResizeEvent *event) override;
+  void paintEvent(QPaintEvent *event) override;
 
 private:
   class Picture;
@@ -31,4 +36,5 @@ private:
 
   QImage m_image;
   Picture *m_picture; // child
+  bool m_silhouette = false;
 };

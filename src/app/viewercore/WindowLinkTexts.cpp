@@ -15,6 +15,9 @@ QString withError(const QString &line, const QString &error) {
   return error.isEmpty() ? line : line + u" ("_s + error + u")"_s;
 }
 
+// The device page's heading while the link does not work.
+QString linkReason(const viewercore::LinkStatus &link);
+
 } // namespace
 
 std::optional<LinkHeader> linkHeader(const viewercore::LinkStatus &status, const QString &viewerLine) {
@@ -39,12 +42,25 @@ std::optional<LinkHeader> linkHeader(const viewercore::LinkStatus &status, const
 }
 
 QString devicesHeading(bool listEmpty, const std::optional<QString> &refused,
+                       const std::optional<QString> &failed,
                        const std::optional<viewercore::LinkStatus> &link) {
+  const bool wanting = listEmpty || refused || failed;
+  // A link that does not work is the reason behind the rest.
+  if (wanting && link && link->state != LinkState::Connected)
+    return linkReason(*link);
   if (refused)
     return u"Devices - the server refused the list: "_s + *refused;
-  if (!listEmpty || !link)
-    return u"Devices"_s;
-  switch (link->state) {
+  if (failed)
+    return (listEmpty ? u"Devices - the list could not be read: "_s
+                      : u"Devices - the list stopped early: "_s) +
+           *failed;
+  return u"Devices"_s;
+}
+
+namespace {
+
+QString linkReason(const viewercore::LinkStatus &link) {
+  switch (link.state) {
   case LinkState::Connected:
     return u"Devices"_s;
   case LinkState::NotConfigured:
@@ -52,9 +68,11 @@ QString devicesHeading(bool listEmpty, const std::optional<QString> &refused,
   case LinkState::Connecting:
     return u"Devices - connecting to the server"_s;
   case LinkState::Reconnecting:
-    return withError(u"Devices - no connection to the server"_s, link->lastError);
+    return withError(u"Devices - no connection to the server"_s, link.lastError);
   case LinkState::LoginRefused:
     return u"Devices - the server refused the login id or password"_s;
   }
   return u"Devices"_s;
 }
+
+} // namespace

@@ -19,7 +19,9 @@ struct LinkHeader {
 // nullopt while nothing is configured: the page's own login test speaks for itself then.
 std::optional<LinkHeader> linkHeader(const viewercore::LinkStatus &status, const QString &viewerLine);
 
-// The device page's heading: "Devices", or with the reason there is no list. refused: the server
-// answered the list with a refusal (its message); link: the viewer's link, when it is watched.
+// The device page's heading: "Devices", or with the reason there is no (whole) list. refused: the
+// server answered the list with a refusal (its message); failed: the list's call failed (its
+// message); link: the viewer's link, when it is watched. A link that does not work goes first.
 QString devicesHeading(bool listEmpty, const std::optional<QString> &refused,
+                       const std::optional<QString> &failed,
                        const std::optional<viewercore::LinkStatus> &link);

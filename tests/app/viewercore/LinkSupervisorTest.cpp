@@ -202,7 +202,7 @@ TEST(LinkSupervisorTest, AnEndedSessionOfAWorkingLinkIsTriedAgainAtTheFirstStep)
   EXPECT_EQ(supervisor.status().attempt, 2);
 }
 
-TEST(LinkSupervisor, ReconnectingSinceIsTheLossNotTheLatestAttempt) {
+TEST(LinkSupervisorTest, ReconnectingSinceIsTheLossNotTheLatestAttempt) {
   LinkSupervisor supervisor = steady();
   supervisor.attemptStarted(t0);
   supervisor.connected(t0);

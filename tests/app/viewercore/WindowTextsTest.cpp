@@ -61,24 +61,33 @@ TEST(WindowLinkTexts, AnEmptyDeviceListSaysWhy) {
     const char *what;
     bool empty;
     std::optional<QString> refused;
+    std::optional<QString> failed;
     std::optional<LinkStatus> link;
     QString heading;
   } cases[] = {
-      {"listed", false, std::nullopt, status(LinkState::Reconnecting), u"Devices"_s},
-      {"no devices on a working link", true, std::nullopt, status(LinkState::Connected), u"Devices"_s},
-      {"the list refused", true, u"Login required"_s, status(LinkState::Connected),
+      {"listed", false, std::nullopt, std::nullopt, status(LinkState::Reconnecting), u"Devices"_s},
+      {"no devices on a working link", true, std::nullopt, std::nullopt, status(LinkState::Connected),
+       u"Devices"_s},
+      {"the list refused", true, u"Login required"_s, std::nullopt, status(LinkState::Connected),
        u"Devices - the server refused the list: Login required"_s},
-      {"the login refused", true, std::nullopt, status(LinkState::LoginRefused),
+      {"the login refused", true, std::nullopt, std::nullopt, status(LinkState::LoginRefused),
        u"Devices - the server refused the login id or password"_s},
-      {"lost", true, std::nullopt, status(LinkState::Reconnecting, u"Connection refused"_s),
+      {"the list refused because the login is", true, u"Login required"_s, std::nullopt,
+       status(LinkState::LoginRefused), u"Devices - the server refused the login id or password"_s},
+      {"lost", true, std::nullopt, u"Connection refused"_s,
+       status(LinkState::Reconnecting, u"Connection refused"_s),
        u"Devices - no connection to the server (Connection refused)"_s},
-      {"nothing configured", true, std::nullopt, status(LinkState::NotConfigured),
+      {"nothing configured", true, std::nullopt, std::nullopt, status(LinkState::NotConfigured),
        u"Devices - no connection is configured yet"_s},
-      {"the link not watched", true, std::nullopt, std::nullopt, u"Devices"_s},
+      {"the call failed on a working link", true, std::nullopt, u"Operation timed out"_s,
+       status(LinkState::Connected), u"Devices - the list could not be read: Operation timed out"_s},
+      {"part of the list, then a failure", false, std::nullopt, u"Connection reset"_s, std::nullopt,
+       u"Devices - the list stopped early: Connection reset"_s},
+      {"the link not watched", true, std::nullopt, std::nullopt, std::nullopt, u"Devices"_s},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(devicesHeading(c.empty, c.refused, c.link), c.heading);
+    EXPECT_EQ(devicesHeading(c.empty, c.refused, c.failed, c.link), c.heading);
   }
 }
 
