@@ -4,13 +4,18 @@
 // simulator, (b) that round trip plus a bare QImage decode of the same photo bytes. Median and 99th
 // percentile of each, after one round per user that is not counted; goal: punch to screen at most
 // 1.15x of (b) at both. Run in the default window and in a lower one whose photo view is at most
-// half the portrait, where the JPEG decoder reduces.
+// half the portrait, where the JPEG decoder reduces, both with the recent strip off
+// ("viewer-recent-count" 0); and in the default window with the strip on (its default, 5 entries):
+// goal at most 1.10x of the strip off, and the strip's own work (its entry and first paint with
+// the new thumbnail, after the punch is on screen) at most 10 % of a punch.
 #include "BenchSupport.h"
 
 #include "app/main/Main.h"
 #include "app/viewer/PhotoView.h"
+#include "app/viewer/RecentStrip.h"
 #include "bs2api/BS2_API_Socket_D12.h"
 #include "bs2records/BS2_API_CustomTypes.h"
+#include "settings/ProgramSettings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,6 +28,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -31,7 +37,8 @@ namespace {
 constexpr int kPunches = 200;
 constexpr int kUsers = 20;
 constexpr double kGoal = 1.15;
-constexpr int kDefaultWindow = 0, kHalfSizeView = 1;
+constexpr int kDefaultWindow = 0, kHalfSizeView = 1, kStripOn = 2;
+constexpr double kStripGoal = 1.10;
 
 QByteArray fixture() {
   QByteArray users;
@@ -59,6 +66,9 @@ Figures figures(const std::vector<double> &samples) {
   return {percentile(samples, 0.5), percentile(samples, 0.99)};
 }
 
+// The default window's figures with the strip off, which the run with it on is read against.
+std::optional<Figures> g_stripOff;
+
 void BM_PunchToScreenVsGetUser(benchmark::State &state) {
   BenchServer server(fixture());
   server.selectDevice(u"1"_s);
@@ -68,6 +78,10 @@ void BM_PunchToScreenVsGetUser(benchmark::State &state) {
     state.SkipWithError("the viewer did not open its channel");
     return;
   }
+  const bool stripOn = state.range(0) == kStripOn;
+  window.settings().setInteger(u"viewer-recent-count"_s, stripOn ? 5 : 0);
+  if (stripOn)
+    state.SetLabel("recent strip on (5)");
   if (state.range(0) == kHalfSizeView) {
     // A smaller photo view, at most half the portrait, where the decoder can reduce by half.
     window.Img_Photo->setMaximumSize(240, 320);
@@ -85,7 +99,7 @@ void BM_PunchToScreenVsGetUser(benchmark::State &state) {
     bare.getUser(response, user, QString::number(i));
   }
 
-  std::vector<double> punch, photoSet, getUser, getUserAndDecode;
+  std::vector<double> punch, photoSet, getUser, getUserAndDecode, stripPaint;
   qsizetype photoBytes = 0;
   QSize sourceSize, decodedSize;
   // One punch to the screen, then the two baselines for the same user.
@@ -108,6 +122,13 @@ void BM_PunchToScreenVsGetUser(benchmark::State &state) {
     // On the screen means painted: a photo still to be scaled costs its time here.
     window.Img_Photo->repaint();
     const double punchMicros = microsSince(sent);
+    // The strip takes the punch after it is painted: its entry and first paint, thumbnail made.
+    const std::chrono::steady_clock::time_point stripStart = std::chrono::steady_clock::now();
+    if (stripOn) {
+      QCoreApplication::sendPostedEvents(window.recentStrip());
+      window.recentStrip()->repaint();
+    }
+    const double stripMicros = microsSince(stripStart);
     QObject::disconnect(connection);
     if (outcome != 0 || window.Img_Photo->bitmap().isNull()) {
       state.SkipWithError("a punch did not reach the screen with its photo");
@@ -139,6 +160,7 @@ void BM_PunchToScreenVsGetUser(benchmark::State &state) {
     sourceSize = decoded.size();
     if (counted) {
       photoSet.push_back(setMicros);
+      stripPaint.push_back(stripMicros);
       punch.push_back(punchMicros);
       getUser.push_back(roundTripMicros);
       getUserAndDecode.push_back(roundTripMicros + decodeMicros);
@@ -178,11 +200,31 @@ void BM_PunchToScreenVsGetUser(benchmark::State &state) {
       decodedSize.height(), set.median, set.p99, p.median, p.p99, a.median, a.p99, p.median / a.median,
       p.p99 / a.p99, b.median, b.p99, p.median / b.median, p.p99 / b.p99, kGoal,
       p.median <= kGoal * b.median && p.p99 <= kGoal * b.p99 ? "met" : "MISSED");
+  if (state.range(0) == kDefaultWindow)
+    g_stripOff = p;
+  if (stripOn) {
+    // Read on its own, as a share of the same punches: the run against the strip off is a
+    // comparison of two runs on a machine that may be busy.
+    const Figures strip = figures(stripPaint);
+    state.counters["strip_paint_median_us"] = strip.median;
+    std::printf(
+        "strip paint       median %8.0f us  p99 %8.0f us   %.1f %% of punch to screen (goal <= 10 %%: %s)\n",
+        strip.median, strip.p99, 100 * strip.median / p.median,
+        strip.median <= 0.10 * p.median ? "met" : "MISSED");
+  }
+  if (stripOn && g_stripOff) {
+    const double median = p.median / g_stripOff->median, p99 = p.p99 / g_stripOff->p99;
+    state.counters["strip_ratio_median"] = median;
+    state.counters["strip_ratio_p99"] = p99;
+    std::printf("strip on / off     median %.2fx  p99 %.2fx   (goal <= %.2fx: %s)\n", median, p99, kStripGoal,
+                median <= kStripGoal && p99 <= kStripGoal ? "met" : "MISSED");
+  }
   window.close();
 }
 BENCHMARK(BM_PunchToScreenVsGetUser)
     ->Arg(kDefaultWindow)
     ->Arg(kHalfSizeView)
+    ->Arg(kStripOn)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

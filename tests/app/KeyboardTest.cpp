@@ -2,8 +2,12 @@
 // help menu, and Tab that reaches the bar but skips read-only boxes.
 #include "AppFixture.h"
 
+#include "app/serverlink/ServerLink.h"
+
 #include <QApplication>
 #include <QKeySequence>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <algorithm>
 #include <set>
@@ -54,11 +58,12 @@ TEST_F(KeyboardTest, EnterRunsTheLoginTestFromItsButtonAndFromThePagesFields) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     config->E_bs2_password->setText(fixture::kPassword);
-    m_sim->clearRequests();
+    QSignalSpy tests(window->FAppConfig->server(), &ServerLink::loginTested);
     c.focused->setFocus();
     QTest::keyClick(c.focused, c.key);
     waitLoginTest(*window);
-    EXPECT_EQ(requestLines().count(u"POST /api/login"_s), 1); // one test, not one per handler
+    QTest::qWait(100);           // a second test from another handler would be queued by now
+    EXPECT_EQ(tests.count(), 1); // one test, not one per handler (the viewer's own login aside)
     EXPECT_EQ(config->connectionReadyMark(), 1);
   }
 }

@@ -3,6 +3,7 @@
 
 #include "app/bottombar/AppBottomPanel.h"
 #include "app/config/AppConfig.h"
+#include "app/serverlink/ServerLink.h"
 #include "settings/APIRegistry.h"
 #include "settings/Crypt.h"
 
@@ -12,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -145,9 +147,13 @@ TEST_F(LoginTest, EnterInThePasswordFieldRunsTheTest) {
   auto window = windowWithTypedConnection();
   window->FAppConfig->RB_http->setChecked(true);
   m_sim->clearRequests();
+  QSignalSpy tests(window->FAppConfig->server(), &ServerLink::loginTested);
   QTest::keyClick(window->FAppConfig->E_bs2_password, Qt::Key_Return);
   waitLoginTest(*window);
-  EXPECT_EQ(requestLines(), QStringList{u"POST /api/login"_s});
+  EXPECT_EQ(tests.count(), 1);
+  // The test's login first; the viewer's link may open on it at once.
+  ASSERT_FALSE(requestLines().isEmpty());
+  EXPECT_EQ(requestLines().first(), u"POST /api/login"_s);
   expectReady(*window);
 }
 

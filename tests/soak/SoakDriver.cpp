@@ -548,6 +548,11 @@ int Soak::account() {
       last.push_back(kb);
   }
   const qint64 before = median(early), after = median(last);
+  // The whole series beside the run's other files, for a look at how memory grew.
+  QFile series(m_options.work + u"/memory.txt"_s);
+  if (series.open(QIODevice::WriteOnly | QIODevice::Text))
+    for (const auto &[at, kb] : m_memory)
+      series.write(QByteArray::number(at / 1000) + " s " + QByteArray::number(kb) + " kB\n");
   const double growth = before > 0 ? 100.0 * double(after - before) / double(before) : 0;
   for (const QString &message : m_messages)
     print(u"soak: a message box said: "_s + message);

@@ -41,6 +41,9 @@ CommandLineOutcome readCommandLine(const QStringList &arguments) {
       "again brings the running window to the front."_s);
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();
+  const QCommandLineOption fullScreen(
+      u"fullscreen"_s, u"Shows the viewer full screen (F11 leaves it, F10 shows the bottom bar)."_s);
+  parser.addOption(fullScreen);
   for (const QString &name : kQtValueOptions)
     addHidden(parser, name, u"value"_s);
   for (const QString &name : kQtFlagOptions)
@@ -60,6 +63,7 @@ CommandLineOutcome readCommandLine(const QStringList &arguments) {
     outcome = {
         false, 2, {}, errorText(u"unexpected argument '"_s + parser.positionalArguments().first() + u"'"_s)};
   }
+  outcome.fullScreen = outcome.run && parser.isSet(fullScreen);
   return outcome;
 }
 

@@ -12,6 +12,7 @@ struct CommandLineOutcome {
   int exitCode = 0; // 0 for --help/--version, 2 for a command line that cannot be read
   QString standardOutput;
   QString standardError;
+  bool fullScreen = false; // --fullscreen: the viewer on a monitor of its own
 };
 
 // arguments: the program's own name first, as in argv. Qt's own window options (-platform,

@@ -85,6 +85,7 @@ TFMain::TFMain(TAppSeams seams, QWidget *parent)
   FAppBottomPanel = new TFAppBottomPanel(m_seams.openUrl, this);
   client->addWidget(FAppBottomPanel);
   bindBottomBar();
+  buildDeskParts();
   bindKeyboard();
 
   ImageView = new QTimer(this);
@@ -245,6 +246,7 @@ void TFMain::FormClose() {
     return;
   m_closed = true;
   ImageView->stop();
+  setViewerFullScreen(false); // the geometry stored is the window's, never the screen's
   // Shuts the channel and ends any call still running at once: a stuck server holds nothing up.
   FAppConfig->closeServer();
   try {

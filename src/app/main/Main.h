@@ -2,12 +2,14 @@
 
 #include "app/common/AppSeams.h"
 
-#include <QKeySequence>
 #include <QElapsedTimer>
+#include <QKeySequence>
 #include <QWidget>
 
 #include <optional>
 
+class AlarmFrame;
+class FullScreenMode;
 class ProgramSettings;
 class QFrame;
 class QLabel;
@@ -16,12 +18,14 @@ class QScrollArea;
 class QTabWidget;
 class QTimer;
 class QVBoxLayout;
+class RecentStrip;
 class TClickableImage;
 class TFAppBottomPanel;
 class TFAppConfig;
 class LinkController;
 class TPhotoView;
 struct DeviceListing;
+struct RecentPunch;
 struct ViewerFrame;
 
 // The program's one window, always on top: the configuration page, the device selection page and
@@ -50,6 +54,8 @@ public:
   // Stores what the close stores (the list's height, the window's geometry) without closing: the
   // session is about to end.
   void storeWindow();
+  // The first show: full screen when asked on the command line or stored ("viewer-fullscreen").
+  void showFirst(bool fullScreen);
 
   // The pages' shortcuts; each does what its bar icon does, only while the icon can be clicked.
   static const QKeySequence configKey;
@@ -77,6 +83,11 @@ public:
   // Channel messages whose handling has ended, since the start.
   int messagesHandled() const { return m_messagesHandled; }
   void ImageViewTimer();
+  // The recent strip, the alarm's red frame and the full-screen layout (app/viewer).
+  RecentStrip *recentStrip() const { return m_recentStrip; }
+  AlarmFrame *alarmFrame() const { return m_alarmFrame; }
+  FullScreenMode *fullScreenMode() const { return m_fullScreen; }
+  void setViewerFullScreen(bool on);
   static void Base64ToImage(const QString &data, TPhotoView *image);
 
   // Device selection list: the list is asked of the server worker; a rebuild while one is on its
@@ -120,6 +131,10 @@ protected:
 private:
   void buildDevicePage();
   void buildViewerPage();
+  // The strip, the alarm frame and the full-screen mode, once the bottom bar exists.
+  void buildDeskParts();
+  void showAgain(const RecentPunch &punch);
+  void showAlarm(const ViewerFrame &frame);
   void FormCreate();
   void startFinished(bool ready);
   void FormClose();
@@ -159,8 +174,11 @@ private:
   LinkController *m_linkController = nullptr;
   bool m_openingAutomatic = false;
   bool m_linkLineShown = false; // the name line says the link's state
-  bool m_framePlaced = false;   // placed once with the window manager's frame
-  QElapsedTimer m_lastUse;      // since the operator's last key or click in the window
+  RecentStrip *m_recentStrip = nullptr;
+  AlarmFrame *m_alarmFrame = nullptr;
+  FullScreenMode *m_fullScreen = nullptr;
+  bool m_framePlaced = false; // placed once with the window manager's frame
+  QElapsedTimer m_lastUse;    // since the operator's last key or click in the window
   // The last device list: whether it was empty, and why it is not whole.
   bool m_devicesEmpty = true;
   std::optional<QString> m_devicesRefused;

@@ -60,6 +60,6 @@ int main(int argc, char *argv[]) {
   // The session saves its state before it ends the program: the window's is stored then too.
   QObject::connect(&application, &QGuiApplication::commitDataRequest, &window,
                    [&window] { window.storeWindow(); });
-  window.show();
+  window.showFirst(command.fullScreen);
   return QApplication::exec();
 }

@@ -101,7 +101,8 @@ void PunchFeed::handle(const std::optional<json::Value> &message) {
   const DeviceSelection selected = [this](const QString &deviceId) {
     return m_settings->deviceSelected(deviceId);
   };
-  if (!isAcceptedPunch(*punch, acceptedCodes, selected)) {
+  const EventRole role = eventRole(*punch, acceptedCodes, m_settings->acceptedAlarms(), selected);
+  if (role == EventRole::Ignored) {
     Q_EMIT messageHandled();
     return;
   }
@@ -118,6 +119,8 @@ void PunchFeed::handle(const std::optional<json::Value> &message) {
   const Clock::time_point deadline = viewercore::showDeadline(*punch, serverNow, now, m_lateAfter);
   const std::optional<QString> userId = punch->userId;
   const Sequence::Ticket ticket = m_sequence.add(*punch, deadline);
+  if (role == EventRole::Alarm)
+    m_alarms.insert(ticket);
   if (now > deadline) {
     // Held up on the way (a network that stalled and healed): never shown as if it happened now.
     m_sequence.settle(ticket, Person{}, true);
@@ -226,24 +229,12 @@ void PunchFeed::release() {
     m_awaitingSession.erase(done.ticket);
     m_fetches.erase(done.ticket);
     if (done.late || !done.result) {
+      m_alarms.erase(done.ticket);
       late.push_back(listedPunch(done.punch, MissedPunch::Kind::Late));
     } else {
       const QString time = displayTimeText(m_displayNow ? m_displayNow() : QDateTime::currentDateTime());
-      ViewerFrame frame;
-      switch (done.result->kind) {
-      case Person::Kind::Found:
-        frame.display = personDisplay(done.punch, done.result->user, time);
-        frame.display.photo.reset(); // already decoded
-        frame.photo = done.result->photo;
-        break;
-      case Person::Kind::NotFound:
-        frame.display = failedUserDisplay(done.punch, time);
-        break;
-      case Person::Kind::NoPerson:
-        frame.display = eventDisplay(done.punch, time);
-        break;
-      }
-      Q_EMIT frameReady(frame);
+      Q_EMIT frameReady(frameFor(done, time));
+      m_alarms.erase(done.ticket);
     }
     Q_EMIT messageHandled();
   }
@@ -254,4 +245,48 @@ void PunchFeed::release() {
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*next - Clock::now());
     m_expiry.start(std::max<qint64>(0, wait.count() + 1));
   }
+}
+
+ViewerFrame PunchFeed::frameFor(const Sequence::Released &done, const QString &time) const {
+  const Punch &punch = done.punch;
+  const Person &person = *done.result;
+  ViewerFrame frame;
+  frame.photo = person.photo;
+  // The strip and the alarm give the punch's own time; the page, as ever, the moment of display.
+  QString ownTime = listedPunch(punch, MissedPunch::Kind::Late).time;
+  if (ownTime.isEmpty())
+    ownTime = time;
+  const QString found =
+      person.kind == Person::Kind::Found ? personLine(person.user.Name(), person.user.UserId) : QString();
+  if (m_alarms.contains(done.ticket)) {
+    Alarm alarm = alarmOf(punch, found);
+    if (alarm.time.isEmpty())
+      alarm.time = ownTime;
+    frame.recent = recentAlarm(alarm, frame.photo);
+    frame.alarm = std::move(alarm);
+    return frame;
+  }
+  ViewerDisplay again;
+  QString name;
+  switch (person.kind) {
+  case Person::Kind::Found:
+    frame.display = personDisplay(punch, person.user, time);
+    frame.display.photo.reset(); // already decoded
+    again = personDisplay(punch, person.user, ownTime);
+    name = person.user.Name().isEmpty() ? found : person.user.Name();
+    break;
+  case Person::Kind::NotFound:
+    frame.display = failedUserDisplay(punch, time);
+    again = failedUserDisplay(punch, ownTime);
+    name = punch.userName.isEmpty() ? frame.display.nameLine : punch.userName;
+    break;
+  case Person::Kind::NoPerson:
+    frame.display = eventDisplay(punch, time);
+    again = eventDisplay(punch, ownTime);
+    name = frame.display.nameLine;
+    break;
+  }
+  frame.recent = recentShown(std::move(again), frame.photo, name, frame.display.deviceLine, ownTime,
+                             punch.time, punch.key);
+  return frame;
 }

@@ -106,6 +106,7 @@ private:
   void fetched(const Fetched &result);
   void release();
   void noteDelivery(const Punch &punch, const QDateTime &receivedAt);
+  ViewerFrame frameFor(const Sequence::Released &done, const QString &time) const;
 
   SessionLanes &m_lanes;
   std::shared_ptr<const ProgramSettings> m_settings;
@@ -122,6 +123,7 @@ private:
   // for the next one.
   std::map<Sequence::Ticket, Fetch> m_fetches;
   std::set<Sequence::Ticket> m_awaitingSession;
+  std::set<Sequence::Ticket> m_alarms; // the punches that are alarm events
   QTimer m_expiry{this};
   std::chrono::milliseconds m_lateAfter = viewercore::kLateAfter;
   viewercore::ServerClock m_clock;

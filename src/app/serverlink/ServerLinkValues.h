@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/viewercore/Alarm.h"
 #include "app/viewercore/LoginFailure.h"
 #include "app/viewercore/MissedPunches.h"
+#include "app/viewercore/RecentPunches.h"
 #include "app/viewercore/ViewerDisplay.h"
 
 #include <QImage>
@@ -49,8 +51,10 @@ struct DeviceListing {
 
 // What the viewer page shows for one message (or the reset), with the photo already decoded.
 struct ViewerFrame {
-  ViewerDisplay display;
-  QImage photo; // null: the image is cleared (no photo, or one that did not decode)
+  ViewerDisplay display;             // unused for an alarm, which leaves the page as it is
+  QImage photo;                      // null: the image is cleared (no photo, or one that did not decode)
+  std::optional<Alarm> alarm;        // an alarm event, for the red frame
+  std::optional<RecentPunch> recent; // the entry for the recent strip; none for the reset
 };
 
 // The update service's answer: answered is false when it had nothing to say.

@@ -1,13 +1,16 @@
 // TFMain, viewer section: the event channel's (re)opening and rendering what the server worker
-// sends for each punch, and the reset.
+// sends for each punch, the reset, the recent strip, alarms and the full-screen layout.
 #include "app/main/Main.h"
 
 #include "app/bottombar/AppBottomPanel.h"
 #include "app/bottombar/LinkStateIndicator.h"
 #include "app/config/AppConfig.h"
 #include "app/serverlink/ServerLink.h"
+#include "app/viewer/AlarmFrame.h"
+#include "app/viewer/FullScreenMode.h"
 #include "app/viewer/LinkController.h"
 #include "app/viewer/PhotoView.h"
+#include "app/viewer/RecentStrip.h"
 #include "app/viewercore/AutoReconnect.h"
 #include "app/viewercore/Base64.h"
 #include "app/viewercore/PageAccess.h"
@@ -17,6 +20,7 @@
 #include "settings/ProgramSettings.h"
 #include "settings/SettingsNames.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QEvent>
 #include <QLabel>
@@ -24,6 +28,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -45,6 +50,16 @@ void TFMain::bindServer() {
           &LinkStateIndicator::addOutagePunches);
   connect(link, &ServerLink::latePunchesListed, FAppBottomPanel->imgLinkState,
           &LinkStateIndicator::addLatePunches);
+  // Missed and late punches take their place in the strip too.
+  const auto toStrip = [this](const std::vector<MissedPunch> &punches) {
+    m_recentStrip->setCount(settings().recentCount());
+    m_recentStrip->addListed(punches);
+  };
+  connect(link, &ServerLink::punchesListed, m_recentStrip,
+          [toStrip](const QDateTime &, const QDateTime &, const std::vector<MissedPunch> &punches) {
+            toStrip(punches);
+          });
+  connect(link, &ServerLink::latePunchesListed, m_recentStrip, toStrip);
   bindLinkRecovery();
 }
 
@@ -161,7 +176,68 @@ void TFMain::viewerOpened(bool opened, const QString &error) {
   }
 }
 
+void TFMain::buildDeskParts() {
+  m_recentStrip = new RecentStrip(TI_Viewer);
+  if (auto *page = qobject_cast<QVBoxLayout *>(TI_Viewer->layout()))
+    page->addWidget(m_recentStrip);
+  connect(m_recentStrip, &RecentStrip::chosen, this, &TFMain::showAgain);
+  m_alarmFrame = new AlarmFrame(TI_Viewer, m_recentStrip);
+  connect(m_alarmFrame, &AlarmFrame::raisedAlarm, this, [this] {
+    if (FAppConfig->settings() && settings().alarmSound())
+      QApplication::beep();
+  });
+  m_fullScreen = new FullScreenMode({this,
+                                     L_viewer_name,
+                                     {L_viewer_group_and_event_time, L_viewer_device_name, L_viewer_hint},
+                                     m_recentStrip,
+                                     m_alarmFrame,
+                                     FAppBottomPanel});
+}
+
+void TFMain::showFirst(bool fullScreen) {
+  if (FAppConfig->settings())
+    m_recentStrip->setCount(settings().recentCount());
+  if (fullScreen || (FAppConfig->settings() && settings().fullscreen()))
+    setViewerFullScreen(true);
+  else
+    show();
+}
+
+void TFMain::setViewerFullScreen(bool on) {
+  if (m_fullScreen)
+    m_fullScreen->setActive(on);
+}
+
+void TFMain::showAgain(const RecentPunch &punch) {
+  ViewerFrame frame;
+  frame.display = punch.again;
+  frame.photo = punch.photo;
+  showFrame(frame);
+}
+
+void TFMain::showAlarm(const ViewerFrame &frame) {
+  // The page under the frame stays as it is: a punch on it goes on to its reset.
+  m_alarmFrame->offer(*frame.alarm, frame.photo);
+}
+
 void TFMain::showFrame(const ViewerFrame &frame) {
+  // The strip takes its entry once the page has painted the punch: its thumbnail never delays it.
+  const auto toStrip = [&] {
+    if (frame.recent)
+      QMetaObject::invokeMethod(
+          m_recentStrip,
+          [this, recent = *frame.recent] {
+            m_recentStrip->setCount(settings().recentCount());
+            m_recentStrip->add(recent);
+          },
+          Qt::QueuedConnection);
+  };
+  if (frame.alarm) {
+    showAlarm(frame);
+    toStrip();
+    Q_EMIT frameShown();
+    return;
+  }
   const ViewerDisplay &display = frame.display;
   setNameLine(display.nameLine, false);
   L_viewer_name->setToolTip(display.nameToolTip); // the whole name when the record cut it
@@ -179,6 +255,7 @@ void TFMain::showFrame(const ViewerFrame &frame) {
   // settings say at that punch.
   if (display.startsReset)
     ImageView->start(settings().displaySeconds() * m_seams.displaySecond);
+  toStrip();
   Q_EMIT frameShown();
 }
 

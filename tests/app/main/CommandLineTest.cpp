@@ -54,6 +54,12 @@ TEST(CommandLine, AnswersHelpAndVersionAndRefusesWhatItDoesNotKnow) {
     else
       EXPECT_TRUE(outcome.standardError.startsWith(c.errorHas)) << outcome.standardError.toStdString();
   }
+  // --fullscreen starts the program, full screen; nothing else does.
+  EXPECT_TRUE(startup::readCommandLine({u"vistrel"_s, u"--fullscreen"_s}).fullScreen);
+  EXPECT_TRUE(startup::readCommandLine({u"vistrel"_s, u"--fullscreen"_s}).run);
+  EXPECT_FALSE(startup::readCommandLine({u"vistrel"_s, u"-platform"_s, u"offscreen"_s}).fullScreen);
+  EXPECT_TRUE(
+      startup::readCommandLine({u"vistrel"_s, u"--help"_s}).standardOutput.contains(u"--fullscreen"_s));
   // The version is exactly one line.
   EXPECT_EQ(startup::readCommandLine({u"vistrel"_s, u"--version"_s}).standardOutput, kVersionLine);
 }

@@ -1,0 +1,137 @@
+#include "app/viewer/RecentStrip.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QColor kAlarmRed(0xc0, 0, 0);
+
+QString markWord(RecentPunch::Mark mark) {
+  switch (mark) {
+  case RecentPunch::Mark::Missed:
+    return u"missed"_s;
+  case RecentPunch::Mark::Late:
+    return u"late"_s;
+  case RecentPunch::Mark::Alarm:
+    return u"ALARM"_s;
+  case RecentPunch::Mark::Shown:
+    break;
+  }
+  return {};
+}
+
+} // namespace
+
+RecentStrip::RecentStrip(QWidget *parent) : QWidget(parent) {
+  setObjectName(u"RecentStrip"_s);
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  setCursor(Qt::PointingHandCursor);
+  setAttribute(Qt::WA_OpaquePaintEvent); // it fills itself: nothing under it is painted
+}
+
+void RecentStrip::setCount(int count) {
+  if (count == m_punches.count())
+    return;
+  m_punches.setCount(count);
+  setVisible(m_punches.count() > 0);
+  update();
+}
+
+void RecentStrip::add(RecentPunch punch) {
+  if (m_punches.add(std::move(punch)))
+    update();
+}
+
+void RecentStrip::addListed(const std::vector<MissedPunch> &listed) {
+  bool changed = false;
+  for (const MissedPunch &row : listed)
+    changed = m_punches.add(recentListed(row)) || changed;
+  if (changed)
+    update();
+}
+
+QRect RecentStrip::cellRect(int index) const {
+  const int count = std::max(1, m_punches.count());
+  const int left = width() * index / count;
+  const int right = width() * (index + 1) / count;
+  return QRect(left, 0, right - left, height()).adjusted(2, 2, -2, -2);
+}
+
+const QImage &RecentStrip::thumbnail(const QImage &photo, QSize box) {
+  auto it = m_thumbnails.find(photo.cacheKey());
+  if (it == m_thumbnails.end() || it->box != box) {
+    // Bilinear filtering while drawing costs the thumbnail's pixels, not the photo's.
+    QImage image(photo.size().scaled(box, Qt::KeepAspectRatio), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter scaler(&image);
+    scaler.setRenderHint(QPainter::SmoothPixmapTransform);
+    scaler.drawImage(image.rect(), photo);
+    scaler.end();
+    it = m_thumbnails.insert(photo.cacheKey(), Thumbnail{box, std::move(image)});
+  }
+  return it->image;
+}
+
+void RecentStrip::paintEvent(QPaintEvent *) {
+  QPainter painter(this);
+  painter.fillRect(rect(), palette().window());
+  const std::vector<RecentPunch> &entries = m_punches.entries();
+  const QFontMetrics metrics(font());
+  const int line = metrics.height();
+  QFont bold = font();
+  bold.setBold(true);
+  const qreal ratio = devicePixelRatio();
+  QHash<qint64, Thumbnail> kept;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const RecentPunch &entry = entries[i];
+    const QRect cell = cellRect(static_cast<int>(i));
+    const bool alarm = entry.mark == RecentPunch::Mark::Alarm;
+    painter.setPen(QPen(alarm ? kAlarmRed : palette().mid().color(), alarm ? 3 : 1));
+    painter.setBrush(alarm ? QColor(0xff, 0xe0, 0xe0) : palette().base().color());
+    painter.drawRect(cell.adjusted(0, 0, -1, -1));
+
+    const QRect inner = cell.adjusted(4, 4, -4, -4);
+    const QRect picture(inner.left(), inner.top(), inner.width(), std::max(0, inner.height() - 2 * line));
+    if (!entry.photo.isNull() && !picture.isEmpty()) {
+      const QSize box = (QSizeF(picture.size()) * ratio).toSize();
+      const QImage &thumb = thumbnail(entry.photo, box);
+      kept.insert(entry.photo.cacheKey(), Thumbnail{box, thumb});
+      QRect target(QPoint(0, 0), (QSizeF(thumb.size()) / ratio).toSize());
+      target.moveCenter(picture.center());
+      painter.drawImage(target, thumb);
+    }
+    const QRect nameRect(inner.left(), picture.bottom() + 1, inner.width(), line);
+    const QRect timeRect(inner.left(), nameRect.bottom() + 1, inner.width(), line);
+    painter.setPen(alarm ? kAlarmRed : QColor(0, 0, 0x8b));
+    painter.setFont(bold);
+    painter.drawText(nameRect, Qt::AlignCenter,
+                     QFontMetrics(bold).elidedText(entry.name, Qt::ElideRight, nameRect.width()));
+    painter.setFont(font());
+    const QString mark = markWord(entry.mark);
+    const QString when = entry.time.mid(11); // the date goes: the strip is the last minutes
+    const QString timeText = mark.isEmpty() ? when : when + u' ' + mark;
+    painter.setPen(entry.mark == RecentPunch::Mark::Shown ? palette().text().color()
+                   : alarm                                ? kAlarmRed
+                                                          : QColor(0x80, 0x50, 0));
+    painter.drawText(timeRect, Qt::AlignCenter,
+                     metrics.elidedText(timeText, Qt::ElideRight, timeRect.width()));
+  }
+  m_thumbnails.swap(kept); // the photos of entries that left the strip are let go
+}
+
+void RecentStrip::mouseReleaseEvent(QMouseEvent *event) {
+  if (event->button() != Qt::LeftButton)
+    return;
+  const std::vector<RecentPunch> &entries = m_punches.entries();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (cellRect(static_cast<int>(i)).contains(event->position().toPoint())) {
+      Q_EMIT chosen(entries[i]);
+      return;
+    }
+  }
+}

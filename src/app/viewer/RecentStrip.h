@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/viewercore/MissedPunches.h"
+#include "app/viewercore/RecentPunches.h"
+
+#include <QHash>
+#include <QImage>
+#include <QWidget>
+
+#include <vector>
+
+// The strip along the bottom of the viewer with the last people shown, newest at the left: each a
+// thumbnail of the photo already decoded for the punch, the name and its own time; missed and late
+// punches marked, alarms in red. A click shows that punch again (RecentPunches decides what is kept
+// and what a click shows).
+class RecentStrip : public QWidget {
+  Q_OBJECT
+public:
+  explicit RecentStrip(QWidget *parent);
+
+  // 0 hides the strip and empties it.
+  void setCount(int count);
+  void add(RecentPunch punch);
+  void addListed(const std::vector<MissedPunch> &listed);
+  const RecentPunches &punches() const { return m_punches; }
+  // Where the entry at `index` (newest first) is drawn.
+  QRect cellRect(int index) const;
+
+Q_SIGNALS:
+  void chosen(const RecentPunch &punch);
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+  struct Thumbnail {
+    QSize box; // what it was fitted into
+    QImage image;
+  };
+  const QImage &thumbnail(const QImage &photo, QSize box);
+
+  RecentPunches m_punches;
+  // Thumbnails by the photo's cache key, made when the entry is first painted at that size.
+  QHash<qint64, Thumbnail> m_thumbnails;
+};
