@@ -1,4 +1,5 @@
-// TDM_BS2API: the real-time event channel on a QWebSocket living in the caller's (UI) thread.
+// TDM_BS2API: the real-time event channel, on a QWebSocket in the client's own thread (in the
+// program, the server worker's).
 #include "bs2api/BS2_API_Socket_D12.h"
 
 #include "bs2api/BS2Reply.h"
@@ -14,12 +15,13 @@
 #include <QTimer>
 #include <QWebSocket>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using bs2api::guarded;
 
 namespace {
 
-constexpr int kConnectTimeoutMs = 10000;
 constexpr int kTextFormat = 1;
 constexpr int kBinaryFormat = 2;
 // A larger message is dropped with a log line and the channel stays open. Beyond four times that,
@@ -71,6 +73,10 @@ void TDM_BS2API::CrearWebSocketClient() {
   ipeWSC->setMaxAllowedIncomingMessageSize(kQtMessageLimit);
   ipeWSC->setMaxAllowedIncomingFrameSize(kQtMessageLimit);
   wireWebSocket();
+}
+
+void TDM_BS2API::setChannelOpenTimeout(std::chrono::milliseconds timeout) {
+  m_channelOpenTimeout = std::max(timeout, std::chrono::milliseconds(1));
 }
 
 void TDM_BS2API::wireWebSocket() {
@@ -219,7 +225,7 @@ void TDM_BS2API::openChannel(bool isHTTPS, const QString &t_ip, const QString &t
   const auto reset = qScopeGuard([this] { m_connectLoop = nullptr; });
 
   ipeWSC->open(wsUrl);
-  timeout.start(kConnectTimeoutMs);
+  timeout.start(m_channelOpenTimeout);
   if (!m_connectDone)
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 

@@ -89,6 +89,8 @@ public:
 
   // REST time-outs: to connect (TLS included) and for a whole call. Defaults 10 s and 30 s.
   void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds whole);
+  // How long EventsActivate waits for the channel's connection and handshake. Default 10 s.
+  void setChannelOpenTimeout(std::chrono::milliseconds timeout);
 
   // A trusted server's public-key pin ("sha256//" + base64 of the SHA-256 of its SubjectPublicKeyInfo),
   // for REST and the WebSocket alike: with it, exactly a server presenting that key is accepted,
@@ -300,6 +302,7 @@ private:
   QEventLoop *m_connectLoop = nullptr;
   bool m_connectDone = false;
   std::optional<QString> m_connectError;
+  std::chrono::milliseconds m_channelOpenTimeout{10000};
   std::optional<TResponse> m_lastEventsStart;
   std::optional<TServerClockReading> m_lastServerClock;
 };

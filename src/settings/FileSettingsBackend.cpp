@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 
 #include <sys/stat.h>
 
@@ -29,9 +30,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr std::chrono::milliseconds kLockWait{10000};
-// An unreadable lock file this old was left by a killed locker (a live one fills it at once).
-constexpr std::chrono::milliseconds kUnreadableGrace{500};
+// TFileSettingsBackend::LockTimes, in milliseconds. An unreadable lock file older than the grace
+// was left by a killed locker (a live one fills it at once).
+std::atomic<std::chrono::milliseconds::rep> lockWaitMs{TFileSettingsBackend::LockTimes{}.wait.count()};
+std::atomic<std::chrono::milliseconds::rep> unreadableGraceMs{
+    TFileSettingsBackend::LockTimes{}.unreadableGrace.count()};
 // A temporary copy this old belongs to a writer that died: a live one replaces the file in milliseconds.
 constexpr std::chrono::seconds kLeftoverAge{60};
 
@@ -141,7 +144,7 @@ public:
   explicit StoreLock(const QString &path) : m_lock(path + u".lock"_s) {}
 
   QString acquire() {
-    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockWaitMs.load());
     std::chrono::microseconds pause{200};
     errno = 0;
     while (!m_lock.tryLock(0)) {
@@ -179,7 +182,7 @@ private:
   // QLockFile takes over at once a lock whose process of this machine is gone, but an empty or
   // unreadable one (its writer killed between creating and filling it) only after 30 s. A live
   // locker fills its file microseconds after creating it, so the same file seen unreadable for
-  // kUnreadableGrace is taken over, under QLockFile's own ".rmlock" so that two takers never remove
+  // the grace is taken over, under QLockFile's own ".rmlock" so that two takers never remove
   // each other's fresh lock.
   bool takeOverUnreadable() {
     const std::optional<FileId> id = lockFileId();
@@ -192,7 +195,7 @@ private:
       m_unreadable.emplace(*id, now);
       return false;
     }
-    if (now - m_unreadable->second < kUnreadableGrace)
+    if (now - m_unreadable->second < std::chrono::milliseconds(unreadableGraceMs.load()))
       return false;
     QLockFile removal(m_lock.fileName() + u".rmlock"_s);
     if (!removal.tryLock(0))
@@ -219,6 +222,15 @@ std::optional<std::int32_t> toInt32(const json::Value &value) {
 }
 
 } // namespace
+
+void TFileSettingsBackend::setLockTimes(LockTimes times) {
+  lockWaitMs = std::max<std::chrono::milliseconds::rep>(0, times.wait.count());
+  unreadableGraceMs = std::max<std::chrono::milliseconds::rep>(0, times.unreadableGrace.count());
+}
+
+TFileSettingsBackend::LockTimes TFileSettingsBackend::lockTimes() {
+  return {std::chrono::milliseconds(lockWaitMs.load()), std::chrono::milliseconds(unreadableGraceMs.load())};
+}
 
 QString TFileSettingsBackend::pathFor(const QString &folder) {
   if (folder.isEmpty() || folder == u"."_s || folder == u".."_s || folder.contains(u'/') ||

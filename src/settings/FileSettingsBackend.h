@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 // Settings outside Windows: one JSON object per folder in <configuration directory>/<folder>.json.
@@ -18,6 +19,15 @@ public:
   // The file of a folder; empty when the folder name cannot be a file name.
   static QString pathFor(const QString &folder);
   static TSettingsOpenResult open(const QString &path, bool canCreate);
+  // How long a write waits for another process's lock before it fails, and how long an unreadable
+  // lock file (its writer killed before it filled it) is left before it is taken over. For the whole
+  // process; tests shorten them so that a held lock costs them no real seconds.
+  struct LockTimes {
+    std::chrono::milliseconds wait{10000};
+    std::chrono::milliseconds unreadableGrace{500};
+  };
+  static void setLockTimes(LockTimes times);
+  static LockTimes lockTimes();
   // The changeStamp() of the file at path, whether open or not.
   static std::u16string stampOf(const QString &path);
 

@@ -128,6 +128,7 @@ TAppSeams AppFixture::seams() {
   s.now = [this] { return m_now; };
   // m_resetPeriod is the period at the default display time.
   s.displaySecond = m_resetPeriod / SettingsNames::DisplaySecondsRange.fallback;
+  s.displayResetClock = m_resetClock;
   s.linkClock = m_linkClock;
   s.pongInterval = m_pongInterval;
   s.pongTimeout = m_pongTimeout;

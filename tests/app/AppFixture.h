@@ -93,6 +93,8 @@ protected:
   bool m_openWorks = true; // false: no browser answers the shell's open action
   int m_processEnds = 0;
   std::chrono::milliseconds m_resetPeriod{3000}; // a shown person outlives a stalled test thread
+  // The reset period's clock (empty: the computer's); a test that steps it wakes ImageView itself.
+  std::function<std::chrono::steady_clock::time_point()> m_resetClock;
   QDateTime m_now{QDate(2026, 3, 4), QTime(5, 6, 7)};
   // The link recovery's clock (empty: the computer's) and the channel's ping periods.
   std::function<QDateTime()> m_linkClock;

@@ -1,7 +1,13 @@
 // The photo's base64 reader: every length round-trips against Qt's encoder, and malformed text is
-// refused rather than decoded to something else.
+// refused rather than decoded to something else; the window's Base64ToImage puts a photo in its view.
 #include "app/viewercore/Base64.h"
+#include "app/main/Main.h"
+#include "app/viewer/PhotoView.h"
+#include "support/Raised.h"
 
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
 #include <QRandomGenerator>
 #include <QString>
 
@@ -39,4 +45,34 @@ TEST(DecodeBase64, RefusesMalformedText) {
   };
   for (const QString &text : cases)
     EXPECT_FALSE(DecodeBase64(text).has_value()) << text.toStdString();
+}
+
+TEST(Base64ToImage, PutsThePhotoInTheViewAndRefusesWhatIsNone) {
+  QWidget page;
+  TPhotoView view(&page); // hidden: the photo is decoded whole
+  QImage photo(40, 30, QImage::Format_RGB32);
+  photo.fill(QColor(10, 120, 200));
+  QByteArray png;
+  QBuffer buffer(&png);
+  ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(photo.save(&buffer, "PNG"));
+  TFMain::Base64ToImage(QString::fromLatin1(png.toBase64()), &view);
+  ASSERT_EQ(view.bitmap().size(), photo.size());
+  EXPECT_EQ(view.bitmap().pixel(20, 15), photo.pixel(20, 15));
+
+  // Errors leave as the generic error, message unchanged; the photo shown stays.
+  const struct {
+    const char *what;
+    QString data;
+    QString error;
+  } cases[] = {
+      {"not base64", u"QUJD*"_s, u"The photo is not valid base64 data"_s},
+      {"no image", QString::fromLatin1(QByteArrayLiteral("plain text").toBase64()),
+       u"The photo is not an image this program can read"_s},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(raised([&] { TFMain::Base64ToImage(c.data, &view); }), c.error);
+    EXPECT_EQ(view.bitmap().size(), photo.size());
+  }
 }

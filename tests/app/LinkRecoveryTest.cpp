@@ -5,6 +5,8 @@
 
 #include "app/bottombar/AppBottomPanel.h"
 #include "app/bottombar/LinkStateIndicator.h"
+#include "app/config/AppConfig.h"
+#include "app/serverlink/ServerLink.h"
 #include "app/viewer/LinkController.h"
 #include "app/viewer/PhotoView.h"
 #include "app/viewercore/LinkSupervisor.h"
@@ -252,6 +254,10 @@ TEST_F(LinkRecoveryTest, ThePunchesOfEachOutageAreListedDatedAndNotShownAsNow) {
 }
 
 TEST_F(LinkRecoveryTest, WithTheRecoveryOffARestartIsNotRecoveredAndTheIndicatorIsHidden) {
+  // A clock an hour on at every look: a recovery, were there one, would find each of its waits
+  // over and try again at once.
+  QDateTime clock(QDate(2026, 3, 4), QTime(5, 6, 7));
+  m_linkClock = [&clock] { return clock = clock.addSecs(3600); };
   startServer();
   provisionGoodConnection();
   setBool(SettingsNames::ViewerAutoReconnect, false);
@@ -261,8 +267,12 @@ TEST_F(LinkRecoveryTest, WithTheRecoveryOffARestartIsNotRecoveredAndTheIndicator
   EXPECT_TRUE(window->FAppBottomPanel->imgLinkState->isHidden());
   const QString nameLine = window->L_viewer_name->text();
 
+  bool lost = false;
+  QObject::connect(window->FAppConfig->server(), &ServerLink::linkLost, window.get(),
+                   [&lost] { lost = true; });
   m_sim->restart(0);
-  EXPECT_FALSE(m_sim->waitFor([&] { return m_sim->startedFeeds() > 0; }, 5000)) << "reconnected by itself";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lost; }, kWait)) << "the loss was not seen";
+  EXPECT_FALSE(m_sim->waitFor([&] { return m_sim->startedFeeds() > 0; }, 500)) << "reconnected by itself";
   EXPECT_EQ(window->L_viewer_name->text(), nameLine);
   EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
 

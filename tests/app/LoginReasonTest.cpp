@@ -3,8 +3,6 @@
 
 #include "app/serverlink/ServerLink.h"
 #include "bs2api/BS2_API_Socket_D12.h"
-
-#include "bs2api/BS2_API_Socket_D12.h"
 #include "net/TestCertificates.h"
 #include "settings/Crypt.h"
 
@@ -63,8 +61,10 @@ TEST_P(LoginReason, NamesTheCauseUnderTheRedHeaderAndStoresNothing) {
   auto main = window(c.server == ReasonCase::Https ? u"https"_s : u"http"_s);
   TFAppConfig *config = main->FAppConfig;
   bs2sim::Simulator *sim = m_sim.get();
+  // Replaced, not arg(): most reasons name no server, and arg() warns for a text without a place.
   const QString expected =
-      c.arrange(sim, *config).arg(config->E_bs2_api_ip->text() + u':' + config->E_bs2_api_port->text());
+      c.arrange(sim, *config)
+          .replace(u"%1"_s, config->E_bs2_api_ip->text() + u':' + config->E_bs2_api_port->text());
 
   config->btn_try_api_loginClick();
   waitLoginTest(*main);

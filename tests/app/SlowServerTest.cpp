@@ -20,8 +20,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Each REST reply of a slow server comes after this long.
-constexpr int kSlowReplyMs = 2000;
+// The call a case watches is held this long, or until the test lets it go.
+constexpr int kSlowReplyMs = 60000;
 // A server that accepts and never answers within the client's 30 s time-out.
 constexpr int kStuckReplyMs = 120000;
 // What a queued no-op may take on a loaded 2-core CI machine. The goal is far lower (a few
@@ -43,6 +43,8 @@ qint64 noOpLatency() {
 class SlowServerTest : public AppFixture {
 protected:
   bool requested(const QString &line) const { return requestLines().contains(line); }
+  // Holds (or with 0, lets go) the replies to the path of a request line such as "GET /api/devices".
+  void holdReplies(const QString &line, int ms) { m_sim->setPathDelay(line.section(u' ', 1), ms); }
   int count(const QString &line) const { return int(requestLines().count(line)); }
 };
 
@@ -67,14 +69,14 @@ TEST_F(SlowServerTest, TheWindowAnswersWhileASlowCallRuns) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     m_sim->clearRequests();
-    m_sim->setReplyDelay(kSlowReplyMs);
+    holdReplies(c.request, kSlowReplyMs);
     c.start(*window);
     ASSERT_TRUE(QTest::qWaitFor([&] { return requested(c.request); }, 15000));
     const qint64 latency = noOpLatency();
     // The no-op ran while the server still held the call: nothing waited for the reply.
     EXPECT_FALSE(c.done(*window));
     EXPECT_LT(latency, kResponsiveBoundMs);
-    m_sim->setReplyDelay(0);
+    holdReplies(c.request, 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return c.done(*window); }, 15000));
   }
   EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
@@ -147,13 +149,13 @@ TEST_F(SlowServerTest, ASecondClickWhileACallRunsSendsNoSecondRequest) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    m_sim->setReplyDelay(kSlowReplyMs);
+    holdReplies(c.request, kSlowReplyMs);
     m_sim->clearRequests();
     c.click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return requested(c.request); }, 15000));
     ASSERT_TRUE(c.running());
     c.expectBusy();
-    m_sim->setReplyDelay(0);
+    holdReplies(c.request, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !c.running(); }, 15000));
     EXPECT_EQ(count(c.request), 1) << requestLines().join(u", "_s).toStdString();
   }

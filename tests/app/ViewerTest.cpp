@@ -24,6 +24,7 @@
 #include <optional>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -41,9 +42,18 @@ protected:
   bool userFetched(const QString &userId) const {
     return requestLines().contains(u"GET /api/users/"_s + userId);
   }
+  // ImageView wakes now, as at the end of its interval: the window resets, or waits on for what is
+  // left of the period on the reset's clock.
+  static void wakeResetTimer(TFMain &window) {
+    window.ImageView->start(0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !window.ImageView->isActive() || window.ImageView->interval() > 0; }, 5000));
+  }
 };
 
 TEST_F(ViewerTest, PunchAtSelectedDeviceShowsThePersonAndResetsAfterThePeriod) {
+  auto now = std::chrono::steady_clock::now();
+  m_resetClock = [&now] { return now; };
   auto window = viewerWindow();
   window->hide();
   pushAndWait(*window, m_sim->punchEventFor(u"7"_s, fixture::kDeviceA));
@@ -56,8 +66,16 @@ TEST_F(ViewerTest, PunchAtSelectedDeviceShowsThePersonAndResetsAfterThePeriod) {
   EXPECT_TRUE(window->ImageView->isActive());
   EXPECT_TRUE(window->TC->currentWidget() == window->TI_Viewer);
 
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return window->L_viewer_name->text() == u"---"_s; }, 5 * m_resetPeriod.count()));
+  // The timer waking before the period has passed waits for the rest.
+  now += m_resetPeriod - 1ms;
+  wakeResetTimer(*window);
+  EXPECT_EQ(window->L_viewer_name->text(), u"Anna Puig (Id. 7)"_s);
+  EXPECT_TRUE(window->ImageView->isActive());
+  EXPECT_EQ(window->ImageView->interval(), 1);
+  now += 1ms;
+  wakeResetTimer(*window);
+  EXPECT_EQ(window->L_viewer_name->text(), u"---"_s);
+  EXPECT_FALSE(window->ImageView->isActive());
   EXPECT_TRUE(window->L_viewer_group_and_event_time->text().isEmpty());
   EXPECT_TRUE(window->L_viewer_device_name->text().isEmpty());
   EXPECT_TRUE(window->Img_Photo->bitmap().isNull());
@@ -238,21 +256,43 @@ TEST_F(ViewerTest, AUserThatCannotBeFetchedNeverLeavesThePreviousPersonOnScreen)
 }
 
 TEST_F(ViewerTest, SecondPersonWithinThePeriodStaysForTheWholePeriod) {
-  // The second punch comes half a period after the first: a slow machine has half a period to
-  // deliver it before the first reset. Timed from before the push, the reset a restarted period
-  // brings is at least a period later, the first punch's own at most half a period.
-  m_resetPeriod = std::chrono::milliseconds(3000);
-  const int period = static_cast<int>(m_resetPeriod.count());
+  // The second punch comes half a period after the first; the timer wakes when the first punch's
+  // period ends, and again when the second's does.
+  auto now = std::chrono::steady_clock::now();
+  m_resetClock = [&now] { return now; };
+  const std::chrono::milliseconds period = m_resetPeriod;
   auto window = viewerWindow();
   pushAndWait(*window, m_sim->punchEventFor(u"7"_s, fixture::kDeviceA));
-  QTest::qWait(period / 2);
-  QElapsedTimer sinceSecond;
-  sinceSecond.start();
+  now += period / 2;
   pushAndWait(*window, m_sim->punchEventFor(u"8"_s, fixture::kDeviceB));
   ASSERT_EQ(window->L_viewer_name->text(), u"Jordi Vidal (Id. 8)"_s);
 
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->L_viewer_name->text() == u"---"_s; }, 5 * period));
-  EXPECT_GE(sinceSecond.elapsed(), period * 9 / 10) << "the second person vanished early";
+  now += period / 2;
+  wakeResetTimer(*window);
+  EXPECT_EQ(window->L_viewer_name->text(), u"Jordi Vidal (Id. 8)"_s) << "the second person vanished early";
+  EXPECT_EQ(std::chrono::milliseconds(window->ImageView->interval()), period / 2);
+  now += period / 2 - 1ms;
+  wakeResetTimer(*window);
+  EXPECT_EQ(window->L_viewer_name->text(), u"Jordi Vidal (Id. 8)"_s) << "the second person vanished early";
+  EXPECT_TRUE(window->ImageView->isActive());
+  now += 1ms;
+  wakeResetTimer(*window);
+  EXPECT_EQ(window->L_viewer_name->text(), u"---"_s);
+}
+
+TEST_F(ViewerTest, TheTimerEndsThePeriodOnTheComputersClock) {
+  m_resetPeriod = 200ms;
+  auto window = viewerWindow();
+  QStringList shown;
+  QObject::connect(window.get(), &TFMain::frameShown, window.get(),
+                   [&] { shown.append(window->L_viewer_name->text()); });
+  QElapsedTimer sincePunch;
+  sincePunch.start();
+  pushAndWait(*window, m_sim->punchEventFor(u"7"_s, fixture::kDeviceA));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->L_viewer_name->text() == u"---"_s; }, 15000));
+  EXPECT_GE(sincePunch.elapsed(), m_resetPeriod.count());
+  EXPECT_EQ(shown, (QStringList{u"Anna Puig (Id. 7)"_s, u"---"_s}));
+  EXPECT_FALSE(window->ImageView->isActive());
 }
 
 TEST_F(ViewerTest, TheDisplayTimeIsReadFromTheSettingsAtEachPunch) {
@@ -408,8 +448,8 @@ TEST_F(ViewerTest, TheViewDrawsThePhotoCentredAndFittedAndNothingOnceItIsCleared
 
   // The reset clears the photo: nothing is left of it.
   window->resize(window->width(), window->height() - 160);
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return window->L_viewer_name->text() == u"---"_s; }, 5 * m_resetPeriod.count()));
+  window->ImageViewTimer();
+  ASSERT_EQ(window->L_viewer_name->text(), u"---"_s);
   QApplication::processEvents();
   const QImage cleared = view.grab().toImage();
   EXPECT_TRUE(plain(cleared));

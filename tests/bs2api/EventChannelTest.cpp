@@ -220,6 +220,8 @@ TEST_F(EventChannel, FailedConnectRaisesTheChannelsError) {
 
 TEST_F(EventChannel, AServerThatNeverAnswersTheHandshakeTimesOut) {
   login();
+  constexpr int kOpenTimeoutMs = 300; // the program's is 10 s
+  api.setChannelOpenTimeout(std::chrono::milliseconds(kOpenTimeoutMs));
   QTcpServer silent; // takes the connection, never speaks
   ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
   QElapsedTimer clock;
@@ -228,9 +230,10 @@ TEST_F(EventChannel, AServerThatNeverAnswersTheHandshakeTimesOut) {
     api.EventsActivate(false, u"127.0.0.1"_s, QString::number(silent.serverPort()), sink.callback());
   });
   EXPECT_EQ(message, u"WebSocketClient Error [5] Connection timed out"_s);
-  // The channel's own 10 s time-out ended the wait, not a later one; the upper bound leaves a loaded
-  // two-core machine a wide margin, as only a missing time-out would wait that long.
-  EXPECT_GE(clock.elapsed(), 9000);
+  // The channel's own time-out ended the wait, not a later one (a coarse timer may fire 5% early);
+  // the upper bound leaves a loaded two-core machine a wide margin, as only a missing time-out would
+  // wait that long.
+  EXPECT_GE(clock.elapsed(), kOpenTimeoutMs * 9 / 10);
   EXPECT_LT(clock.elapsed(), 60000);
 }
 

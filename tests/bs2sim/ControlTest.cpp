@@ -11,6 +11,8 @@
 #include <QNetworkReply>
 #include <QTimer>
 
+#include <memory>
+
 using namespace bs2sim;
 using namespace bs2sim::test;
 
@@ -25,6 +27,25 @@ protected:
   Reply user() { return send(sim.apiUrl() + QStringLiteral("users/2"), "GET", {}, session(id)); }
   Reply control(const QString &path, const QByteArray &body = {}, const QByteArray &method = "POST") {
     return send(sim.apiUrl().chopped(4) + QStringLiteral("sim/") + path, method, body);
+  }
+  // A GET of users/2 sent without waiting for its reply; null unless it reached the server.
+  std::unique_ptr<QNetworkReply> userNotAwaited(QNetworkAccessManager &manager) {
+    QNetworkRequest request(QUrl(sim.apiUrl() + QStringLiteral("users/2")));
+    request.setRawHeader("bs-session-id", id.toUtf8());
+    const qsizetype before = sim.requests().size();
+    std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    if (!sim.waitFor([&] { return sim.requests().size() > before; }, 10000))
+      return nullptr;
+    return reply;
+  }
+  // Whether such a reply comes, with status 200, within a bound far below the tests' holds.
+  static bool answered(QNetworkReply &reply) {
+    QEventLoop loop;
+    QObject::connect(&reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    if (!reply.isFinished())
+      loop.exec();
+    return reply.isFinished() && reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
   }
   bool isJson(const QByteArray &body) {
     QJsonParseError error;
@@ -117,20 +138,28 @@ TEST_F(Controls, FailFeedStartsRefusesOnlyTheFeedsStart) {
 }
 
 TEST_F(Controls, ReplyDelayHoldsEveryReplyWithoutBlockingTheFeed) {
-  // Long enough that a reply that is no longer held comes back well within it on a loaded machine.
-  constexpr int kDelayMs = 5000;
+  constexpr int kDelayMs = 300;
   sim.setReplyDelay(kDelayMs);
   QElapsedTimer clock;
   clock.start();
   EXPECT_EQ(user().status, 200);
   EXPECT_GE(clock.elapsed(), kDelayMs);
 
-  // While a reply waits, the server still answers the control calls of this thread.
+  // A reply held far longer than the test runs: while it waits the server still answers the control
+  // calls of this thread, and lowering the delay lets it go at once.
+  constexpr int kHeldMs = 120000;
+  sim.setReplyDelay(kHeldMs);
+  QNetworkAccessManager manager;
+  clock.restart();
+  const std::unique_ptr<QNetworkReply> held = userNotAwaited(manager);
+  ASSERT_NE(held, nullptr);
   sim.pushText(QStringLiteral("not blocked"));
   sim.setReplyDelay(0);
+  EXPECT_TRUE(answered(*held));
+  EXPECT_LT(clock.elapsed(), kHeldMs);
   clock.restart();
   EXPECT_EQ(user().status, 200);
-  EXPECT_LT(clock.elapsed(), kDelayMs);
+  EXPECT_LT(clock.elapsed(), kHeldMs);
 }
 
 TEST(ControlsTeardown, StoppingWithAReplyStillWaitingNeitherHangsNorCrashes) {
@@ -250,22 +279,32 @@ TEST_F(Controls, RepliesCarryTheServersClockAndItsEventsAreDatedByIt) {
 }
 
 TEST_F(Controls, APathDelayHoldsOnlyThatPath) {
-  constexpr int kDelayMs = 2000;
+  constexpr int kDelayMs = 300;
   ASSERT_EQ(
       control(QStringLiteral("delay?ms=") + QString::number(kDelayMs) + QStringLiteral("&path=/api/users/2"))
           .status,
       200);
   QElapsedTimer clock;
   clock.start();
-  EXPECT_EQ(send(sim.apiUrl() + QStringLiteral("users/3"), "GET", {}, session(id)).status, 200);
-  EXPECT_LT(clock.elapsed(), kDelayMs);
-  clock.restart();
   EXPECT_EQ(user().status, 200);
   EXPECT_GE(clock.elapsed(), kDelayMs);
-  sim.setPathDelay(QStringLiteral("/api/users/2"), 0);
+
+  // Held far longer than the test runs: another path is answered meanwhile, and removing the
+  // path's delay lets the held reply go.
+  constexpr int kHeldMs = 120000;
+  ASSERT_EQ(
+      control(QStringLiteral("delay?ms=") + QString::number(kHeldMs) + QStringLiteral("&path=/api/users/2"))
+          .status,
+      200);
+  QNetworkAccessManager manager;
   clock.restart();
-  EXPECT_EQ(user().status, 200);
-  EXPECT_LT(clock.elapsed(), kDelayMs);
+  const std::unique_ptr<QNetworkReply> held = userNotAwaited(manager);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(send(sim.apiUrl() + QStringLiteral("users/3"), "GET", {}, session(id)).status, 200);
+  EXPECT_FALSE(held->isFinished());
+  sim.setPathDelay(QStringLiteral("/api/users/2"), 0);
+  EXPECT_TRUE(answered(*held));
+  EXPECT_LT(clock.elapsed(), kHeldMs);
 }
 
 TEST_F(Controls, AStallHoldsTheFeedAndTheRepliesThenDeliversThemTogether) {

@@ -2,9 +2,11 @@
 // they hold the lock or while they write the temporary copy.
 #include "SettingsTestSupport.h"
 #include "settings/APIRegistry.h"
+#include "settings/FileSettingsBackend.h"
 #include "json/JsonValue.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -28,6 +30,8 @@ protected:
     QFile::remove(settingsFilePath());
     QFile::remove(lockPath());
   }
+  void TearDown() override { TFileSettingsBackend::setLockTimes(kProgramLockTimes); }
+  static constexpr TFileSettingsBackend::LockTimes kProgramLockTimes{}; // the program's
   static QString lockPath() { return settingsFilePath() + u".lock"_s; }
   static QStringList temporaryCopies() {
     const QFileInfo store(settingsFilePath());
@@ -119,6 +123,8 @@ TEST_F(SettingsFaults, ControlCharactersFromTheServerSurviveLaterWrites) {
 }
 
 TEST_F(SettingsFaults, EmptyOrUnreadableLockFileIsTakenOver) {
+  // A short grace of the same kind as the program's.
+  TFileSettingsBackend::setLockTimes({kProgramLockTimes.wait, std::chrono::milliseconds(50)});
   TAPIRegistry::SetString(kTestFolder, u"bs2-userid"_s, u"admin"_s);
   // Empty: its writer was killed between creating the file and filling it.
   for (const QByteArray &contents : {QByteArray(), QByteArray("not a lock file\n"), QByteArray("\n\n\n")}) {
@@ -181,8 +187,14 @@ TEST_F(SettingsFaults, LiveHolderIsWaitedForAndNeverRobbed) {
   ASSERT_TRUE(holder.holding());
   const QByteArray lock = readAllBytes(lockPath());
   ASSERT_FALSE(lock.isEmpty());
+  // A short wait of the same kind as the program's.
+  constexpr std::chrono::milliseconds kWait{300};
+  TFileSettingsBackend::setLockTimes({kWait, kProgramLockTimes.unreadableGrace});
   // The full wait passes without the lock; the holder's lock file stays as it wrote it.
+  QElapsedTimer waited;
+  waited.start();
   const QString message = messageOf([] { TAPIRegistry::SetString(kTestFolder, u"language"_s, u"ENG"_s); });
+  EXPECT_GE(waited.elapsed(), kWait.count());
   EXPECT_TRUE(message.contains(u"still locked by another process"_s)) << message.toStdString();
   EXPECT_EQ(readAllBytes(lockPath()), lock);
   EXPECT_EQ(TAPIRegistry::GetString(kTestFolder, u"language"_s), QString());

@@ -75,7 +75,8 @@ HttpReply injectEvent(Server &server, const HttpRequest &request) {
     server.logEvent(message);
   const int delivered = server.feed().push(QString::fromUtf8(message));
   // Which event it was, for a caller that accounts for every punch.
-  const QJsonObject sent = QJsonDocument::fromJson(message).object().value(QStringLiteral("Event")).toObject();
+  const QJsonObject sent =
+      QJsonDocument::fromJson(message).object().value(QStringLiteral("Event")).toObject();
   return json(200, {{QStringLiteral("ok"), true},
                     {QStringLiteral("delivered"), delivered},
                     {QStringLiteral("id"), sent.value(QStringLiteral("id"))},
@@ -212,9 +213,9 @@ void addControlRoutes(Router &router, Server &server) {
       return bad(QStringLiteral("?ms=N (0-600000) is required"));
     const QString path = r.query.queryItemValue(QStringLiteral("path"), QUrl::FullyDecoded);
     if (path.isEmpty())
-      s.controls().setDelay(static_cast<int>(*ms));
+      s.setReplyDelay(static_cast<int>(*ms));
     else
-      s.controls().setPathDelay(path, static_cast<int>(*ms));
+      s.setPathDelay(path, static_cast<int>(*ms));
     return done();
   });
   add("POST", QStringLiteral("/sim/demo"), [](Server &s, const HttpRequest &r) {

@@ -179,10 +179,44 @@ void Server::handle(HttpRequest request, QTcpSocket *socket) {
     sendApiReply(socket, std::move(reply), closeAfter);
     return;
   }
-  // The socket is the timer's context: a connection that goes away takes the pending reply with it.
-  // A precise timer: a coarse one may fire up to 5% early, and the delay is a promised minimum.
-  QTimer::singleShot(delay, Qt::PreciseTimer, socket,
-                     [this, socket, reply, closeAfter] { sendApiReply(socket, reply, closeAfter); });
+  holdReply(socket, std::move(reply), closeAfter, request.received.path, delay);
+}
+
+void Server::holdReply(QTcpSocket *socket, HttpReply reply, bool closeAfter, const QString &path, int delay) {
+  const quint64 id = m_nextHeld++;
+  auto *timer = new QTimer(socket);
+  timer->setSingleShot(true);
+  // Precise: a coarse timer may fire up to 5% early, and the delay is a promised minimum.
+  timer->setTimerType(Qt::PreciseTimer);
+  connect(timer, &QTimer::timeout, this, [this, id, timer, socket, reply, closeAfter] {
+    m_held.remove(id);
+    timer->deleteLater();
+    sendApiReply(socket, reply, closeAfter);
+  });
+  connect(timer, &QObject::destroyed, this, [this, id] { m_held.remove(id); });
+  HeldReply held{timer, path, {}};
+  held.since.start();
+  m_held.insert(id, held);
+  timer->start(delay);
+}
+
+void Server::setReplyDelay(int ms) {
+  m_controls.setDelay(ms);
+  shortenHeldReplies();
+}
+
+void Server::setPathDelay(const QString &path, int ms) {
+  m_controls.setPathDelay(path, ms);
+  shortenHeldReplies();
+}
+
+void Server::shortenHeldReplies() {
+  for (auto it = m_held.begin(); it != m_held.end(); ++it) {
+    QTimer *timer = it->timer;
+    const qint64 left = std::max<qint64>(0, m_controls.delayMs(it->path) - it->since.elapsed());
+    if (timer && left < timer->remainingTime())
+      timer->start(static_cast<int>(left));
+  }
 }
 
 void Server::sendApiReply(QTcpSocket *socket, HttpReply reply, bool closeAfter) {

@@ -10,9 +10,11 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <memory>
@@ -50,6 +52,10 @@ public:
   Sessions &sessions() { return m_sessions; }
   EventFeed &feed() { return m_feed; }
   ReplyControls &controls() { return m_controls; }
+  // The general delay and one path's (ReplyControls). Lowering one also shortens the wait of the
+  // replies already held: each leaves once it has waited the new delay, at once if it has.
+  void setReplyDelay(int ms);
+  void setPathDelay(const QString &path, int ms);
   QList<RecordedRequest> &requests() { return m_requests; }
 
   // A punch at `at` (now when not valid) under the id the event log gives it next: ids count from 1
@@ -71,6 +77,8 @@ public:
 private:
   void handle(HttpRequest request, QTcpSocket *socket);
   void sendApiReply(QTcpSocket *socket, HttpReply reply, bool closeAfter);
+  void holdReply(QTcpSocket *socket, HttpReply reply, bool closeAfter, const QString &path, int delay);
+  void shortenHeldReplies();
   HttpReply answerApi(const HttpRequest &request);
   HttpReply answerControl(const HttpRequest &request);
   void acceptWebSockets();
@@ -94,6 +102,15 @@ private:
   QDeadlineTimer m_stalledUntil{QDeadlineTimer::Forever};
   bool m_stalled = false;
   bool m_refuseTrailingSlash = true;
+  // REST replies waiting out a delay, by a number of their own. The timer is the socket's child: a
+  // connection that goes away takes its pending reply with it.
+  struct HeldReply {
+    QPointer<QTimer> timer;
+    QString path;
+    QElapsedTimer since;
+  };
+  QHash<quint64, HeldReply> m_held;
+  quint64 m_nextHeld = 0;
   // The last id given to a punch in each month ("yyyy-MM"), and the last index.
   mutable QHash<QString, qint64> m_issuedIds;
   mutable qint64 m_issuedIndex = 0;

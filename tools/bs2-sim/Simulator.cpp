@@ -108,7 +108,7 @@ void Simulator::malformNext(int count) {
 }
 
 void Simulator::setReplyDelay(int ms) {
-  m_core->call([&](Server &s) { s.controls().setDelay(ms); });
+  m_core->call([&](Server &s) { s.setReplyDelay(ms); });
 }
 
 void Simulator::failNextAt(const QString &path, int httpStatus, int count) {
@@ -116,7 +116,7 @@ void Simulator::failNextAt(const QString &path, int httpStatus, int count) {
 }
 
 void Simulator::setPathDelay(const QString &path, int ms) {
-  m_core->call([&](Server &s) { s.controls().setPathDelay(path, ms); });
+  m_core->call([&](Server &s) { s.setPathDelay(path, ms); });
 }
 
 void Simulator::stall(int ms) {

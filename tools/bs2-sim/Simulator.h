@@ -93,7 +93,9 @@ public:
   // The next `count` events/start requests answer 400 with an error "Response" (the feed does not
   // start), while every other request answers normally.
   void failFeedStarts(int count = 1);
-  void setReplyDelay(int ms); // every later REST reply waits this long (0 = none)
+  // Every later REST reply waits this long (0 = none); a reply already held that has waited this
+  // long leaves at once.
+  void setReplyDelay(int ms);
   // The next `count` replies to this path only fail with this status.
   void failNextAt(const QString &path, int httpStatus, int count = 1);
   // Replies to this path ("/api/users/7") wait this long on top (0 = none): a call that sticks.

@@ -51,8 +51,10 @@ struct TAppSeams {
                      const std::vector<std::pair<QString, QString>> &rows)>
       trustCertificate;
   // How long one second of the viewer's display time lasts (a person stays "viewer-display-seconds"
-  // of them after the latest punch); tests shorten it.
+  // of them after the latest punch); tests shorten it. The clock that times the display (empty: the
+  // computer's steady clock).
   std::chrono::milliseconds displaySecond{1000};
+  std::function<std::chrono::steady_clock::time_point()> displayResetClock;
   // The clock of the viewer's link recovery (its back-off and countdown); empty: the computer's.
   std::function<QDateTime()> linkClock;
   // How often the open event channel is pinged, and how long its pong may take.

@@ -3,6 +3,7 @@
 
 #include "app/common/AppIcons.h"
 #include "app/common/ElidedLabel.h"
+#include "app/sections/SettingsSections.h"
 #include "app/serverlink/ServerLink.h"
 #include "app/serverlink/ServerThread.h"
 #include "app/servicepanel/ServicePanel.h"
@@ -84,6 +85,7 @@ TFAppConfig::TFAppConfig(TAppSeams seams, QWidget *parent) : QFrame(parent), m_s
   items->addStretch(1);
   buildConnectionSection();
   frame->addWidget(LB_components, 1);
+  m_sections = new SettingsSections(LB_components, lbiSettings, m_seams, this);
 
   // The companion-service panel; this program has no service, so it stays hidden.
   P_service = new QFrame(this);

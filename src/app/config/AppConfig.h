@@ -29,6 +29,7 @@ class QToolButton;
 class ServerLink;
 class ProgramSettings;
 class ServerThread;
+class SettingsSections;
 class TAPIRegistry;
 class TServicePanel;
 
@@ -43,8 +44,7 @@ using TFAppConfig_AccesAplicacio = std::function<void(QObject *Sender)>;
 //   app/config/AppConfigCancel.cpp           the login test's cancel
 //   app/config/AppConfigLink.cpp             the link's state on the page, the way back
 //   app/upgrade/AppConfigUpgrade.cpp         the update check (TryUpgradeVersion)
-//   app/sections/AppConfigBuilder.cpp        settings sections: fields, timers, authentication
-//   app/sections/AppConfigBuilderMulti.cpp   settings sections: multi-account tabs
+//   app/config/AppConfigSections.cpp         settings sections, forwarded to SettingsSections
 class TFAppConfig : public QFrame {
   Q_OBJECT
 public:
@@ -145,17 +145,15 @@ public:
   // errors are shown. A second check while one runs is ignored.
   void TryUpgradeVersion(QObject *Sender);
   bool upgradeCheckRunning() const { return m_upgradeRunning; }
-  // The panel in P_service; shown only for a program with a companion service.
-  TServicePanel *servicePanel() const { return m_servicePanel; }
   // --- end of update check and service panel ---
 
   // Toggles the masking of the edit that holds the clicked button.
   static void Btn_password_showClick(QObject *Sender);
 
-  // --- Settings sections for a host program (AppConfigBuilder*.cpp) ---
+  // --- Settings sections for a host program (AppConfigSections.cpp) ---
   // Each appends one hidden item to LB_components (shown with the other items, VisualitzarItems)
   // whose controls load their values from the store and write every change at once. Errors leave as
-  // Exception with their message.
+  // Exception with their message. Built by app/sections/SettingsSections.
   QWidget *API_Panel(const QString &descripcio, double h);
   void API_Field(const QString &nom, const QString &descripcio, const QString &def, bool password);
   void API_FieldNumeric(const QString &nom, const QString &descripcio, const QString &def, int max_length);
@@ -210,14 +208,7 @@ protected:
   void resizeEvent(QResizeEvent *event) override;
 
 private:
-  // The section item: a title and a bottom line, hidden and entered in lbiSettings.
-  QFrame *CrearPanell(QWidget *listBox, const QString &nom, const QString &descripcio, double h);
-  // Builds a section with fill and appends it to LB_components; a failing fill leaves no trace.
-  QFrame *addSection(const QString &nom, const QString &descripcio, double h,
-                     const std::function<void(TAPIRegistry &Reg, QFrame *item)> &fill);
-  // The "+" and "-" tabs of the multi sections.
-  void multiTabChange(QObject *Sender, const QString &removedKey,
-                      const std::function<QWidget *(TAPIRegistry &, QTabWidget *, int)> &addTab);
+  SettingsSections *m_sections = nullptr; // child, made after LB_components
   // --- end of the settings sections ---
 
   // --- Trusting a server's own certificate (AppConfigTrust.cpp) ---

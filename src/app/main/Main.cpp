@@ -50,7 +50,8 @@ QLabel *viewerLabel(const QString &name, const QString &text, int height, QWidge
 } // namespace
 
 TFMain::TFMain(TAppSeams seams, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_seams(std::move(seams)) {
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_seams(std::move(seams)),
+      m_reset(m_seams.displayResetClock) {
   m_seams.showMessage = oneMessageAtATime(std::move(m_seams.showMessage));
   setObjectName(u"FMain"_s);
   resize(1216, 586);
@@ -92,7 +93,7 @@ TFMain::TFMain(TAppSeams seams, QWidget *parent)
   ImageView->setObjectName(u"ImageView"_s);
   ImageView->setSingleShot(true);
   ImageView->setInterval(SettingsNames::DisplaySecondsRange.fallback * m_seams.displaySecond);
-  connect(ImageView, &QTimer::timeout, this, &TFMain::ImageViewTimer);
+  connect(ImageView, &QTimer::timeout, this, &TFMain::imageViewWoke);
 
   // The operator's keys and clicks in the window, for what a punch on another page does.
   m_lastUse.start();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/common/AppSeams.h"
+#include "app/viewercore/DisplayReset.h"
 
 #include <QElapsedTimer>
 #include <QKeySequence>
@@ -150,6 +151,8 @@ private:
   // L_Devices for the last list and the link's state.
   void refreshDevicesHeading();
   void showFrame(const ViewerFrame &frame);
+  // ImageView's timeout: the reset (ImageViewTimer) once the period has passed on m_reset's clock.
+  void imageViewWoke();
   void handPhotoSize();
   void viewerOpened(bool opened, const QString &error);
   // The (re)opening of the channel; an automatic one (the recovery's) never opens a message box.
@@ -164,7 +167,8 @@ private:
   void CheckBoxDeviceChange(QObject *Sender, bool checked);
 
   TAppSeams m_seams;
-  bool ViewerEventsActive = false; // the channel opened once (the worker's own flag, mirrored)
+  viewercore::DisplayReset m_reset; // ImageView wakes it
+  bool ViewerEventsActive = false;  // the channel opened once (the worker's own flag, mirrored)
   bool m_closed = false;
   bool m_started = false;
   bool m_starting = false;

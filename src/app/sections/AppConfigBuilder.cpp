@@ -1,6 +1,6 @@
-// TFAppConfig, settings sections: the single-field, timer and authentication sections a host
+// SettingsSections: the single-field, timer and authentication sections a host
 // program can add to the configuration page. The multi-account ones are in AppConfigBuilderMulti.cpp.
-#include "app/config/AppConfig.h"
+#include "app/sections/SettingsSections.h"
 
 #include "app/sections/AppConfigBuilderSection.h"
 #include "app/sections/SettingsFields.h"
@@ -15,15 +15,22 @@
 
 using namespace Qt::StringLiterals;
 
-QFrame *TFAppConfig::CrearPanell(QWidget *listBox, const QString &nom, const QString &descripcio, double h) {
+SettingsSections::SettingsSections(QWidget *listBox, std::vector<QWidget *> &items, TAppSeams seams,
+                                   QObject *parent)
+    : QObject(parent), LB_components(listBox), lbiSettings(items), m_seams(std::move(seams)) {}
+
+QWidget *SettingsSections::window() const { return LB_components->window(); }
+
+QFrame *SettingsSections::CrearPanell(QWidget *listBox, const QString &nom, const QString &descripcio,
+                                      double h) {
   QFrame *item = settings_section::create(listBox, nom, descripcio, static_cast<int>(std::lround(h)));
   lbiSettings.push_back(item);
   item->hide();
   return item;
 }
 
-QFrame *TFAppConfig::addSection(const QString &nom, const QString &descripcio, double h,
-                                const std::function<void(TAPIRegistry &Reg, QFrame *item)> &fill) {
+QFrame *SettingsSections::addSection(const QString &nom, const QString &descripcio, double h,
+                                     const std::function<void(TAPIRegistry &Reg, QFrame *item)> &fill) {
   QFrame *item = CrearPanell(LB_components, nom, descripcio, h);
   try {
     TAPIRegistry Reg(settings_section::folder(), true);
@@ -39,54 +46,55 @@ QFrame *TFAppConfig::addSection(const QString &nom, const QString &descripcio, d
   return item;
 }
 
-QWidget *TFAppConfig::API_Panel(const QString &descripcio, double h) {
+QWidget *SettingsSections::API_Panel(const QString &descripcio, double h) {
   return addSection(descripcio, descripcio, h, [](TAPIRegistry &, QFrame *) {});
 }
 
-void TFAppConfig::API_Field(const QString &nom, const QString &descripcio, const QString &def,
-                            bool password) {
+void SettingsSections::API_Field(const QString &nom, const QString &descripcio, const QString &def,
+                                 bool password) {
   const TFieldSeams seams = std::make_shared<const TAppSeams>(m_seams);
   addSection(nom, descripcio, 55, [&](TAPIRegistry &Reg, QFrame *item) {
     TSettingsFields::CrearCampText(Reg, item, nom, 16, 22, 289, {}, def, password, 0, seams);
   });
 }
 
-void TFAppConfig::API_FieldNumeric(const QString &nom, const QString &descripcio, const QString &def,
-                                   int max_length) {
+void SettingsSections::API_FieldNumeric(const QString &nom, const QString &descripcio, const QString &def,
+                                        int max_length) {
   const TFieldSeams seams = std::make_shared<const TAppSeams>(m_seams);
   addSection(nom, descripcio, 55, [&](TAPIRegistry &Reg, QFrame *item) {
     TSettingsFields::CrearCampNumeric(Reg, item, nom, 16, 22, 289, {}, def, false, max_length, seams);
   });
 }
 
-void TFAppConfig::API_FieldBool(const QString &nom, const QString &descripcio, const QString &caption,
-                                bool def) {
+void SettingsSections::API_FieldBool(const QString &nom, const QString &descripcio, const QString &caption,
+                                     bool def) {
   const TFieldSeams seams = std::make_shared<const TAppSeams>(m_seams);
   addSection(nom, descripcio, 55, [&](TAPIRegistry &Reg, QFrame *item) {
     TSettingsFields::CrearCampBool(Reg, item, nom, 16, 22, 289, caption, def, seams);
   });
 }
 
-void TFAppConfig::API_OpenDialogField(const QString &nom, const QString &descripcio, const QString &def,
-                                      TOpenDialog_File_or_Directory open_dialog) {
+void SettingsSections::API_OpenDialogField(const QString &nom, const QString &descripcio, const QString &def,
+                                           TOpenDialog_File_or_Directory open_dialog) {
   const TFieldSeams seams = std::make_shared<const TAppSeams>(m_seams);
   addSection(nom, descripcio, 72, [&](TAPIRegistry &Reg, QFrame *item) {
     TSettingsFields::CrearCampDialeg(Reg, item, nom, 16, 22, 444, def, open_dialog, seams);
   });
 }
 
-void TFAppConfig::API_FieldCombobox(const QString &nom, const QString &descripcio, const QString &def,
-                                    const QString &tipus_seleccionable) {
+void SettingsSections::API_FieldCombobox(const QString &nom, const QString &descripcio, const QString &def,
+                                         const QString &tipus_seleccionable) {
   const TFieldSeams seams = std::make_shared<const TAppSeams>(m_seams);
   addSection(nom, descripcio, 54, [&](TAPIRegistry &Reg, QFrame *item) {
     TSettingsFields::CrearCampCombo(Reg, item, nom, 16, 22, 150, {}, tipus_seleccionable, def, seams);
   });
 }
 
-void TFAppConfig::TimerPeriodically_Afegir(const QString &nom, const QString &descripcio,
-                                           int def_repeat_each_hour, int def_repeat_each_minute,
-                                           bool enable_option, const QString &enable_name, bool def_check,
-                                           int def_start_time_hour, int def_start_time_minute) {
+void SettingsSections::TimerPeriodically_Afegir(const QString &nom, const QString &descripcio,
+                                                int def_repeat_each_hour, int def_repeat_each_minute,
+                                                bool enable_option, const QString &enable_name,
+                                                bool def_check, int def_start_time_hour,
+                                                int def_start_time_minute) {
   const TFieldSeams seams = std::make_shared<const TAppSeams>(m_seams);
   addSection(nom, descripcio, 76, [&](TAPIRegistry &Reg, QFrame *item) {
     TSettingsFields::CrearCampHora(Reg, item, nom + u"-timer-periodically-start-time"_s, 16, 22, 105,
@@ -101,8 +109,8 @@ void TFAppConfig::TimerPeriodically_Afegir(const QString &nom, const QString &de
   });
 }
 
-void TFAppConfig::TimerRepeatedly_Afegir(const QString &nom, const QString &descripcio,
-                                         int def_repeat_freq_hour, int def_repeat_freq_minute) {
+void SettingsSections::TimerRepeatedly_Afegir(const QString &nom, const QString &descripcio,
+                                              int def_repeat_freq_hour, int def_repeat_freq_minute) {
   const TFieldSeams seams = std::make_shared<const TAppSeams>(m_seams);
   addSection(nom, descripcio, 76, [&](TAPIRegistry &Reg, QFrame *item) {
     TSettingsFields::CrearCampHora(Reg, item, nom + u"-timer-repeatedly-frequency"_s, 16, 22, 105,
@@ -112,11 +120,11 @@ void TFAppConfig::TimerRepeatedly_Afegir(const QString &nom, const QString &desc
   });
 }
 
-void TFAppConfig::API_BasicAuthenticator(const QString &nom, const QString &descripcio, const QString &tipus,
-                                         int doc_height, const QString &doc_text, const QString &_url_key,
-                                         const QString &_url_desc, const QString &_username_key,
-                                         const QString &_username_desc, const QString &_password_key,
-                                         const QString &_password_desc) {
+void SettingsSections::API_BasicAuthenticator(const QString &nom, const QString &descripcio,
+                                              const QString &tipus, int doc_height, const QString &doc_text,
+                                              const QString &_url_key, const QString &_url_desc,
+                                              const QString &_username_key, const QString &_username_desc,
+                                              const QString &_password_key, const QString &_password_desc) {
   const TFieldSeams seams = std::make_shared<const TAppSeams>(m_seams);
   const bool typed = !tipus.isEmpty();
   const int height = (typed ? 159 : 116) + std::max(doc_height, 0);
@@ -143,8 +151,8 @@ void TFAppConfig::API_BasicAuthenticator(const QString &nom, const QString &desc
   });
 }
 
-void TFAppConfig::API_OAuth2(const QString &nom, const QString &descripcio, const QString &_url,
-                             const QString &_grant_type) {
+void SettingsSections::API_OAuth2(const QString &nom, const QString &descripcio, const QString &_url,
+                                  const QString &_grant_type) {
   const TFieldSeams seams = std::make_shared<const TAppSeams>(m_seams);
   addSection(nom, descripcio, 159, [&](TAPIRegistry &Reg, QFrame *item) {
     TSettingsFields::CrearCampText(Reg, item, nom + u"-api-url"_s, 16, 22, 289, u"URL"_s, _url, false, 0,

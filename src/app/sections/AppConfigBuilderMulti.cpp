@@ -1,6 +1,6 @@
-// TFAppConfig, settings sections: the multi-account ones (basic-authentication accounts, API keys
+// SettingsSections: the multi-account ones (basic-authentication accounts, API keys
 // and devices), one numbered tab each, with "+" and "-" tabs that add and remove the last one.
-#include "app/config/AppConfig.h"
+#include "app/sections/SettingsSections.h"
 
 #include "app/sections/AppConfigBuilderSection.h"
 #include "app/sections/SettingsFields.h"
@@ -74,8 +74,9 @@ void accountNames(const QString &nom, QComboBox *cbx) {
 
 } // namespace
 
-void TFAppConfig::multiTabChange(QObject *Sender, const QString &removedKey,
-                                 const std::function<QWidget *(TAPIRegistry &, QTabWidget *, int)> &addTab) {
+void SettingsSections::multiTabChange(
+    QObject *Sender, const QString &removedKey,
+    const std::function<QWidget *(TAPIRegistry &, QTabWidget *, int)> &addTab) {
   auto *tc = qobject_cast<QTabWidget *>(Sender);
   if (!tc || tc->property(kTag).toInt() == kGuardChanging)
     return; // a change made below
@@ -110,8 +111,8 @@ void TFAppConfig::multiTabChange(QObject *Sender, const QString &removedKey,
 
 // --- basic authentication ---
 
-void TFAppConfig::API_Multi_BasicAutheticator(const QString &nom, const QString &descripcio,
-                                              const QString &_url, bool _multi_account) {
+void SettingsSections::API_Multi_BasicAutheticator(const QString &nom, const QString &descripcio,
+                                                   const QString &_url, bool _multi_account) {
   addSection(nom, descripcio, 158, [&](TAPIRegistry &Reg, QFrame *item) {
     auto *tc = new QTabWidget(item);
     fillWithTabs(item, tc, nom);
@@ -139,8 +140,8 @@ void TFAppConfig::API_Multi_BasicAutheticator(const QString &nom, const QString 
   });
 }
 
-QWidget *TFAppConfig::API_Multi_BasicAuthenticator_AddTTabItem(TAPIRegistry &Reg, QTabWidget *tc, int i,
-                                                               const QString &_url) {
+QWidget *SettingsSections::API_Multi_BasicAuthenticator_AddTTabItem(TAPIRegistry &Reg, QTabWidget *tc, int i,
+                                                                    const QString &_url) {
   const TFieldSeams seams = std::make_shared<const TAppSeams>(m_seams);
   const QString prefix = prefixOf(tc);
   const QString n = QString::number(i);
@@ -156,21 +157,22 @@ QWidget *TFAppConfig::API_Multi_BasicAuthenticator_AddTTabItem(TAPIRegistry &Reg
   return page;
 }
 
-void TFAppConfig::API_Multi_BasicAutheticator_TabControlChange(QObject *Sender) {
+void SettingsSections::API_Multi_BasicAutheticator_TabControlChange(QObject *Sender) {
   multiTabChange(Sender, u"-api-name-"_s, [this](TAPIRegistry &Reg, QTabWidget *tc, int i) {
     return API_Multi_BasicAuthenticator_AddTTabItem(Reg, tc, i, u"https://"_s);
   });
 }
 
-void TFAppConfig::API_Multi_BasicAutheticator_GetList(const QString &_nom, QComboBox *cbx) {
+void SettingsSections::API_Multi_BasicAutheticator_GetList(const QString &_nom, QComboBox *cbx) {
   accountNames(_nom, cbx);
 }
 
 // --- API keys ---
 
-void TFAppConfig::API_Multi_APIKey(const QString &nom, const QString &descripcio, const QString &_url,
-                                   bool isMulti, const QString &_url_header, const QString &_apikey_header,
-                                   TEventExecute procedure_verify_access) {
+void SettingsSections::API_Multi_APIKey(const QString &nom, const QString &descripcio, const QString &_url,
+                                        bool isMulti, const QString &_url_header,
+                                        const QString &_apikey_header,
+                                        TEventExecute procedure_verify_access) {
   addSection(nom, descripcio, 158, [&](TAPIRegistry &Reg, QFrame *item) {
     auto *tc = new TTabControl_amb_Variables(item);
     fillWithTabs(item, tc, nom);
@@ -193,7 +195,7 @@ void TFAppConfig::API_Multi_APIKey(const QString &nom, const QString &descripcio
   });
 }
 
-QWidget *TFAppConfig::API_Multi_APIKey_AddTTabItem(TAPIRegistry &Reg, QTabWidget *tc, int i) {
+QWidget *SettingsSections::API_Multi_APIKey_AddTTabItem(TAPIRegistry &Reg, QTabWidget *tc, int i) {
   const TFieldSeams seams = std::make_shared<const TAppSeams>(m_seams);
   const QString n = QString::number(i);
   QWidget *page = addPage(tc, i, n);
@@ -202,18 +204,20 @@ QWidget *TFAppConfig::API_Multi_APIKey_AddTTabItem(TAPIRegistry &Reg, QTabWidget
   return page;
 }
 
-void TFAppConfig::API_Multi_APIKey_TabControlChange(QObject *Sender) {
+void SettingsSections::API_Multi_APIKey_TabControlChange(QObject *Sender) {
   multiTabChange(Sender, u"-api-name-"_s, [this](TAPIRegistry &Reg, QTabWidget *tc, int i) {
     return API_Multi_APIKey_AddTTabItem(Reg, tc, i);
   });
 }
 
-void TFAppConfig::API_Multi_APIKey_GetList(const QString &_nom, QComboBox *cbx) { accountNames(_nom, cbx); }
+void SettingsSections::API_Multi_APIKey_GetList(const QString &_nom, QComboBox *cbx) {
+  accountNames(_nom, cbx);
+}
 
 // --- devices ---
 
-void TFAppConfig::API_Multi_IPPort(const QString &nom, const QString &descripcio, const QString &tipus,
-                                   bool es_1_main) {
+void SettingsSections::API_Multi_IPPort(const QString &nom, const QString &descripcio, const QString &tipus,
+                                        bool es_1_main) {
   addSection(nom, descripcio, 121, [&](TAPIRegistry &Reg, QFrame *item) {
     auto *tc = new QTabWidget(item);
     fillWithTabs(item, tc, nom);
@@ -232,8 +236,8 @@ void TFAppConfig::API_Multi_IPPort(const QString &nom, const QString &descripcio
   });
 }
 
-QWidget *TFAppConfig::API_Multi_IPPort_AddTTabItem(TAPIRegistry &Reg, QTabWidget *tc, const QString &tipus,
-                                                   int i, bool es_main) {
+QWidget *SettingsSections::API_Multi_IPPort_AddTTabItem(TAPIRegistry &Reg, QTabWidget *tc,
+                                                        const QString &tipus, int i, bool es_main) {
   const TFieldSeams seams = std::make_shared<const TAppSeams>(m_seams);
   const QString prefix = prefixOf(tc);
   const QString n = QString::number(i);
@@ -248,7 +252,7 @@ QWidget *TFAppConfig::API_Multi_IPPort_AddTTabItem(TAPIRegistry &Reg, QTabWidget
   return page;
 }
 
-void TFAppConfig::API_Multi_IPPort_TabControlChange(QObject *Sender) {
+void SettingsSections::API_Multi_IPPort_TabControlChange(QObject *Sender) {
   multiTabChange(Sender, u"-api-ip-"_s, [this](TAPIRegistry &Reg, QTabWidget *tc, int i) {
     return API_Multi_IPPort_AddTTabItem(Reg, tc, tc->property(kHint).toString(), i, false);
   });

@@ -253,8 +253,11 @@ void TFMain::showFrame(const ViewerFrame &frame) {
   Img_Photo->setSilhouette(display.isPerson && frame.photo.isNull());
   // Every person's punch restarts the period: the reset comes after the latest one, as long as the
   // settings say at that punch.
-  if (display.startsReset)
-    ImageView->start(settings().displaySeconds() * m_seams.displaySecond);
+  if (display.startsReset) {
+    const std::chrono::milliseconds period = settings().displaySeconds() * m_seams.displaySecond;
+    m_reset.restart(period);
+    ImageView->start(period);
+  }
   toStrip();
   Q_EMIT frameShown();
 }
@@ -265,7 +268,17 @@ void TFMain::showPunchesHint(const QString &acceptedCodes) {
   L_viewer_hint->setVisible(hint.has_value());
 }
 
+void TFMain::imageViewWoke() {
+  // A timer may wake a little early; the reset's clock says whether the period has passed.
+  if (const std::chrono::milliseconds left = m_reset.left(); left.count() > 0) {
+    ImageView->start(left);
+    return;
+  }
+  ImageViewTimer();
+}
+
 void TFMain::ImageViewTimer() {
+  m_reset.done();
   ImageView->stop();
   showForEvent();
   ViewerFrame reset;

@@ -4,7 +4,6 @@
 #include "app/serverlink/ServerThread.h"
 #include "bs2-sim/Simulator.h"
 
-#include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
 #include <QUrl>
@@ -13,10 +12,33 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// What the worker hands back, received on the test's thread as the windows receive it: through a
+// queued connection. A QSignalSpy records on the worker's thread, and its wait() misses a result
+// that came before the wait began, as it does on a two-core machine where the worker runs at once.
+template <typename Value> class Received {
+public:
+  template <typename Signal> Received(ServerLink *link, Signal signal) {
+    QObject::connect(link, signal, &m_receiver, [this](const Value &value) { m_values.push_back(value); });
+  }
+  // Until `count` have come in all.
+  bool waitFor(std::size_t count) {
+    return QTest::qWaitFor([&] { return m_values.size() >= count; }, 10000);
+  }
+  std::size_t size() const { return m_values.size(); }
+  const Value &first() const { return m_values.front(); }
+  const Value &last() const { return m_values.back(); }
+  const std::vector<Value> &all() const { return m_values; }
+
+private:
+  QObject m_receiver;
+  std::vector<Value> m_values;
+};
 
 class ServerLinkTest : public ::testing::Test {
 protected:
@@ -57,10 +79,10 @@ TEST_F(ServerLinkTest, LoginTestOutcomesCarryWhatWasTested) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    QSignalSpy tested(link(), &ServerLink::loginTested);
+    Received<LoginOutcome> tested(link(), &ServerLink::loginTested);
     link()->testLogin(c.request);
-    ASSERT_TRUE(tested.wait(10000));
-    const auto outcome = tested.first().first().value<LoginOutcome>();
+    ASSERT_TRUE(tested.waitFor(1));
+    const LoginOutcome &outcome = tested.first();
     EXPECT_EQ(outcome.ok, c.ok);
     EXPECT_EQ(outcome.error, c.error);
     EXPECT_EQ(outcome.tested.password, c.request.password);
@@ -69,13 +91,13 @@ TEST_F(ServerLinkTest, LoginTestOutcomesCarryWhatWasTested) {
 }
 
 TEST_F(ServerLinkTest, DeviceListComesInTheServersOrderOrWithTheError) {
-  QSignalSpy tested(link(), &ServerLink::loginTested);
-  QSignalSpy listed(link(), &ServerLink::devicesListed);
+  Received<LoginOutcome> tested(link(), &ServerLink::loginTested);
+  Received<DeviceListing> listed(link(), &ServerLink::devicesListed);
   link()->testLogin(goodLogin());
   link()->listDevices();
-  ASSERT_TRUE(listed.wait(10000));
-  EXPECT_EQ(tested.size(), 1); // the jobs ran in the order asked
-  const auto listing = listed.first().first().value<DeviceListing>();
+  ASSERT_TRUE(listed.waitFor(1));
+  EXPECT_EQ(tested.size(), 1u); // the jobs ran in the order asked
+  const DeviceListing &listing = listed.first();
   EXPECT_FALSE(listing.error.has_value());
   QStringList ids;
   for (const DeviceEntry &device : listing.devices)
@@ -84,15 +106,15 @@ TEST_F(ServerLinkTest, DeviceListComesInTheServersOrderOrWithTheError) {
 
   m_sim->failNext(500);
   link()->listDevices();
-  ASSERT_TRUE(listed.wait(10000));
-  const auto failed = listed.last().first().value<DeviceListing>();
+  ASSERT_TRUE(listed.waitFor(2));
+  const DeviceListing &failed = listed.last();
   EXPECT_EQ(failed.error, std::optional<QString>(u"HTTPProtocolError:500"_s));
   EXPECT_TRUE(failed.devices.empty());
 }
 
 TEST_F(ServerLinkTest, JobsRunOneAtATimeInTheOrderAsked) {
   QStringList order;
-  QSignalSpy listed(link(), &ServerLink::devicesListed);
+  Received<DeviceListing> listed(link(), &ServerLink::devicesListed);
   m_sim->setReplyDelay(200);
   link()->testLogin(goodLogin());
   link()->run([&order](TDM_BS2API &) { order << u"first"_s; }); // written only by the worker
@@ -101,7 +123,8 @@ TEST_F(ServerLinkTest, JobsRunOneAtATimeInTheOrderAsked) {
   std::atomic<bool> done = false;
   link()->run([&done](TDM_BS2API &) { done = true; });
   ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
-  EXPECT_EQ(listed.size(), 1);
+  ASSERT_TRUE(listed.waitFor(1)); // sent before `done`, received through the event loop
+  EXPECT_EQ(listed.size(), 1u);
   const QStringList lines = [&] {
     QStringList l;
     for (const bs2sim::RecordedRequest &r : m_sim->requests())
@@ -122,7 +145,7 @@ TEST_F(ServerLinkTest, ShutdownEndsACallTheServerNeverAnswers) {
 }
 
 TEST_F(ServerLinkTest, ACancelledTestEndsAtOnceAndTheWorkerGoesOn) {
-  QSignalSpy tested(link(), &ServerLink::loginTested);
+  Received<LoginOutcome> tested(link(), &ServerLink::loginTested);
   m_sim->setReplyDelay(120000); // accepts and never answers within the client's 30 s
   const quint64 stuck = link()->testLogin(goodLogin());
   ASSERT_TRUE(m_sim->waitFor([&] { return !m_sim->requests().isEmpty(); }, 10000));
@@ -131,9 +154,8 @@ TEST_F(ServerLinkTest, ACancelledTestEndsAtOnceAndTheWorkerGoesOn) {
   link()->cancelLoginTest(queued);
   link()->cancelLoginTest(stuck);
   // Wide bound: the point is that it ends long before the 30 s time-out.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tested.size() == 2; }, 10000));
-  for (const QList<QVariant> &answer : tested) {
-    const auto outcome = answer.first().value<LoginOutcome>();
+  ASSERT_TRUE(tested.waitFor(2));
+  for (const LoginOutcome &outcome : tested.all()) {
     EXPECT_FALSE(outcome.ok);
     ASSERT_TRUE(outcome.failure.has_value());
     EXPECT_EQ(outcome.failure->kind, LoginFailureKind::Cancelled);
@@ -144,21 +166,22 @@ TEST_F(ServerLinkTest, ACancelledTestEndsAtOnceAndTheWorkerGoesOn) {
   // Nothing stuck: the next test and a cancel of an ended one change nothing.
   m_sim->setReplyDelay(0);
   const quint64 next = link()->testLogin(goodLogin());
-  ASSERT_TRUE(tested.wait(10000));
-  EXPECT_TRUE(tested.last().first().value<LoginOutcome>().ok);
+  ASSERT_TRUE(tested.waitFor(3));
+  EXPECT_TRUE(tested.last().ok);
   link()->cancelLoginTest(next);
   link()->testLogin(goodLogin());
-  ASSERT_TRUE(tested.wait(10000));
-  EXPECT_TRUE(tested.last().first().value<LoginOutcome>().ok);
+  ASSERT_TRUE(tested.waitFor(4));
+  EXPECT_TRUE(tested.last().ok);
+  EXPECT_EQ(tested.size(), 4u);
 }
 
 TEST_F(ServerLinkTest, AFailedTestNamesTheLibrarysWordsApart) {
-  QSignalSpy tested(link(), &ServerLink::loginTested);
+  Received<LoginOutcome> tested(link(), &ServerLink::loginTested);
   LoginRequest closed = goodLogin();
   closed.port = u"1"_s; // nothing listens there
   link()->testLogin(closed);
-  ASSERT_TRUE(tested.wait(10000));
-  const auto outcome = tested.first().first().value<LoginOutcome>();
+  ASSERT_TRUE(tested.waitFor(1));
+  const LoginOutcome &outcome = tested.first();
   ASSERT_TRUE(outcome.failure.has_value());
   EXPECT_EQ(outcome.failure->text, u"No server answers at 127.0.0.1:1 (connection refused)"_s);
   EXPECT_FALSE(outcome.failure->detail.isEmpty()); // libcurl's own text
