@@ -1,26 +1,33 @@
-// Punch to screen: from the simulator sending a punch to the viewer's labels set and its photo
-// painted, with the simulator's JPEG portraits (480x640, about 43 KB, as the server keeps them).
-// Baselines over the same 200 punches: (a) a bare getUser round trip for the same user on the same
-// simulator, (b) that round trip plus a bare QImage decode of the same photo bytes. Median and 99th
-// percentile of each, after one round per user that is not counted; goal: punch to screen at most
-// 1.15x of (b) at both. Run in the default window and in a lower one whose photo view is at most
-// half the portrait, where the JPEG decoder reduces, both with the recent strip off
-// ("viewer-recent-count" 0); and in the default window with the strip on (its default, 5 entries):
-// goal at most 1.10x of the strip off, and the strip's own work (its entry and first paint with
-// the new thumbnail, after the punch is on screen) at most 10 % of a punch.
+// Punch to screen against the physical limit: from the simulator sending a punch to the viewer's
+// labels and photo painted and handed to the window system (QGuiApplication::sync: on X, the server
+// has taken the pixels), with the simulator's JPEG portraits (480x640, about 43 KB, as the server
+// keeps them). Baseline, in turns with the punches: the physical limit of the same user, a bare
+// libcurl GET of it plus a bare TurboJPEG decode of the same photo bytes at their own size
+// (PhysicalLimit.h). Median and 99th percentile of each over 400 punches, after one round per user
+// that is not counted; goal: punch/physical at most 1.15 at both, in the default window and at
+// 1920x1080, both with the recent strip off ("viewer-recent-count" 0); and in the default window
+// with the strip on (its default, 5 entries): goal at most 1.10x of the strip off, and the strip's
+// own work (its entry and first paint with the new thumbnail, after the punch is on screen) at most
+// 10 % of a punch. Each run prints one line:
+//   punch/physical 623x586 p50 1.08 p99 1.12
+// Offscreen by default; on a real X server:
+//   xvfb-run -a -s "-screen 0 1920x1200x24" env QT_QPA_PLATFORM=xcb build/bench/app/PunchToScreenBench
 #include "BenchSupport.h"
+#include "PhysicalLimit.h"
 
 #include "app/main/Main.h"
 #include "app/viewer/PhotoView.h"
 #include "app/viewer/RecentStrip.h"
 #include "bs2api/BS2_API_Socket_D12.h"
-#include "bs2records/BS2_API_CustomTypes.h"
+#include "settings/APIRegistry.h"
+#include "settings/AppIdentity.h"
 #include "settings/ProgramSettings.h"
+#include "settings/SettingsNames.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
-#include <QImage>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QTimer>
 
@@ -28,16 +35,17 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <optional>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kPunches = 200;
+constexpr int kPunches = 400;
 constexpr int kUsers = 20;
 constexpr double kGoal = 1.15;
-constexpr int kDefaultWindow = 0, kHalfSizeView = 1, kStripOn = 2;
+constexpr int kDefaultWindow = 0, kFullHd = 1, kStripOn = 2;
 constexpr double kStripGoal = 1.10;
 
 QByteArray fixture() {
@@ -51,8 +59,6 @@ QByteArray fixture() {
   return R"({"admin": {"login_id": "admin", "password": "bench"}, "users": [)" + users +
          R"(], "devices": [{"id": "1", "name": "Door", "status": "1", "device_type_id": {"id": "1", "name": "T"}}]})";
 }
-
-double micros(const QElapsedTimer &timer) { return static_cast<double>(timer.nsecsElapsed()) / 1000.0; }
 
 double microsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
@@ -69,12 +75,18 @@ Figures figures(const std::vector<double> &samples) {
 // The default window's figures with the strip off, which the run with it on is read against.
 std::optional<Figures> g_stripOff;
 
-void BM_PunchToScreenVsGetUser(benchmark::State &state) {
+void BM_PunchToScreenVsPhysicalLimit(benchmark::State &state) {
   BenchServer server(fixture());
   server.selectDevice(u"1"_s);
+  if (state.range(0) == kFullHd) {
+    // The window opens at its stored size.
+    TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
+    store.WriteInteger(SettingsNames::Width, 1920);
+    store.WriteInteger(SettingsNames::Height, 1080);
+  }
   TFMain window(BenchServer::quietSeams());
   window.show();
-  if (!server.sim().waitFor([&] { return server.sim().startedFeeds() == 1; }, 10000)) {
+  if (!server.sim().waitFor([&] { return window.isStarted() && server.sim().startedFeeds() == 1; }, 10000)) {
     state.SkipWithError("the viewer did not open its channel");
     return;
   }
@@ -82,45 +94,49 @@ void BM_PunchToScreenVsGetUser(benchmark::State &state) {
   window.settings().setInteger(u"viewer-recent-count"_s, stripOn ? 5 : 0);
   if (stripOn)
     state.SetLabel("recent strip on (5)");
-  if (state.range(0) == kHalfSizeView) {
-    // A smaller photo view, at most half the portrait, where the decoder can reduce by half.
-    window.Img_Photo->setMaximumSize(240, 320);
-    state.SetLabel("photo view at most 240x320");
-  }
-  TDM_BS2API bare(nullptr);
-  TResponse login;
-  bare.Login(login, server.sim().apiUrl(), server.sim().adminLogin(), server.sim().adminPassword(),
-             QString());
+  TDM_BS2API login(nullptr);
+  TResponse response;
+  login.Login(response, server.sim().apiUrl(), server.sim().adminLogin(), server.sim().adminPassword(),
+              QString());
+  PhysicalLimit physical(login.url, login.bs_session_id);
 
-  // The simulator draws each photo at its first request: not part of any figure.
+  // The simulator draws each photo at its first request: not part of any figure. The photo bytes
+  // the bare decode takes are the ones the server sends.
+  std::map<QString, QByteArray> photos;
   for (int i = 1; i <= kUsers; ++i) {
-    TUser user;
-    TResponse response;
-    bare.getUser(response, user, QString::number(i));
+    const QString id = QString::number(i);
+    if (!physical.getUser(id) || (photos[id] = PhysicalLimit::photoOf(physical.body())).isEmpty()) {
+      state.SkipWithError("the bare GET found no photo");
+      return;
+    }
   }
 
-  std::vector<double> punch, photoSet, getUser, getUserAndDecode, stripPaint;
-  qsizetype photoBytes = 0;
-  QSize sourceSize, decodedSize;
-  // One punch to the screen, then the two baselines for the same user.
+  std::vector<double> punch, frameSet, get, decode, limit, stripPaint;
+  QSize drawnSize, decodedSize;
   const auto round = [&](int i, bool counted) {
     const QString userId = QString::number(i % kUsers + 1);
     const QByteArray event = server.sim().punchEventFor(userId, u"1"_s);
 
     QEventLoop shown;
     const QString expected = u"(Id. "_s + userId + u")"_s;
-    const auto connection = QObject::connect(window.Img_Photo, &TPhotoView::bitmapChanged, &shown, [&] {
-      if (window.L_viewer_name->text().endsWith(expected))
+    double setMicros = 0;
+    std::chrono::steady_clock::time_point sent;
+    const auto connection = QObject::connect(&window, &TFMain::frameShown, &shown, [&] {
+      if (window.L_viewer_name->text().endsWith(expected)) {
+        setMicros = microsSince(sent);
         shown.quit();
+      }
     });
     QTimer::singleShot(10000, &shown, [&] { shown.exit(1); });
     // From the moment the simulator's thread sends it (this thread's wait for that one is no part of
     // a punch).
-    const std::chrono::steady_clock::time_point sent = server.sim().pushEvent(event);
+    sent = server.sim().pushEvent(event);
     const int outcome = shown.exec();
-    const double setMicros = microsSince(sent);
-    // On the screen means painted: a photo still to be scaled costs its time here.
-    window.Img_Photo->repaint();
+    // On the screen: laid out and painted as the event loop's next turn would, flushed, and the
+    // window system has it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    QGuiApplication::sync();
     const double punchMicros = microsSince(sent);
     // The strip takes the punch after it is painted: its entry and first paint, thumbnail made.
     const std::chrono::steady_clock::time_point stripStart = std::chrono::steady_clock::now();
@@ -134,36 +150,26 @@ void BM_PunchToScreenVsGetUser(benchmark::State &state) {
       state.SkipWithError("a punch did not reach the screen with its photo");
       return false;
     }
+    drawnSize = window.Img_Photo->drawnSize();
     decodedSize = window.Img_Photo->bitmap().size();
 
-    // The window repaints the rest now, before the baselines and the next punch are timed.
-    QCoreApplication::processEvents();
-
-    TUser user;
-    TResponse response;
-    QElapsedTimer roundTrip;
-    roundTrip.start();
-    bare.getUser(response, user, userId);
-    const double roundTripMicros = micros(roundTrip);
-
-    const QByteArray photo = QByteArray::fromBase64(user.Photo.toLatin1());
-    photoBytes = photo.size();
-    QElapsedTimer decode;
-    decode.start();
-    QImage decoded;
-    decoded.loadFromData(photo);
-    const double decodeMicros = micros(decode);
-    if (decoded.isNull()) {
-      state.SkipWithError("the baseline could not decode the photo");
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool got = physical.getUser(userId);
+    const double getMicros = microsSince(t0);
+    const auto t1 = std::chrono::steady_clock::now();
+    const bool decoded = physical.decode(photos[userId]);
+    const double decodeMicros = microsSince(t1);
+    if (!got || !decoded) {
+      state.SkipWithError("the physical limit's GET or decode failed");
       return false;
     }
-    sourceSize = decoded.size();
     if (counted) {
-      photoSet.push_back(setMicros);
       stripPaint.push_back(stripMicros);
+      frameSet.push_back(setMicros);
       punch.push_back(punchMicros);
-      getUser.push_back(roundTripMicros);
-      getUserAndDecode.push_back(roundTripMicros + decodeMicros);
+      get.push_back(getMicros);
+      decode.push_back(decodeMicros);
+      limit.push_back(getMicros + decodeMicros);
     }
     return true;
   };
@@ -178,28 +184,28 @@ void BM_PunchToScreenVsGetUser(benchmark::State &state) {
       if (!round(i, true))
         return;
   }
-  const Figures p = figures(punch), set = figures(photoSet), a = figures(getUser),
-                b = figures(getUserAndDecode);
+  const Figures p = figures(punch), set = figures(frameSet), g = figures(get), d = figures(decode),
+                l = figures(limit);
+  const double ratioMedian = p.median / l.median, ratioP99 = p.p99 / l.p99;
   state.counters["punch_median_us"] = p.median;
   state.counters["punch_p99_us"] = p.p99;
-  state.counters["photo_set_median_us"] = set.median;
-  state.counters["photo_set_p99_us"] = set.p99;
-  state.counters["getUser_median_us"] = a.median;
-  state.counters["getUser_p99_us"] = a.p99;
-  state.counters["getUser_decode_median_us"] = b.median;
-  state.counters["getUser_decode_p99_us"] = b.p99;
-  state.counters["ratio_median"] = p.median / b.median;
-  state.counters["ratio_p99"] = p.p99 / b.p99;
-  std::printf(
-      "photo: %lld-byte JPEG %dx%d, decoded at %dx%d\n"
-      "photo set         median %8.0f us  p99 %8.0f us   (labels and photo set, not yet painted)\n"
-      "punch to screen   median %8.0f us  p99 %8.0f us\n"
-      "(a) getUser       median %8.0f us  p99 %8.0f us   punch/(a) %.2fx  %.2fx\n"
-      "(b) getUser+QImage median %7.0f us  p99 %8.0f us   punch/(b) %.2fx  %.2fx  (goal <= %.2fx: %s)\n",
-      static_cast<long long>(photoBytes), sourceSize.width(), sourceSize.height(), decodedSize.width(),
-      decodedSize.height(), set.median, set.p99, p.median, p.p99, a.median, a.p99, p.median / a.median,
-      p.p99 / a.p99, b.median, b.p99, p.median / b.median, p.p99 / b.p99, kGoal,
-      p.median <= kGoal * b.median && p.p99 <= kGoal * b.p99 ? "met" : "MISSED");
+  state.counters["physical_median_us"] = l.median;
+  state.counters["physical_p99_us"] = l.p99;
+  state.counters["ratio_median"] = ratioMedian;
+  state.counters["ratio_p99"] = ratioP99;
+  const QSize size = window.size();
+  std::printf("window %dx%d (%s), photo %dx%d drawn at %dx%d\n"
+              "frame set           median %7.0f us  p99 %7.0f us   (labels and photo set, not painted)\n"
+              "punch to screen     median %7.0f us  p99 %7.0f us\n"
+              "  bare GET          median %7.0f us  p99 %7.0f us\n"
+              "  bare decode       median %7.0f us  p99 %7.0f us   (%dx%d)\n"
+              "physical limit      median %7.0f us  p99 %7.0f us   (goal: punch <= %.2fx: %s)\n",
+              size.width(), size.height(), qUtf8Printable(QGuiApplication::platformName()),
+              decodedSize.width(), decodedSize.height(), drawnSize.width(), drawnSize.height(), set.median,
+              set.p99, p.median, p.p99, g.median, g.p99, d.median, d.p99, physical.decodedSize().width(),
+              physical.decodedSize().height(), l.median, l.p99, kGoal,
+              ratioMedian <= kGoal && ratioP99 <= kGoal ? "met" : "MISSED");
+  std::printf("punch/physical %dx%d p50 %.2f p99 %.2f\n", size.width(), size.height(), ratioMedian, ratioP99);
   if (state.range(0) == kDefaultWindow)
     g_stripOff = p;
   if (stripOn) {
@@ -207,23 +213,24 @@ void BM_PunchToScreenVsGetUser(benchmark::State &state) {
     // comparison of two runs on a machine that may be busy.
     const Figures strip = figures(stripPaint);
     state.counters["strip_paint_median_us"] = strip.median;
-    std::printf(
-        "strip paint       median %8.0f us  p99 %8.0f us   %.1f %% of punch to screen (goal <= 10 %%: %s)\n",
-        strip.median, strip.p99, 100 * strip.median / p.median,
-        strip.median <= 0.10 * p.median ? "met" : "MISSED");
+    std::printf("strip paint         median %7.0f us  p99 %7.0f us   %.1f %% of punch to screen (goal <= 10 "
+                "%%: %s)\n",
+                strip.median, strip.p99, 100 * strip.median / p.median,
+                strip.median <= 0.10 * p.median ? "met" : "MISSED");
   }
   if (stripOn && g_stripOff) {
     const double median = p.median / g_stripOff->median, p99 = p.p99 / g_stripOff->p99;
     state.counters["strip_ratio_median"] = median;
     state.counters["strip_ratio_p99"] = p99;
-    std::printf("strip on / off     median %.2fx  p99 %.2fx   (goal <= %.2fx: %s)\n", median, p99, kStripGoal,
-                median <= kStripGoal && p99 <= kStripGoal ? "met" : "MISSED");
+    std::printf("strip on / off      median %.2fx  p99 %.2fx   (goal <= %.2fx: %s)\n", median, p99,
+                kStripGoal, median <= kStripGoal && p99 <= kStripGoal ? "met" : "MISSED");
   }
+  std::fflush(stdout);
   window.close();
 }
-BENCHMARK(BM_PunchToScreenVsGetUser)
+BENCHMARK(BM_PunchToScreenVsPhysicalLimit)
     ->Arg(kDefaultWindow)
-    ->Arg(kHalfSizeView)
+    ->Arg(kFullHd)
     ->Arg(kStripOn)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

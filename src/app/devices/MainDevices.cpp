@@ -4,6 +4,7 @@
 
 #include "app/bottombar/AppBottomPanel.h"
 #include "app/config/AppConfig.h"
+#include "app/devices/DeviceRows.h"
 #include "app/serverlink/ServerLink.h"
 #include "app/viewer/LinkController.h"
 #include "app/viewercore/WindowLinkTexts.h"
@@ -17,19 +18,27 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QToolButton>
-#include <QVBoxLayout>
-
-#include <algorithm>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Rows go into blocks of this many: Qt's repaint walks a widget's siblings, so thousands of
-// sibling rows would make every repaint of the list slow.
-constexpr int kRowsPerBlock = 50;
+// A row of an earlier list shows this device: nothing is stored while it changes.
+void refill(QFrame *row, const DeviceEntry &device, bool selected) {
+  row->setObjectName(SettingsNames::device(device.id));
+  auto *idBox = row->findChild<QLineEdit *>(u"E_device_id"_s, Qt::FindDirectChildrenOnly);
+  if (idBox->text() != device.id)
+    idBox->setText(device.id);
+  idBox->setEnabled(device.enabled);
+  auto *checkBox = row->findChild<QCheckBox *>(u"CB_device"_s, Qt::FindDirectChildrenOnly);
+  const QSignalBlocker quiet(checkBox);
+  checkBox->setChecked(selected);
+  auto *name = row->findChild<QLabel *>(u"L_device_name"_s, Qt::FindDirectChildrenOnly);
+  name->setText(device.name);
+  name->setEnabled(device.enabled);
+}
 
 } // namespace
 
@@ -45,65 +54,43 @@ void TFMain::btnRefreshClick() {
 }
 
 void TFMain::devicesListed(const DeviceListing &listing) {
-  m_devicesLoading = false;
+  // Still loading while the rows are brought to the list, a slice at a time.
   m_devicesEmpty = listing.devices.empty();
   m_devicesRefused = listing.refused;
   m_devicesFailed = listing.error;
-  refreshDevicesHeading();
-  TI_aplicacio->unsetCursor();
-  FAppBottomPanel->btnRefresh_A->setEnabled(true);
-
-  // The rows are built in a new list that is not on screen yet and replaces the old one with all
-  // its rows at once: thousands of rows then show and lay out in one pass.
-  auto *rows = new QWidget;
-  rows->setObjectName(u"SB_Devices_content"_s);
-  auto *stack = new QVBoxLayout(rows);
-  stack->setContentsMargins(5, 2, 5, 0);
-  stack->setSpacing(2);
-
-  std::optional<QString> error = listing.error;
-  {
-    const ProgramSettings &stored = settings();
-    QVBoxLayout *block = nullptr;
-    int inBlock = kRowsPerBlock;
-    for (const DeviceEntry &device : listing.devices) {
-      if (inBlock == kRowsPerBlock) {
-        auto *blockWidget = new QWidget(rows);
-        block = new QVBoxLayout(blockWidget);
-        block->setContentsMargins(0, 0, 0, 0);
-        block->setSpacing(2);
-        stack->addWidget(blockWidget);
-        inBlock = 0;
-      }
-      ++inBlock;
-      const bool selected = stored.deviceSelected(device.id).value_or(false); // never stored: unchecked
-      QFrame *row = CrearFilaDispositiu(device.id, device.name, device.enabled, selected, 25);
-      if (!device.unreadable.isEmpty()) {
-        // Shown with what could be read, so that it can still be chosen; the reason on the row.
-        auto *name = row->findChild<QLabel *>(u"L_device_name"_s);
-        name->setText((device.name.isEmpty() ? device.id : device.name) + u" (not fully read)"_s);
-        row->setToolTip(u"This device's row could not be read whole: "_s + device.unreadable);
-      }
-      block->addWidget(row);
-    }
-    if (listing.withoutId > 0) {
-      auto *note = new QLabel(u"%1 device rows could not be read (no id)"_s.arg(listing.withoutId), rows);
-      note->setObjectName(u"L_devices_unreadable"_s);
-      stack->addWidget(note);
-    }
+  if (listing.error)
+    m_seams.showMessage(this, u"ERROR getDeviceList:"_s + *listing.error);
+  if (!m_deviceRows) {
+    m_deviceRows = new DeviceRows(
+        SB_Devices->widget(),
+        [this](const DeviceEntry &device, bool selected, QFrame *reused) {
+          QFrame *row = reused;
+          if (row)
+            refill(row, device, selected);
+          else
+            row = CrearFilaDispositiu(device.id, device.name, device.enabled, selected, 25);
+          // Shown with what could be read, so that it can still be chosen; the reason on the row.
+          if (!device.unreadable.isEmpty()) {
+            auto *name = row->findChild<QLabel *>(u"L_device_name"_s, Qt::FindDirectChildrenOnly);
+            name->setText((device.name.isEmpty() ? device.id : device.name) + u" (not fully read)"_s);
+            row->setToolTip(u"This device's row could not be read whole: "_s + device.unreadable);
+          } else if (reused) {
+            row->setToolTip(QString());
+          }
+          return row;
+        },
+        this);
+    connect(m_deviceRows, &DeviceRows::finished, this, [this] {
+      m_devicesLoading = false;
+      refreshDevicesHeading();
+      TI_aplicacio->unsetCursor();
+      FAppBottomPanel->btnRefresh_A->setEnabled(true);
+      Q_EMIT devicesShown();
+    });
   }
-  if (error)
-    m_seams.showMessage(this, u"ERROR getDeviceList:"_s + *error);
-  stack->addStretch(1);
-  // Laid out before it shows: moving thousands of visible rows costs a repaint computation each.
-  rows->resize(SB_Devices->viewport()->width(),
-               std::max(SB_Devices->viewport()->height(), stack->sizeHint().height()));
-  stack->activate();
-  // The old rows go hidden as a whole, which spares a repaint computation per row.
-  if (std::unique_ptr<QWidget> oldRows{SB_Devices->takeWidget()})
-    oldRows->hide();
-  SB_Devices->setWidget(rows);
-  Q_EMIT devicesShown();
+  // The choices read once for the whole list; a device never stored is unchecked.
+  const QStringList selected = settings().selectedDevices();
+  m_deviceRows->show(listing.devices, QSet<QString>(selected.begin(), selected.end()), listing.withoutId);
 }
 
 void TFMain::refreshDevicesHeading() {

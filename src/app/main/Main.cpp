@@ -10,6 +10,7 @@
 #include "app/config/AppConfig.h"
 #include "app/serverlink/ServerLink.h"
 #include "app/viewer/LinkController.h"
+#include "app/viewer/PageBody.h"
 #include "app/viewer/PhotoView.h"
 #include "app/viewercore/LinkDriver.h"
 #include "settings/APIRegistry.h"
@@ -135,7 +136,8 @@ void TFMain::buildDevicePage() {
 }
 
 void TFMain::buildViewerPage() {
-  auto *page = new QVBoxLayout(TI_Viewer);
+  // In a body of its own: each punch's texts then lay out the page, not the whole window.
+  auto *page = new QVBoxLayout(pageBody(TI_Viewer));
   page->setContentsMargins(0, 0, 0, 0);
   page->setSpacing(0);
   // Idle from the first moment: "---" (or the link's state, showLinkState), never the design texts.

@@ -24,6 +24,7 @@ class TClickableImage;
 class TFAppBottomPanel;
 class TFAppConfig;
 class LinkController;
+class DeviceRows;
 class TPhotoView;
 struct DeviceListing;
 struct RecentPunch;
@@ -176,6 +177,7 @@ private:
   bool m_devicesLoading = false;
   int m_messagesHandled = 0;
   LinkController *m_linkController = nullptr;
+  DeviceRows *m_deviceRows = nullptr; // made with the first list
   bool m_openingAutomatic = false;
   bool m_linkLineShown = false; // the name line says the link's state
   RecentStrip *m_recentStrip = nullptr;

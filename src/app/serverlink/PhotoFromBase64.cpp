@@ -9,7 +9,7 @@ QImage decodedPhoto(const QString &base64, QSize target, PhotoDecoder &decoder) 
   if (!bytes)
     return {};
   try {
-    return decoder.decode(*bytes, target);
+    return decoder.decode(*bytes, target, PhotoFit::Exact);
   } catch (const Exception &) {
     return {}; // not an image: the page clears the photo
   }

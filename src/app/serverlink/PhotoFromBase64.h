@@ -6,7 +6,7 @@
 
 class PhotoDecoder;
 
-// A person's base64 photo as an image no larger than target (kept whole when target is empty or
-// the photo is smaller), decoded off the window's thread by the worker's decoder. A null image when
-// it does not decode.
+// A person's base64 photo as an image of the size it is drawn at, fitted to target (enlarged too;
+// kept whole when target is empty), decoded off the window's thread by the worker's decoder, so that
+// the view only copies its pixels. A null image when it does not decode.
 QImage decodedPhoto(const QString &base64, QSize target, PhotoDecoder &decoder);

@@ -177,11 +177,13 @@ void TFMain::viewerOpened(bool opened, const QString &error) {
 }
 
 void TFMain::buildDeskParts() {
-  m_recentStrip = new RecentStrip(TI_Viewer);
-  if (auto *page = qobject_cast<QVBoxLayout *>(TI_Viewer->layout()))
+  // In the page's body, which holds the page's controls and layout.
+  QWidget *body = Img_Photo->parentWidget();
+  m_recentStrip = new RecentStrip(body);
+  if (auto *page = qobject_cast<QVBoxLayout *>(body->layout()))
     page->addWidget(m_recentStrip);
   connect(m_recentStrip, &RecentStrip::chosen, this, &TFMain::showAgain);
-  m_alarmFrame = new AlarmFrame(TI_Viewer, m_recentStrip);
+  m_alarmFrame = new AlarmFrame(body, m_recentStrip);
   connect(m_alarmFrame, &AlarmFrame::raisedAlarm, this, [this] {
     if (FAppConfig->settings() && settings().alarmSound())
       QApplication::beep();

@@ -2,37 +2,60 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 
 #include <algorithm>
+#include <cstdlib>
 
-// The photo fitted to the view (the photo itself when it was decoded at that size), drawn over every
-// one of its pixels.
+// The photo as it is drawn: a pixmap at the fitted size, made when the photo or the size changes
+// (the photo itself when it was decoded at that size), so that a paint only copies its pixels.
 class TPhotoView::Picture : public QWidget {
 public:
   explicit Picture(TPhotoView *view) : QWidget(view), m_view(view) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
 
   // A new photo: whatever was fitted belongs to the old one (and lets go of its pixels). A photo
   // with transparent parts lets the page show through, so the page is painted under it then.
   void forget() {
-    m_fitted = {};
-    setAttribute(Qt::WA_OpaquePaintEvent, !m_view->m_image.hasAlphaChannel());
+    m_shown = {};
+    const bool opaque = !m_view->m_image.hasAlphaChannel();
+    setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+    setAttribute(Qt::WA_NoSystemBackground, opaque);
   }
 
-  // The fitted size in device pixels, rescaled at the next paint if it changed.
+  // The fitted size in device pixels: the pixmap is made anew when it changed.
   void fit(QSize fitted, qreal ratio) {
-    if (m_size != fitted || m_ratio != ratio)
-      m_fitted = {};
+    if (!m_shown.isNull() && m_size == fitted && m_ratio == ratio)
+      return;
     m_size = fitted;
     m_ratio = ratio;
+    const QImage &image = m_view->m_image;
+    if (image.size() == fitted) {
+      // Decoded at the drawn size: nothing to scale, the pixels are shared.
+      m_shown = QPixmap::fromImage(image);
+    } else if (!image.hasAlphaChannel()) {
+      // After a resize, or a photo decoded before its size was known. Bilinear filtering is several
+      // times quicker than QImage's smooth scaling; the picture covers every pixel, so it replaces
+      // them (no fill, no blending).
+      QImage scaled(fitted, QImage::Format_RGB32);
+      QPainter scaler(&scaled);
+      scaler.setCompositionMode(QPainter::CompositionMode_Source);
+      scaler.setRenderHint(QPainter::SmoothPixmapTransform);
+      scaler.drawImage(scaled.rect(), image);
+      scaler.end();
+      m_shown = QPixmap::fromImage(std::move(scaled));
+    } else {
+      m_shown = QPixmap::fromImage(image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+    m_shown.setDevicePixelRatio(ratio);
   }
 
 protected:
   void paintEvent(QPaintEvent *) override {
-    const QImage &image = m_view->m_image;
-    if (image.isNull())
+    if (m_shown.isNull())
       return;
     if (devicePixelRatio() != m_ratio) {
       // Moved to a screen of another pixel ratio: fitted again once this paint is over.
@@ -44,28 +67,13 @@ protected:
           },
           Qt::QueuedConnection);
     }
-    if (m_fitted.isNull()) {
-      if (m_size == image.size()) {
-        // Decoded at the drawn size: nothing to scale.
-        m_fitted = image;
-      } else {
-        // After a resize, or a photo decoded before its size was known. Bilinear filtering while
-        // drawing is several times quicker than QImage's smooth scaling.
-        m_fitted = QImage(m_size, QImage::Format_ARGB32_Premultiplied);
-        m_fitted.fill(Qt::transparent);
-        QPainter scaler(&m_fitted);
-        scaler.setRenderHint(QPainter::SmoothPixmapTransform);
-        scaler.drawImage(m_fitted.rect(), image);
-      }
-      m_fitted.setDevicePixelRatio(m_ratio);
-    }
     QPainter painter(this);
-    painter.drawImage(QPoint(0, 0), m_fitted);
+    painter.drawPixmap(QPoint(0, 0), m_shown);
   }
 
 private:
   TPhotoView *m_view;
-  QImage m_fitted;
+  QPixmap m_shown;
   QSize m_size;
   qreal m_ratio = 1;
 };
@@ -131,7 +139,13 @@ void TPhotoView::place() {
     return;
   }
   const qreal ratio = devicePixelRatio();
-  const QSize fitted = m_image.size().scaled(size() * ratio, Qt::KeepAspectRatio);
+  const QSize room = size() * ratio;
+  QSize fitted = m_image.size().scaled(room, Qt::KeepAspectRatio);
+  // A photo decoded for this room may round a pixel apart from fitting it again: kept as it is.
+  const QSize slack = fitted - m_image.size();
+  if (m_image.width() <= room.width() && m_image.height() <= room.height() && std::abs(slack.width()) <= 1 &&
+      std::abs(slack.height()) <= 1)
+    fitted = m_image.size();
   m_picture->fit(fitted, ratio);
   // Centred, in the view's own (device-independent) pixels.
   QRect target(QPoint(0, 0), (QSizeF(fitted) / ratio).toSize());

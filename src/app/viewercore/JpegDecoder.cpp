@@ -100,8 +100,7 @@ std::optional<QImage> JpegDecoder::decodeCovering(QSize covering, ImagePool &pic
 
 bool JpegDecoder::scalesInOnePass(QSize fitted) const {
   // A subsampling TurboJPEG does not name has planes it cannot describe.
-  if (!m_size || m_subsampling < 0 || fitted.isEmpty() || fitted.width() > m_size->width() ||
-      fitted.height() > m_size->height())
+  if (!m_size || m_subsampling < 0 || fitted.isEmpty() || !withinAllocationLimit(fitted))
     return false;
   const QSize reduced = reducedSize(*m_size, fitted);
   return reduced.width() < fitted.width() * 2 && reduced.height() < fitted.height() * 2;

@@ -38,12 +38,13 @@ public:
   // nothing when refused.
   std::optional<QImage> decodeCovering(QSize covering, ImagePool &pictures);
 
-  // Whether decodeScaled can give fitted: the frame is read, fitted is at most its size, and past the
-  // reduction that covers it less than half is left to scale (more would skip samples and alias).
+  // Whether decodeScaled can give fitted: the frame is read and past the reduction that covers it
+  // less than half is left to scale (more would skip samples and alias). A fitted size larger than
+  // the frame is reached by enlarging the planes.
   bool scalesInOnePass(QSize fitted) const;
   // The picture at exactly fitted, in Format_RGB32, in one pass: the inverse DCT reduces, the Y, Cb
-  // and Cr planes are scaled bilinearly before the colour conversion, which then runs on the smaller
-  // picture only. Nothing when refused (or when scalesInOnePass says no).
+  // and Cr planes are scaled bilinearly before the colour conversion, which then runs on the
+  // picture's final size only. Nothing when refused (or when scalesInOnePass says no).
   std::optional<QImage> decodeScaled(QSize fitted, JpegScratch &scratch);
 
   // The smallest size the decoder reaches by a half, quarter or eighth (rounded up) that is still

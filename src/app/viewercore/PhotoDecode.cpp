@@ -20,11 +20,15 @@ namespace {
   throw Exception(message);
 }
 
-QSize photoDecodeSize(QSize source, QSize target) {
+QSize photoDecodeSize(QSize source, QSize target, PhotoFit fit) {
   if (target.isEmpty() || source.isEmpty())
     return source;
-  if (source.width() <= target.width() && source.height() <= target.height())
-    return source;
+  if (source.width() <= target.width() && source.height() <= target.height()) {
+    if (fit == PhotoFit::ShrinkOnly)
+      return source;
+    const QSize enlarged = source.scaled(target, Qt::KeepAspectRatio);
+    return qint64(enlarged.width()) * enlarged.height() <= kMaxShownPixels ? enlarged : source;
+  }
   // A very thin target can round one side to nothing.
   return source.scaled(target, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
@@ -58,7 +62,7 @@ QImage scaledTo(const QImage &image, QSize fitted) {
   return scaled;
 }
 
-QImage decodedByQt(const QByteArray &bytes, QSize target) {
+QImage decodedByQt(const QByteArray &bytes, QSize target, PhotoFit fit) {
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
@@ -68,14 +72,14 @@ QImage decodedByQt(const QByteArray &bytes, QSize target) {
   if (source.isValid() && !photoSizeAllowed(source, isProgressiveJpeg(bytes)))
     refuseSize(source);
   if (source.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize)) {
-    const QSize step = decoderStep(source, photoDecodeSize(source, target));
+    const QSize step = decoderStep(source, photoDecodeSize(source, target, fit));
     if (step != source)
       reader.setScaledSize(step);
   }
   QImage image = reader.read();
   if (image.isNull())
     throw Exception(u"The photo is not an image this program can read"_s);
-  const QSize fitted = photoDecodeSize(source.isValid() ? source : image.size(), target);
+  const QSize fitted = photoDecodeSize(source.isValid() ? source : image.size(), target, fit);
   if (image.size() != fitted)
     image = scaledTo(image, fitted);
   return image;
@@ -129,12 +133,12 @@ PhotoDecoder::~PhotoDecoder() = default;
 
 QImage decodePhoto(const QByteArray &bytes, QSize target) { return PhotoDecoder().decode(bytes, target); }
 
-QImage PhotoDecoder::decode(const QByteArray &bytes, QSize target) {
+QImage PhotoDecoder::decode(const QByteArray &bytes, QSize target, PhotoFit fit) {
   JpegDecoder jpeg(bytes);
   if (const std::optional<QSize> source = jpeg.size()) {
     if (!photoSizeAllowed(*source, isProgressiveJpeg(bytes)))
       refuseSize(*source);
-    const QSize fitted = photoDecodeSize(*source, target);
+    const QSize fitted = photoDecodeSize(*source, target, fit);
     // One attempt with TurboJPEG: what it refuses is no better the second time.
     if (jpeg.scalesInOnePass(fitted)) {
       if (std::optional<QImage> image = jpeg.decodeScaled(fitted, *m_scratch))
@@ -144,5 +148,5 @@ QImage PhotoDecoder::decode(const QByteArray &bytes, QSize target) {
     }
   }
   // PNG and the rest, and any JPEG the decoder refused: Qt decodes it or the photo is an error.
-  return decodedByQt(bytes, target);
+  return decodedByQt(bytes, target, fit);
 }

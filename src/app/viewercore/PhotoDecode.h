@@ -30,6 +30,13 @@ bool photoSizeAllowed(QSize declared, bool progressive);
 // Whether the bytes are a progressive (or other multi-scan) JPEG, from its frame marker.
 bool isProgressiveJpeg(const QByteArray &bytes);
 
+// How far a decode goes to meet its target. ShrinkOnly is decodePhoto's; Exact also enlarges a photo
+// smaller than the target up to it (within kMaxShownPixels), so that the view shows the picture as
+// it is, without scaling it on the window's thread.
+enum class PhotoFit { ShrinkOnly, Exact };
+// Enlarged beyond this (a window larger than any screen) the photo is not: the view scales it then.
+inline constexpr qint64 kMaxShownPixels = 4096LL * 4096;
+
 // decodePhoto for photo after photo: keeps its working memory (a JPEG's planes, the pictures it
 // handed out once their holders let go) instead of taking fresh pages for every punch. One thread
 // at a time.
@@ -40,7 +47,7 @@ public:
   PhotoDecoder(const PhotoDecoder &) = delete;
   PhotoDecoder &operator=(const PhotoDecoder &) = delete;
 
-  QImage decode(const QByteArray &bytes, QSize target);
+  QImage decode(const QByteArray &bytes, QSize target, PhotoFit fit = PhotoFit::ShrinkOnly);
 
 private:
   std::unique_ptr<struct JpegScratch> m_scratch;

@@ -24,7 +24,7 @@ QString photoOfSize(QSize size, const char *format) {
 
 } // namespace
 
-TEST(PhotoFromBase64, ALargePhotoIsDecodedDownToTheTargetKeepingItsShape) {
+TEST(PhotoFromBase64, APhotoIsDecodedToTheTargetKeepingItsShape) {
   struct Case {
     const char *what;
     QSize photo;
@@ -33,7 +33,8 @@ TEST(PhotoFromBase64, ALargePhotoIsDecodedDownToTheTargetKeepingItsShape) {
   } cases[] = {
       {"wider than the target", {480, 640}, {240, 240}, {180, 240}},
       {"exactly the target", {480, 640}, {480, 640}, {480, 640}},
-      {"smaller than the target stays whole", {160, 160}, {480, 640}, {160, 160}},
+      {"smaller than the target: enlarged to it, as it is shown", {160, 160}, {480, 640}, {480, 480}},
+      {"larger on one side only", {480, 640}, {960, 640}, {480, 640}},
       {"no target: whole", {480, 640}, {}, {480, 640}},
       {"empty target: whole", {480, 640}, {0, 0}, {480, 640}},
   };

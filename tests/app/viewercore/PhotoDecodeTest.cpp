@@ -170,6 +170,32 @@ TEST(PhotoDecodeTest, JpegAndPngDecodeToTheFrameWithTheirAspectKept) {
   }
 }
 
+// The window's decode: the photo at the size it is drawn at, enlarged too, so the view copies it.
+TEST(PhotoDecodeTest, AnExactFitAlsoEnlargesUpToTheShownLimit) {
+  const QImage source = quarters(); // 480x640
+  const SizeCase cases[] = {
+      {"smaller frame: as the shrinking decode", {349, 466}, {349, 466}},
+      {"larger frame: enlarged to fit it", {720, 1000}, {720, 960}},
+      {"a full HD window's view", {1900, 960}, {720, 960}},
+      {"one side larger only: kept", {480, 1000}, {480, 640}},
+      {"beyond the shown limit: kept whole", {48000, 64000}, {480, 640}},
+      {"no size known yet", {}, {480, 640}},
+  };
+  const std::pair<const char *, QByteArray> formats[] = {
+      {"JPEG", encoded(source, "JPEG")},
+      {"PNG", encoded(source, "PNG")},
+  };
+  PhotoDecoder decoder;
+  for (const auto &[format, bytes] : formats) {
+    for (const SizeCase &c : cases) {
+      SCOPED_TRACE(std::string(format) + ": " + c.what);
+      const QImage image = decoder.decode(bytes, c.target, PhotoFit::Exact);
+      EXPECT_EQ(image.size(), c.decoded);
+      expectQuarters(image);
+    }
+  }
+}
+
 const std::pair<const char *, int> kSubsamplings[] = {
     {"4:4:4", TJSAMP_444}, {"4:2:2", TJSAMP_422}, {"4:2:0", TJSAMP_420},
     {"4:4:0", TJSAMP_440}, {"4:1:1", TJSAMP_411}, {"grey", TJSAMP_GRAY},
