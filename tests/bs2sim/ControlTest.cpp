@@ -315,9 +315,9 @@ TEST_F(Controls, AStallHoldsTheFeedAndTheRepliesThenDeliversThemTogether) {
   send(sim.apiUrl() + QStringLiteral("events/start"), "POST", "{}", session(id));
 
   constexpr int kStallMs = 1500;
-  ASSERT_EQ(control(QStringLiteral("stall?ms=") + QString::number(kStallMs)).status, 200);
-  QElapsedTimer clock;
+  QElapsedTimer clock; // from before the stall began, which is before its control's reply came
   clock.start();
+  ASSERT_EQ(control(QStringLiteral("stall?ms=") + QString::number(kStallMs)).status, 200);
   sim.pushText(QStringLiteral("first"));
   sim.pushText(QStringLiteral("second"));
   EXPECT_EQ(user().status, 200); // held too
