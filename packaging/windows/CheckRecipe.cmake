@@ -1,7 +1,7 @@
 # The Windows recipe, checked without Windows: cmake -DROOT=<repository> -P CheckRecipe.cmake
 # (scripts/check-windows-recipe runs it). Fails, naming each, on the mistakes that only a Windows
 # build would otherwise show: library versions that follow whatever vcpkg the builder has, a
-# "windows" preset that does not use vcpkg the way the README says, a port missing for a library
+# "windows" preset that does not use vcpkg the way docs/developers.md says, a port missing for a library
 # the build finds, a deployment without the MSVC run-time, and deprecated Windows calls that MSVC
 # refuses at /W4 /WX.
 cmake_minimum_required(VERSION 3.25)

@@ -31,6 +31,15 @@ QString desktopExec(const QString &program) {
   return out;
 }
 
+QString desktopString(const QString &text) {
+  QString out = text;
+  out.replace(u"\\"_s, u"\\\\"_s);
+  out.replace(u"\n"_s, u"\\n"_s);
+  out.replace(u"\t"_s, u"\\t"_s);
+  out.replace(u"\r"_s, u"\\r"_s);
+  return out;
+}
+
 QString desktopEntryText(const QString &program) {
   return u"[Desktop Entry]\n"
          "Type=Application\n"
@@ -38,6 +47,10 @@ QString desktopEntryText(const QString &program) {
          "Comment=Shows who punches at the selected devices of a BioStar 2 server\n"
          "Exec="_s +
          desktopExec(program) +
+         u"\n"
+         // The session skips the entry once the program has been removed.
+         "TryExec="_s +
+         desktopString(program) +
          u"\n"
          "Icon=vistrel\n"
          "Terminal=false\n"

@@ -8,6 +8,9 @@ namespace autostart {
 // path holds characters the entry's syntax reserves, escaped for the quoting and for the file.
 QString desktopExec(const QString &program);
 
+// A string value of a desktop entry (TryExec's): the file's escapes, nothing more.
+QString desktopString(const QString &text);
+
 // The whole autostart entry that starts `program`.
 QString desktopEntryText(const QString &program);
 

@@ -67,7 +67,7 @@ struct Entry {
   bool isPrefix; // the name is followed by an id ("device_" + id)
 };
 
-// The whole table, in the order the README lists it.
+// The whole table, in the order docs/administrators.md lists it.
 inline std::span<const Entry> all() {
   static const Entry entries[] = {
       {Left, Kind::Integer, false},
@@ -127,6 +127,16 @@ inline const Entry *find(QStringView name) {
       return &entry;
   }
   return nullptr;
+}
+
+// Values that describe one desk rather than how desks are set up: its window and what its last
+// login saw. Copying them to other desks copies a screen layout and a stale version.
+inline bool belongsToOneDesk(QStringView name) {
+  for (const QString *own : {&Left, &Top, &Width, &Height, &WindowState, &DevicesHeight, &BiostarVersion}) {
+    if (name == *own)
+      return true;
+  }
+  return false;
 }
 
 } // namespace SettingsNames

@@ -40,6 +40,8 @@ TEST_F(KeyboardTest, EnterRunsTheLoginTestFromItsButtonAndFromThePagesFields) {
   setString(u"bs2-api-ip"_s, u"127.0.0.1"_s);
   setString(u"bs2-api-port"_s, QString::number(m_sim->port()));
   setString(u"bs2-userid"_s, fixture::kAdmin);
+  // Without the link's recovery: a good test would also log the viewer in, a second login here.
+  setBool(u"viewer-auto-reconnect"_s, false);
   auto window = startWindow(); // no password stored: the start-up test fails, the page stays
   activate(*window);
   TFAppConfig *config = window->FAppConfig;

@@ -376,7 +376,7 @@ TEST_F(ViewerTest, EventsStillArriveOnOtherPagesAndBringBackAHiddenOrMinimisedWi
 TEST_F(ViewerTest, PhotoIsDecodedAtTheSizeItIsDrawnOrWholeWhileTheViewerIsHidden) {
   const QSize portrait(480, 640); // the simulator's photos
   auto window = viewerWindow();
-  window->Memo1->show(); // as pushAndWait shows it before each message, which hides it again
+  window->Memo1->show();    // as pushAndWait shows it before each message, which hides it again
   window->resize(440, 560); // a small window, whose photo area is smaller than the photo
   QApplication::processEvents();
   const QSize drawn = window->Img_Photo->drawnSize();

@@ -33,7 +33,16 @@ TEST(DesktopEntry, TheEntryStartsTheProgramWithTheMenusIcon) {
             "Name=Vistrel\n"
             "Comment=Shows who punches at the selected devices of a BioStar 2 server\n"
             "Exec=/usr/bin/vistrel\n"
+            "TryExec=/usr/bin/vistrel\n"
             "Icon=vistrel\n"
             "Terminal=false\n"
             "X-GNOME-Autostart-enabled=true\n");
+}
+
+TEST(DesktopEntry, TryExecNamesTheProgramAsAPlainStringSoARemovedOneIsSkipped) {
+  // Not quoted as Exec is: TryExec is a path, with only the file's own escapes.
+  const QString entry = autostart::desktopEntryText(u"/opt/My Apps/back\\slash/vistrel"_s);
+  EXPECT_TRUE(entry.contains(u"\nExec=\"/opt/My Apps/back\\\\\\\\slash/vistrel\"\n"_s))
+      << entry.toStdString();
+  EXPECT_TRUE(entry.contains(u"\nTryExec=/opt/My Apps/back\\\\slash/vistrel\n"_s)) << entry.toStdString();
 }

@@ -51,7 +51,7 @@ TEST_F(ExportImport, ExportWritesEveryValueWithItsKindOwnerOnly) {
   reg.WriteString(u"stray-value"_s, u"x"_s);
   reg.WriteString(u"Top"_s, u"not a number"_s);
 
-  const ToolRun exported = run({u"export"_s, path(u"desk.json"_s)});
+  const ToolRun exported = run({u"export"_s, u"--with-desk"_s, path(u"desk.json"_s)});
   ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
   const json::Value file = json::Value::parse(QByteArrayView(readFile(path(u"desk.json"_s))));
   ASSERT_TRUE(file.isObject());
@@ -73,8 +73,45 @@ TEST_F(ExportImport, ExportWritesEveryValueWithItsKindOwnerOnly) {
                                                           QFileDevice::ReadUser | QFileDevice::WriteUser);
 
   // "-" is standard output, the same text.
-  const ToolRun toOutput = run({u"export"_s, u"-"_s});
+  const ToolRun toOutput = run({u"export"_s, u"-"_s, u"--with-desk"_s});
   EXPECT_EQ(toOutput.out.toUtf8(), readFile(path(u"desk.json"_s)));
+}
+
+TEST_F(ExportImport, ExportLeavesOutWhatBelongsToThisDeskUnlessAsked) {
+  TAPIRegistry reg = store();
+  fillDesk(reg);
+  for (const QString &name : {u"Top"_s, u"Width"_s, u"Height"_s, u"SB_Devices.Height"_s})
+    reg.WriteInteger(name, 300);
+  reg.WriteString(u"info_biostar_version"_s, u"2.9.4"_s);
+
+  const ToolRun exported = run({u"export"_s, u"-"_s});
+  ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+  const json::Value file = json::Value::parse(QByteArrayView(exported.out.toUtf8()));
+  for (const char *own :
+       {"Left", "Top", "Width", "Height", "WindowState", "SB_Devices.Height", "info_biostar_version"}) {
+    SCOPED_TRACE(own);
+    EXPECT_FALSE(file.has(own));
+    EXPECT_TRUE(exported.err.contains(QString::fromLatin1(own))) << exported.err.toStdString();
+  }
+  EXPECT_TRUE(exported.err.contains(u"(--with-desk keeps them)"_s));
+  // How desks are set up goes: the connection, the password, the devices, the accepted punches.
+  EXPECT_EQ(file.size(), 8);
+  EXPECT_TRUE(file.has("bs2-password"));
+  EXPECT_TRUE(file.has("device_541530001"));
+  EXPECT_TRUE(file.has("event_type_punches"));
+
+  const ToolRun whole = run({u"export"_s, u"--with-desk"_s, u"-"_s});
+  ASSERT_EQ(whole.exitCode, 0) << whole.err.toStdString();
+  EXPECT_EQ(json::Value::parse(QByteArrayView(whole.out.toUtf8())).size(), 15);
+  EXPECT_TRUE(whole.err.isEmpty()) << whole.err.toStdString();
+
+  // Another desk keeps its own window after the import.
+  SetUp();
+  store().WriteInteger(u"Left"_s, 900);
+  const ToolRun imported = run({u"import"_s, u"-"_s}, exported.out.toUtf8());
+  ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+  EXPECT_EQ(store().ReadInteger(u"Left"_s), 900);
+  EXPECT_FALSE(store().ValueExists(u"info_biostar_version"_s));
 }
 
 TEST_F(ExportImport, ImportOnAnotherDeskGivesTheSameValues) {
@@ -82,7 +119,7 @@ TEST_F(ExportImport, ImportOnAnotherDeskGivesTheSameValues) {
     TAPIRegistry reg = store();
     fillDesk(reg);
   }
-  ASSERT_EQ(run({u"export"_s, path(u"desk.json"_s)}).exitCode, 0);
+  ASSERT_EQ(run({u"export"_s, u"--with-desk"_s, path(u"desk.json"_s)}).exitCode, 0);
   const QByteArray original = storeBytes();
 
   // A fresh desk that already holds a value of its own, which the import keeps.
@@ -90,6 +127,15 @@ TEST_F(ExportImport, ImportOnAnotherDeskGivesTheSameValues) {
   store().WriteInteger(u"Height"_s, 600);
   const ToolRun imported = run({u"import"_s, path(u"desk.json"_s)});
   ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+  // Each value written is listed, the password only as stored encoded.
+  EXPECT_TRUE(imported.out.startsWith(u"stored bs2-api-protocol = \"https\"\n"_s))
+      << imported.out.toStdString();
+  EXPECT_TRUE(imported.out.contains(u"\nstored bs2-userid = \"adm\\\\in \\\"Jösé\\\"\\n\"\n"_s))
+      << imported.out.toStdString();
+  EXPECT_TRUE(imported.out.contains(u"\nstored bs2-password (encoded)\n"_s));
+  EXPECT_TRUE(imported.out.contains(u"\nstored device_541530004 = 0\n"_s));
+  EXPECT_EQ(imported.out.count(u'\n'), 10);
+  EXPECT_FALSE(imported.out.contains(u"desk-secret"_s));
   TAPIRegistry reg = store();
   EXPECT_EQ(reg.ReadInteger(u"Height"_s), 600);
   reg.DeleteValue(u"Height"_s);
@@ -127,6 +173,7 @@ TEST_F(ExportImport, ABadValueAnywhereWritesNothing) {
       {R"("Language": "ENG")", u"\"Language\" is not a value the program knows"_s},
       {R"("bs2-password": "K")", u"\"bs2-password\" is not a password encoded as the program stores it"_s},
       {R"("bs2-api-ip": "a", "bs2-api-ip": "b")", u"\"bs2-api-ip\" is given more than once"_s},
+      {R"("bs2-api-ta-port": "99999")", u"\"bs2-api-ta-port\" holds a port, 1 to 65535 or empty"_s},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.fault.toStdString());

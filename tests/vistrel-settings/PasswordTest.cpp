@@ -35,7 +35,7 @@ TEST_F(SettingsTool, SetPasswordStoresTheFirstLineOfStandardInputEncoded) {
     EXPECT_EQ(storedPassword(), c.password);
     const QString encoded = store().ReadString(u"bs2-password"_s);
     EXPECT_FALSE(encoded.contains(c.password));
-    EXPECT_FALSE(set.out.contains(c.password));
+    EXPECT_EQ(set.out, u"stored bs2-password (encoded)\n"_s);
     EXPECT_FALSE(set.err.contains(c.password));
   }
 }

@@ -59,6 +59,34 @@ TEST_F(Punches, ListsTheServersEventTypesMarkingTheAcceptedOnes) {
   EXPECT_EQ(store().ReadString(u"event_type_punches"_s), u"'4867'"_s); // listing writes nothing
 }
 
+TEST_F(Punches, MatchIgnoresCaseAndAMissNamesTheNearestTypes) {
+  const struct {
+    QString match, out;
+  } found[] = {
+      {u"face"_s, u"  4867  Identify success (face)\n"_s},
+      {u"DOOR C"_s, u"  20736  Door closed\n"_s},
+      {u"Access DENIED"_s, u"  6400  Access denied\n"_s},
+  };
+  for (const auto &c : found) {
+    SCOPED_TRACE(c.match.toStdString());
+    const ToolRun matched = run({u"punches"_s, u"--match"_s, c.match});
+    EXPECT_EQ(matched.exitCode, 0) << matched.err.toStdString();
+    EXPECT_EQ(matched.out, c.out);
+  }
+
+  // A typing slip: nothing listed, the exit code says so, and the nearest names help.
+  const ToolRun missed = run({u"punches"_s, u"--match"_s, u"fase"_s});
+  EXPECT_EQ(missed.exitCode, 1);
+  EXPECT_TRUE(missed.out.isEmpty()) << missed.out.toStdString();
+  const QStringList lines = missed.err.split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 4) << missed.err.toStdString();
+  EXPECT_EQ(lines[0],
+            u"vistrel-settings punches: no event type's name holds \"fase\" (case ignored); the nearest:"_s);
+  EXPECT_EQ(lines[1], u"  4867   Identify success (face)"_s);
+  EXPECT_EQ(lines[2], u"  20736  Door closed"_s);           // "lose": two letters away
+  EXPECT_EQ(lines[3], u"  4865   Verify success (card)"_s); // three, the first of them
+}
+
 TEST_F(Punches, CodesAreCheckedAndStoredInTheProgramsForm) {
   const struct {
     QStringList codes;
@@ -137,7 +165,8 @@ TEST_F(Punches, AlarmsAreCheckedAgainstTheServersListAndStoredBesideThePunches) 
 
   const ToolRun set = run({u"alarms"_s, u"21504"_s, u"6400"_s});
   ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
-  EXPECT_EQ(set.out, u"* 6400  Access denied\n* 21504  Door forced open\n"_s);
+  EXPECT_EQ(set.out, u"stored event_type_alarms = \"'21504','6400'\"\n"
+                     u"* 6400  Access denied\n* 21504  Door forced open\n"_s);
   EXPECT_EQ(store().ReadString(u"event_type_alarms"_s), u"'21504','6400'"_s);
   EXPECT_EQ(store().ReadString(u"event_type_punches"_s), u"'4867'"_s);
   const ToolRun listed = run({u"alarms"_s, u"--match"_s, u"denied"_s, u"--match"_s, u"forced"_s});

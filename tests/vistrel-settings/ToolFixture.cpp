@@ -22,8 +22,12 @@ void SettingsTool::SetUp() {
 }
 
 ToolRun SettingsTool::run(const QStringList &arguments, const QByteArray &input) {
+  return runTool(QStringLiteral(VISTREL_SETTINGS_TOOL), arguments, input);
+}
+
+ToolRun SettingsTool::runTool(const QString &tool, const QStringList &arguments, const QByteArray &input) {
   QProcess process;
-  process.start(QStringLiteral(VISTREL_SETTINGS_TOOL), arguments);
+  process.start(tool, arguments);
   ToolRun result;
   if (!process.waitForStarted(kProcessWait)) {
     ADD_FAILURE() << "the tool did not start: " << process.errorString().toStdString();

@@ -21,6 +21,8 @@ protected:
 
   // Runs the built tool with these arguments and this standard input (closed after it).
   static ToolRun run(const QStringList &arguments, const QByteArray &input = {});
+  // The same with a copy of the tool somewhere else.
+  static ToolRun runTool(const QString &tool, const QStringList &arguments, const QByteArray &input = {});
 
   static QString folder();
   static QString storePath();

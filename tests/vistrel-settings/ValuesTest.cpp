@@ -2,6 +2,7 @@
 #include "ToolFixture.h"
 
 #include "settings/SettingsNames.h"
+#include "json/JsonValue.h"
 
 using namespace Qt::StringLiterals;
 
@@ -39,11 +40,17 @@ TEST_F(SettingsTool, SetWritesTheTableKindAndGetPrintsItBack) {
       {u"Top"_s, u"-2147483648"_s, TRegDataType::rdInteger},
       {u"device_541530001"_s, u"1"_s, TRegDataType::rdInteger},
       {u"device_7"_s, u"0"_s, TRegDataType::rdInteger},
+      {u"bs2-api-port"_s, u"1"_s, TRegDataType::rdString},
+      {u"bs2-api-ta-port"_s, u"65535"_s, TRegDataType::rdString},
+      {u"bs2-api-ta-port"_s, QString(), TRegDataType::rdString}, // stored so while it is not used
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name.toStdString());
     const ToolRun set = run({u"set"_s, c.name, c.text});
     EXPECT_EQ(set.exitCode, 0) << set.err.toStdString();
+    // It says what it stored, strings as the list shows them.
+    const QString shown = c.stored == TRegDataType::rdString ? u'"' + json::escape(c.text) + u'"' : c.text;
+    EXPECT_EQ(set.out, u"stored "_s + c.name + u" = "_s + shown + u'\n');
     TAPIRegistry reg = store();
     EXPECT_EQ(reg.GetDataType(c.name), c.stored);
     if (c.stored == TRegDataType::rdString)
@@ -88,6 +95,15 @@ TEST_F(SettingsTool, SetRefusesWrongKindsAndUnknownNamesAndWritesNothing) {
       {u"device_"_s, u"1"_s, u"\"device_\" is not a value the program knows"_s},
       {u"Language"_s, u"ENG"_s, u"\"Language\" is not a value the program knows"_s},
       {u"bs2-password"_s, u"secret"_s, u"\"bs2-password\" is written by \"vistrel-settings set-password\""_s},
+      {u"bs2-api-port"_s, u"abc"_s, u"\"bs2-api-port\" holds a port, 1 to 65535: \"abc\" is not one"_s},
+      {u"bs2-api-port"_s, u"70000"_s, u"\"bs2-api-port\" holds a port, 1 to 65535: \"70000\" is not one"_s},
+      {u"bs2-api-port"_s, u"0"_s, u"\"bs2-api-port\" holds a port"_s},
+      {u"bs2-api-port"_s, u"-443"_s, u"\"bs2-api-port\" holds a port"_s},
+      {u"bs2-api-port"_s, u" 443"_s, u"\"bs2-api-port\" holds a port"_s},
+      {u"bs2-api-port"_s, u"4294967739"_s, u"\"bs2-api-port\" holds a port"_s}, // 443 once cut to 32 bits
+      {u"bs2-api-port"_s, QString(), u"\"bs2-api-port\" holds a port, 1 to 65535: \"\" is not one"_s},
+      {u"bs2-api-ta-port"_s, u"65536"_s,
+       u"\"bs2-api-ta-port\" holds a port, 1 to 65535 or empty: \"65536\" is not one"_s},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(QString(c.name + u' ' + c.text).toStdString());
@@ -106,6 +122,7 @@ TEST_F(SettingsTool, WrongCommandLinesAreUsageErrors) {
       {u"unset"_s},
       {u"list"_s, u"extra"_s},
       {u"export"_s},
+      {u"export"_s, u"--with-desk"_s, u"--system"_s, u"desk.json"_s},
       {u"frobnicate"_s},
       {u"list"_s, u"--verbose"_s},
       {u"punches"_s, u"--match"_s},
@@ -154,11 +171,13 @@ TEST_F(SettingsTool, UnsetRemovesAnyNameAndToleratesAnAbsentOne) {
   for (const QString &name : {u"Left"_s, u"stray-value"_s}) {
     const ToolRun unset = run({u"unset"_s, name});
     EXPECT_EQ(unset.exitCode, 0);
+    EXPECT_EQ(unset.out, u"removed "_s + name + u'\n');
     EXPECT_FALSE(store().ValueExists(name));
   }
   const ToolRun again = run({u"unset"_s, u"Left"_s});
   EXPECT_EQ(again.exitCode, 0);
   EXPECT_TRUE(again.err.contains(u"\"Left\" was not set"_s));
+  EXPECT_TRUE(again.out.isEmpty());
 }
 
 TEST_F(SettingsTool, GetOfAnAbsentValueFails) {

@@ -78,7 +78,8 @@ std::span<const Command> commands() {
        runGet},
       {u"set"_s, u"NAME VALUE"_s, u"writes one value with the kind the program reads it as"_s,
        u"NAME is one of the values \"list\" shows, or device_ID. Strings are taken as given, integers\n"
-       u"in decimal, Booleans as 1 or 0. The password is written by set-password.\n"
+       u"in decimal, Booleans as 1 or 0; bs2-api-port and bs2-api-ta-port are ports, 1 to 65535 (the\n"
+       u"second may be empty). The password is written by set-password. It prints what it stored.\n"
        u"Example: vistrel-settings set event_type_punches \"'4865','4867'\""_s,
        runSet},
       {u"unset"_s, u"NAME"_s, u"removes one value, so that the program uses its default"_s, QString(),
@@ -92,7 +93,8 @@ std::span<const Command> commands() {
        u"lists the server's event types, or sets the accepted ones"_s,
        u"Logs in to the server with the stored connection (bs2-api-url, bs2-userid, the password and\n"
        u"bs2-api-ca-file). Without codes it lists the server's event types, code and name, marking with\n"
-       u"* those the viewer accepts now; --match lists only those whose name holds TEXT (case matters).\n"
+       u"* those the viewer accepts now; --match lists only those whose name holds TEXT, case ignored\n"
+       u"(none does: the nearest names are listed and the exit code is 1).\n"
        u"With codes it checks them against the server's list and stores them as event_type_punches in\n"
        u"the program's form '4865','4867'. Codes may also be given as that form."_s,
        runPunches},
@@ -104,11 +106,14 @@ std::span<const Command> commands() {
        u"list and stores them as '6401','20736'. \"vistrel-settings unset event_type_alarms\" shows no\n"
        u"alarm again."_s,
        runAlarms},
-      {u"export"_s, u"[--system [--lock NAME]...] FILE"_s,
-       u"writes the whole store to FILE as one JSON object (\"-\": standard output)"_s,
+      {u"export"_s, u"[--with-desk | --system [--lock NAME]...] FILE"_s,
+       u"writes the store to FILE as one JSON object (\"-\": standard output), for other desks"_s,
        u"Strings are JSON strings, integers JSON numbers, Booleans true or false; the password stays\n"
        u"encoded. The file is created readable by its owner only. Values the program does not know, or\n"
-       u"stored with another kind than it reads, are left out with a warning.\n"
+       u"stored with another kind than it reads, are left out with a warning. So are the values that\n"
+       u"belong to this desk alone, its window (Left, Top, Width, Height, WindowState,\n"
+       u"SB_Devices.Height) and the server version its last login saw (info_biostar_version), unless\n"
+       u"--with-desk is given: then the file copies this desk whole.\n"
        u"With --system it writes the system-wide settings for every user of a computer instead, to be\n"
        u"copied to /etc/xdg/BS2_Vistrel.json: readable by everyone, Booleans as 1 or 0, without the\n"
        u"password and what belongs to one desk (the window's geometry, info_biostar_version). Each\n"
@@ -117,13 +122,15 @@ std::span<const Command> commands() {
        runExport},
       {u"import"_s, u"FILE"_s, u"writes every value of an exported FILE (\"-\": standard input)"_s,
        u"Every member is checked first (a known name, the kind the program reads it as, an encoded\n"
-       u"password); if one is wrong, each fault is reported and nothing is written. Values of the store\n"
-       u"that the file does not name are kept."_s,
+       u"password, ports 1 to 65535); if one is wrong, each fault is reported and nothing is written.\n"
+       u"Values of the store that the file does not name are kept. Each value written is listed."_s,
        runImport},
       {u"autostart"_s, u"[on|off|status]"_s, u"starts the program at log-in, or no longer (off by default)"_s,
        u"on makes the program installed beside this tool start with the current user's desktop session:\n"
        u"an autostart entry in $XDG_CONFIG_HOME/autostart on Linux, a value under the current user's\n"
-       u"Run key on Windows. off removes it; status (the default) tells which it is."_s,
+       u"Run key on Windows. When the program is not there, on refuses and writes nothing. The Linux\n"
+       u"entry names the program as TryExec, so the session skips it once the program is removed.\n"
+       u"off removes it; status (the default) tells which it is."_s,
        runAutostart},
   };
   return table;

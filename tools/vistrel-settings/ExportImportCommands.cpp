@@ -85,9 +85,10 @@ void writeAll(TAPIRegistry &store, const std::vector<NewValue> &values,
 } // namespace
 
 int runExport(const QStringList &arguments) {
-  // --system is a switch; the other option takes a value.
+  // --system and --with-desk are switches; the other option takes a value.
   QStringList rest;
   bool system = false;
+  bool withDesk = false;
   for (qsizetype i = 0; i < arguments.size(); ++i) {
     if (arguments[i] == u"--"_s) {
       rest += arguments.mid(i);
@@ -95,6 +96,8 @@ int runExport(const QStringList &arguments) {
     }
     if (arguments[i] == u"--system"_s)
       system = true;
+    else if (arguments[i] == u"--with-desk"_s)
+      withDesk = true;
     else
       rest.append(arguments[i]);
   }
@@ -104,6 +107,8 @@ int runExport(const QStringList &arguments) {
     throw UsageError(u"takes one FILE"_s);
   if (!options.isEmpty() && !system)
     throw UsageError(u"--lock goes with --system"_s);
+  if (withDesk && system)
+    throw UsageError(u"--with-desk does not go with --system: that file is for every desk"_s);
   const QString &path = files.first();
   QStringList locked;
   for (const auto &[option, name] : std::as_const(options)) {
@@ -115,11 +120,14 @@ int runExport(const QStringList &arguments) {
   }
 
   TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
-  QStringList skipped;
-  const QByteArray bytes =
-      system ? storejson::exportSystem(store, locked, skipped) : storejson::exportStore(store, skipped);
+  QStringList skipped, deskOwn;
+  const QByteArray bytes = system ? storejson::exportSystem(store, locked, skipped)
+                                  : storejson::exportStore(store, skipped, withDesk, deskOwn);
   for (const QString &reason : std::as_const(skipped))
     console::err(u"vistrel-settings export: left out "_s + reason);
+  if (!deskOwn.isEmpty())
+    console::err(u"vistrel-settings export: left out this desk's own "_s + deskOwn.join(u", "_s) +
+                 u" (--with-desk keeps them)"_s);
   writeFile(path, bytes, system ? Readers::Everyone : Readers::Owner);
   return 0;
 }
@@ -147,6 +155,10 @@ int runImport(const QStringList &arguments) {
     throw Exception(u"nothing was written"_s);
   }
   writeAll(store, values, before);
+  for (const NewValue &value : values)
+    console::out(storedLine(value));
+  if (values.empty())
+    console::out(u"stored nothing: "_s + path + u" names no value"_s);
   const SystemLayer system;
   for (const NewValue &value : values) {
     if (const QString locked = system.lockWarning(value.name); !locked.isEmpty())

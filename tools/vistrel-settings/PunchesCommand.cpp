@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -52,25 +54,76 @@ void logIn(TDM_BS2API &api, const StoredConnection &connection) {
   }
 }
 
-// Every event type of the server, or with filters those whose name holds one of them.
-std::vector<TEventType> eventTypes(TDM_BS2API &api, const QStringList &filters) {
+// Every event type of the server.
+std::vector<TEventType> eventTypes(TDM_BS2API &api) {
   TResponse response;
   TEventTypes found;
-  if (!filters.isEmpty()) {
-    api.getEventTypesList(response, found, filters);
-  } else {
-    const json::Value reply = api.getEventTypes(response);
-    if (response.ok) {
-      bs2api::forEachRow(reply, "EventTypeCollection", [&](const json::Value &row) {
-        found.eventTypes.emplace_back();
-        found.eventTypes.back().Load(row);
-      });
-    }
+  const json::Value reply = api.getEventTypes(response);
+  if (response.ok) {
+    bs2api::forEachRow(reply, "EventTypeCollection", [&](const json::Value &row) {
+      found.eventTypes.emplace_back();
+      found.eventTypes.back().Load(row);
+    });
   }
   if (!response.ok)
     throw Exception(u"the server refused the list of event types: "_s + response.message + u" (code "_s +
                     response.code + u')');
   return std::move(found.eventTypes);
+}
+
+// Whether the name holds one of the texts, case ignored ("face" finds "Identify success (face)").
+bool matches(const TEventType &type, const QStringList &filters) {
+  return std::any_of(filters.begin(), filters.end(), [&](const QString &filter) {
+    return !filter.isEmpty() && type.Name.contains(filter, Qt::CaseInsensitive);
+  });
+}
+
+// The fewest edits that make `text` appear somewhere in `name`, case ignored.
+qsizetype editsToHold(const QString &name, const QString &text) {
+  const QString haystack = name.toCaseFolded();
+  const QString needle = text.toCaseFolded();
+  // Row by row over the needle; a match may start anywhere in the name, so the first row is free.
+  std::vector<qsizetype> previous(static_cast<std::size_t>(haystack.size()) + 1, 0);
+  std::vector<qsizetype> current(previous.size());
+  for (qsizetype i = 1; i <= needle.size(); ++i) {
+    current[0] = i;
+    for (qsizetype j = 1; j <= haystack.size(); ++j) {
+      const auto at = static_cast<std::size_t>(j);
+      const qsizetype substitute = previous[at - 1] + (needle[i - 1] == haystack[j - 1] ? 0 : 1);
+      current[at] = std::min({substitute, previous[at] + 1, current[at - 1] + 1});
+    }
+    std::swap(previous, current);
+  }
+  return *std::min_element(previous.begin(), previous.end());
+}
+
+// The few types whose names come nearest to holding one of the texts, nearest first.
+std::vector<TEventType> nearest(const std::vector<TEventType> &types, const QStringList &filters) {
+  std::vector<std::pair<qsizetype, const TEventType *>> ranked;
+  for (const TEventType &type : types) {
+    qsizetype best = std::numeric_limits<qsizetype>::max();
+    for (const QString &filter : filters)
+      best = std::min(best, editsToHold(type.Name, filter));
+    ranked.emplace_back(best, &type);
+  }
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const auto &a, const auto &b) { return a.first < b.first; });
+  std::vector<TEventType> chosen;
+  for (std::size_t i = 0; i < ranked.size() && i < 3; ++i)
+    chosen.push_back(*ranked[i].second);
+  return chosen;
+}
+
+void printTypes(const std::vector<TEventType> &types, const QString &accepted,
+                void (*print)(const QString &)) {
+  qsizetype width = 0;
+  for (const TEventType &type : types)
+    width = std::max(width, QString::number(type.Code).size());
+  for (const TEventType &type : types) {
+    const QString code = QString::number(type.Code);
+    const bool isAccepted = accepted.contains(u'\'' + code + u'\'');
+    print((isAccepted ? u"* "_s : u"  "_s) + code.leftJustified(width + 2) + type.Name);
+  }
 }
 
 // Codes as numbers, or in the stored form ('4865','4867'), one or several to an argument.
@@ -127,7 +180,7 @@ int runCodes(const QStringList &arguments, const QString &valueName, const QStri
   logIn(api, connection);
   std::vector<TEventType> types;
   try {
-    types = eventTypes(api, filters);
+    types = eventTypes(api);
   } catch (const Exception &) {
     logOut(api);
     throw;
@@ -135,16 +188,20 @@ int runCodes(const QStringList &arguments, const QString &valueName, const QStri
   logOut(api);
 
   if (codes.isEmpty()) {
-    qsizetype width = 0;
-    for (const TEventType &type : types)
-      width = std::max(width, QString::number(type.Code).size());
+    std::vector<TEventType> shown;
     for (const TEventType &type : types) {
-      const QString code = QString::number(type.Code);
-      const bool isAccepted = accepted.contains(u'\'' + code + u'\'');
-      console::out((isAccepted ? u"* "_s : u"  "_s) + code.leftJustified(width + 2) + type.Name);
+      if (filters.isEmpty() || matches(type, filters))
+        shown.push_back(type);
+    }
+    printTypes(shown, accepted, console::out);
+    if (shown.empty() && !filters.isEmpty() && !types.empty()) {
+      console::err(u"vistrel-settings "_s + command + u": no event type's name holds \""_s +
+                   filters.join(u"\" or \""_s) + u"\" (case ignored); the nearest:"_s);
+      printTypes(nearest(types, filters), accepted, console::err);
+      return kExitFailed;
     }
     if (types.empty())
-      console::err(u"vistrel-settings "_s + command + u": the server lists no such event type"_s);
+      console::err(u"vistrel-settings "_s + command + u": the server lists no event types"_s);
     return 0;
   }
 
@@ -162,6 +219,7 @@ int runCodes(const QStringList &arguments, const QString &valueName, const QStri
     throw Exception(u"not an event type of this server: "_s + unknown.join(u", "_s) +
                     u"; nothing was written (\"vistrel-settings "_s + command + u"\" lists them)"_s);
   TAPIRegistry(AppIdentity().AppSettingsFolder, true).WriteString(valueName, quoted.join(u','));
+  console::out(u"stored "_s + valueName + u" = \""_s + quoted.join(u',') + u'"');
   for (const TEventType &type : types) {
     if (codes.contains(QString::number(type.Code)))
       console::out(u"* "_s + QString::number(type.Code) + u"  "_s + type.Name);

@@ -2,6 +2,7 @@
 // never printed, never taken from the command line (where the process list would show it).
 #include "vistrel-settings/CommandLine.h"
 #include "vistrel-settings/Commands.h"
+#include "vistrel-settings/Console.h"
 #include "vistrel-settings/PasswordInput.h"
 
 #include "settings/APIRegistry.h"
@@ -55,5 +56,6 @@ int runSetPassword(const QStringList &arguments) {
     throw Exception(u"the build's security string is not valid; nothing was stored"_s);
   TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
   store.WriteString(SettingsNames::Password, encoded);
+  console::out(u"stored "_s + SettingsNames::Password + u" (encoded)"_s);
   return 0;
 }

@@ -19,6 +19,7 @@ int runSet(const QStringList &arguments) {
   const NewValue value = valueFromText(given[0], given[1]);
   TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
   writeValue(store, value);
+  console::out(storedLine(value));
   if (const QString locked = SystemLayer().lockWarning(value.name); !locked.isEmpty())
     console::err(u"vistrel-settings set: "_s + locked);
   // The viewer looks for each code in single quotes; without any, every punch is ignored.
@@ -38,5 +39,7 @@ int runUnset(const QStringList &arguments) {
   // Any name, known or not: this is how a stray value is cleaned away.
   if (!store.DeleteValue(names.first()))
     console::err(u"vistrel-settings unset: \""_s + names.first() + u"\" was not set"_s);
+  else
+    console::out(u"removed "_s + names.first());
   return 0;
 }

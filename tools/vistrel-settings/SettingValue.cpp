@@ -31,6 +31,21 @@ std::optional<int> decimal(const QString &text) {
   throw Exception(quotedName(name) + u" holds "_s + wanted + u": "_s + given + u" is not one"_s);
 }
 
+// The ports are strings in the table; the program puts them into its URLs as they are. The
+// time-and-attendance port is stored empty while it is not used.
+void checkPort(const NewValue &value) {
+  const bool mayBeEmpty = value.name == SettingsNames::ApiTaPort;
+  if (value.name != SettingsNames::ApiPort && !mayBeEmpty)
+    return;
+  if (mayBeEmpty && value.text.isEmpty())
+    return;
+  const std::optional<int> number = value.text.size() <= 5 ? decimal(value.text) : std::nullopt;
+  if (!number || *number < 1 || *number > 65535)
+    throw Exception(quotedName(value.name) + u" holds a port, 1 to 65535"_s +
+                    (mayBeEmpty ? u" or empty"_s : u""_s) + u": "_s + quotedName(value.text) +
+                    u" is not one"_s);
+}
+
 // A number the program takes only within bounds is refused outside them, rather than stored and
 // read as the default.
 void checkBounds(const NewValue &value) {
@@ -112,6 +127,7 @@ NewValue valueFromText(const QString &name, const QString &text) {
     value.number = text == u"1"_s ? 1 : 0;
     break;
   }
+  checkPort(value);
   checkBounds(value);
   return value;
 }
@@ -145,8 +161,25 @@ NewValue valueFromJson(const QString &name, const json::Value &json) {
       wrongKind(name, entry.kind, shown);
     break;
   }
+  checkPort(value);
   checkBounds(value);
   return value;
+}
+
+QString storedLine(const NewValue &value) {
+  if (value.name == SettingsNames::Password)
+    return u"stored "_s + value.name + u" (encoded)"_s;
+  QString shown;
+  switch (value.kind) {
+  case Kind::String:
+    shown = u'"' + json::escape(value.text) + u'"';
+    break;
+  case Kind::Integer:
+  case Kind::Boolean:
+    shown = QString::number(value.number);
+    break;
+  }
+  return u"stored "_s + value.name + u" = "_s + shown;
 }
 
 void writeValue(TAPIRegistry &store, const NewValue &value) {

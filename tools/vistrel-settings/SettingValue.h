@@ -37,12 +37,15 @@ const SettingsNames::Entry &knownEntry(const QString &name);
 bool storedAs(const StoredValue &value, SettingsNames::Kind kind);
 
 // From a command-line text: strings as given, integers in decimal, Booleans 1 or 0. Raises with the
-// reason for an unknown name, a text of the wrong kind, or the password (which only set-password
-// writes, encoded).
+// reason for an unknown name, a text of the wrong kind, a port outside 1-65535, or the password
+// (which only set-password writes, encoded).
 NewValue valueFromText(const QString &name, const QString &text);
 // From an exported member: a JSON string, an integer, true/false (or 1/0) by the table's kind; the
-// password as its encoded text. Raises with the reason.
+// password as its encoded text. Raises with the reason, as for a text.
 NewValue valueFromJson(const QString &name, const json::Value &value);
+
+// What a write tells: "stored NAME = VALUE", strings in double quotes, the password only as encoded.
+QString storedLine(const NewValue &value);
 
 void writeValue(TAPIRegistry &store, const NewValue &value);
 // Puts back what readStored found (nullopt: removes the value).

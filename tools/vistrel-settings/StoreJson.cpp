@@ -15,9 +15,13 @@ QString quoted(const QString &text) { return u'"' + json::escape(text) + u'"'; }
 
 } // namespace
 
-QByteArray exportStore(TAPIRegistry &store, QStringList &skipped) {
+QByteArray exportStore(TAPIRegistry &store, QStringList &skipped, bool withDesk, QStringList &deskOwn) {
   QStringList members;
   for (const QString &name : store.GetValueNames()) {
+    if (!withDesk && SettingsNames::belongsToOneDesk(name)) {
+      deskOwn.append(name);
+      continue;
+    }
     const std::optional<StoredValue> value = readStored(store, name);
     if (!value)
       continue; // removed by another writer meanwhile
@@ -51,10 +55,6 @@ QByteArray exportStore(TAPIRegistry &store, QStringList &skipped) {
 }
 
 QByteArray exportSystem(TAPIRegistry &store, const QStringList &locked, QStringList &skipped) {
-  static const QStringList oneDesk = {SettingsNames::Left,          SettingsNames::Top,
-                                      SettingsNames::Width,         SettingsNames::Height,
-                                      SettingsNames::WindowState,   SettingsNames::DevicesHeight,
-                                      SettingsNames::BiostarVersion};
   QStringList members;
   for (const QString &name : store.GetValueNames()) {
     const std::optional<StoredValue> value = readStored(store, name);
@@ -75,7 +75,7 @@ QByteArray exportSystem(TAPIRegistry &store, const QStringList &locked, QStringL
                      u"\": every user can read a system-wide file; set it for each user with set-password"_s);
       continue;
     }
-    if (oneDesk.contains(name)) {
+    if (SettingsNames::belongsToOneDesk(name)) {
       skipped.append(u'"' + name + u"\": it belongs to this desk"_s);
       continue;
     }

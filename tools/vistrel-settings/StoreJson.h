@@ -12,8 +12,9 @@
 namespace storejson {
 
 // Values the program does not know, or stored with another kind than it reads, are left out and
-// named in `skipped` with the reason.
-QByteArray exportStore(TAPIRegistry &store, QStringList &skipped);
+// named in `skipped` with the reason. Without `withDesk` the values that belong to this one desk
+// (SettingsNames::belongsToOneDesk) are left out too and named in `deskOwn`.
+QByteArray exportStore(TAPIRegistry &store, QStringList &skipped, bool withDesk, QStringList &deskOwn);
 
 // The store as a system-wide file for every desk's users (SystemSettings.h): Booleans as 1 or 0, as
 // the store holds them, and `locked` as the list of locked names when not empty. Left out, each

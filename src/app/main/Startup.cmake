@@ -6,10 +6,17 @@ if(WIN32)
   set(vistrel_startup_platform ${CMAKE_CURRENT_LIST_DIR}/SessionFolderWin.cpp
       ${CMAKE_CURRENT_LIST_DIR}/ConsoleOutputWin.cpp)
 endif()
+# Only a desktop with a display server (X11, Wayland) can lack one.
+set(vistrel_display_session ${CMAKE_CURRENT_LIST_DIR}/DisplaySessionUnix.cpp)
+if(WIN32 OR APPLE)
+  set(vistrel_display_session ${CMAKE_CURRENT_LIST_DIR}/DisplaySessionNative.cpp)
+endif()
 vistrel_add_library(startup SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CommandLine.cpp ${CMAKE_CURRENT_LIST_DIR}/CommandLine.h
   ${CMAKE_CURRENT_LIST_DIR}/ConsoleOutput.h ${CMAKE_CURRENT_LIST_DIR}/SessionFolder.h
-  ${vistrel_startup_platform}
+  ${CMAKE_CURRENT_LIST_DIR}/DisplaySession.cpp ${CMAKE_CURRENT_LIST_DIR}/DisplaySession.h
+  ${vistrel_display_session} ${vistrel_startup_platform}
+  ${CMAKE_CURRENT_LIST_DIR}/WindowOpenGuard.cpp ${CMAKE_CURRENT_LIST_DIR}/WindowOpenGuard.h
   ${CMAKE_CURRENT_LIST_DIR}/SingleInstance.cpp ${CMAKE_CURRENT_LIST_DIR}/SingleInstance.h)
 target_compile_definitions(vistrel_startup PRIVATE VISTREL_VERSION="${PROJECT_VERSION}")
 target_link_libraries(vistrel_startup PUBLIC Vistrel::common Qt6::Core Qt6::Network)

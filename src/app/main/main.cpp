@@ -1,8 +1,10 @@
 #include "app/main/Main.h"
 #include "app/main/CommandLine.h"
+#include "app/main/DisplaySession.h"
 #include "app/main/EndRequest.h"
 #include "app/main/ProgramNames.h"
 #include "app/main/SingleInstance.h"
+#include "app/main/WindowOpenGuard.h"
 
 #include "core/Exception.h"
 #include "net/AbortSwitch.h"
@@ -15,10 +17,16 @@
 #include <optional>
 
 int main(int argc, char *argv[]) {
-  const startup::CommandLineOutcome command = startup::readCommandLine(startup::argumentsOf(argc, argv));
+  const QStringList arguments = startup::argumentsOf(argc, argv);
+  const startup::CommandLineOutcome command = startup::readCommandLine(arguments);
   if (!command.run)
     return startup::finish(command); // --help, --version or a wrong argument: no display needed
+  // Qt would abort with its own advice; one line and exit code 1 say what is missing.
+  if (const std::optional<startup::CommandLineOutcome> refused = startup::refuseWithoutDisplay(arguments))
+    return startup::finish(*refused);
+  std::optional<startup::WindowOpenGuard> openGuard(std::in_place);
   QApplication application(argc, argv);
+  openGuard.reset();
   startup::nameProgram();
   // A log-out's SIGTERM closes the window as the operator would: the geometry is stored.
   startup::whenAskedToEnd([] { QCoreApplication::quit(); });

@@ -1,8 +1,10 @@
 // The program's command line: --help and --version answered without a display, Qt's own window
-// options passed on, anything else refused.
+// options passed on, anything else refused; no display server, one line and exit code 1.
 #include "app/main/CommandLine.h"
 #include "ProgramProcess.h"
+#include "app/main/DisplaySession.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kVersionLine = u"vistrel "_s + QStringLiteral(VISTREL_VERSION) + u"\n"_s;
+const QString kNoDisplayLine = u"vistrel: no graphical session (DISPLAY or WAYLAND_DISPLAY is not set)\n"_s;
 
 } // namespace
 
@@ -61,6 +64,47 @@ TEST(CommandLine, AnswersHelpAndVersionAndRefusesWhatItDoesNotKnow) {
   EXPECT_EQ(startup::readCommandLine({u"vistrel"_s, u"--version"_s}).standardOutput, kVersionLine);
 }
 
+TEST(CommandLine, RefusesOnlyWhenNoPlatformQtWouldTryCanOpenTheWindow) {
+  struct Case {
+    QStringList arguments;
+    startup::DisplayEnvironment environment; // DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM
+    bool refused;
+  };
+  const Case cases[] = {
+      {{}, {}, true},
+      {{}, {u":0"_s, {}, {}}, false},
+      {{}, {{}, u"wayland-0"_s, {}}, false},
+      {{u"-display"_s, u":1"_s}, {}, false},
+      {{u"--display"_s, u":1"_s}, {}, false},
+      {{}, {{}, {}, u"xcb"_s}, true},
+      {{}, {{}, {}, u"wayland-egl;xcb"_s}, true},
+      {{}, {{}, {}, u"offscreen"_s}, false},
+      {{}, {{}, {}, u"wayland;offscreen"_s}, false},
+      {{}, {{}, {}, u"vnc:size=800x600"_s}, false},
+      {{u"-platform"_s, u"offscreen"_s}, {}, false},
+      {{u"--platform"_s, u"minimal"_s}, {}, false},
+      // The command line's platform stands before the environment's, as for the application object.
+      {{u"-platform"_s, u"xcb"_s}, {{}, {}, u"offscreen"_s}, true},
+      {{u"-platform"_s, u"offscreen"_s}, {{}, {}, u"xcb"_s}, false},
+      // Qt reads no "=" form: it would try its default, xcb.
+      {{u"--platform=offscreen"_s}, {}, true},
+  };
+  for (const Case &c : cases) {
+    const QString label = c.arguments.join(u' ') + u" | "_s + c.environment.display + u" | "_s +
+                          c.environment.waylandDisplay + u" | "_s + c.environment.platform;
+    SCOPED_TRACE(label.toStdString());
+    const std::optional<startup::CommandLineOutcome> refused =
+        startup::refuseWithoutDisplay(QStringList{u"vistrel"_s} + c.arguments, c.environment);
+    ASSERT_EQ(refused.has_value(), c.refused);
+    if (refused) {
+      EXPECT_FALSE(refused->run);
+      EXPECT_EQ(refused->exitCode, 1);
+      EXPECT_TRUE(refused->standardOutput.isEmpty());
+      EXPECT_EQ(refused->standardError, kNoDisplayLine);
+    }
+  }
+}
+
 TEST(CommandLine, TheProgramAnswersHelpAndVersionWithoutADisplay) {
   // Folders of its own, so that nothing of this session is touched if the program did start.
   QTemporaryDir home;
@@ -90,9 +134,36 @@ TEST(CommandLine, TheProgramAnswersHelpAndVersionWithoutADisplay) {
     const QString output = program.standardOutput();
     EXPECT_TRUE(output.contains(c.outputHas)) << output.toStdString();
   }
-  // The same environment really has no display: a plain start cannot open the window.
+  // The same environment really has no display: a plain start says so in one line and ends.
   ProgramProcess plain(environment);
   plain.start();
   ASSERT_TRUE(plain.waitForEnd());
-  EXPECT_TRUE(plain.process().exitStatus() == QProcess::CrashExit || plain.process().exitCode() != 0);
+  EXPECT_EQ(plain.process().exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(plain.process().exitCode(), 1);
+  EXPECT_EQ(plain.standardError(), kNoDisplayLine);
+  EXPECT_TRUE(plain.standardOutput().isEmpty());
+}
+
+TEST(CommandLine, ADisplayThatDoesNotAnswerIsOneLineAndExitCodeOne) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  // A display number with no server: its socket is not there.
+  int number = 4711;
+  while (QFileInfo::exists(u"/tmp/.X11-unix/X"_s + QString::number(number)))
+    ++number;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(u"XDG_RUNTIME_DIR"_s, home.path());
+  environment.insert(u"XDG_CONFIG_HOME"_s, home.path());
+  environment.insert(u"DISPLAY"_s, u":"_s + QString::number(number));
+  for (const QString &name : {u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s, u"XAUTHORITY"_s})
+    environment.remove(name);
+  ProgramProcess program(environment);
+  program.start();
+  ASSERT_TRUE(program.waitForEnd());
+  EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.process().exitCode(), 1);
+  const QString error = program.standardError();
+  EXPECT_TRUE(error.startsWith(u"vistrel: cannot open the window: "_s)) << error.toStdString();
+  EXPECT_TRUE(error.contains(u":"_s + QString::number(number))) << error.toStdString(); // names the display
+  EXPECT_EQ(error.count(u'\n'), 1) << error.toStdString();
 }
