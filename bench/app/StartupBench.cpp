@@ -1,20 +1,19 @@
 // Start-up: process start to the main window shown, with settings present and no server
 // reachable, and the resident memory right after; and the same against a server that accepts the
-// connection and never answers (goal: the window within 300 ms). The benchmark starts this same program with
-// --child, which builds the real window and reports once it is on screen.
+// connection and never answers (goal: the window within 300 ms). Then both against a Qt Widgets
+// "hello world" built in the same tree with the same flags, in turns (goal: 1.4x the time, 1.3x the
+// memory). The children (startup/) build their window and report once it is exposed.
 #include "BenchSupport.h"
 
 #include "app/common/VistrelIdentity.h"
-#include "app/main/Main.h"
 #include "settings/APIRegistry.h"
 #include "settings/SettingsNames.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <benchmark/benchmark.h>
 
@@ -24,14 +23,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
-#include <cstring>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString g_self;
 
 // A loopback port that is bound but never listens: the login there is refused at once.
 quint16 refusedPort(int &fd) {
@@ -46,27 +44,6 @@ quint16 refusedPort(int &fd) {
   return ntohs(address.sin_port);
 }
 
-long residentKiB() {
-  QFile status(u"/proc/self/status"_s);
-  if (!status.open(QIODevice::ReadOnly))
-    return -1;
-  for (const QByteArray &line : status.readAll().split('\n'))
-    if (line.startsWith("VmRSS:"))
-      return line.mid(6).trimmed().split(' ').value(0).toLong();
-  return -1;
-}
-
-int child(int argc, char **argv) {
-  QApplication app(argc, argv);
-  TFMain window(BenchServer::quietSeams());
-  window.show();
-  if (!QTest::qWaitForWindowExposed(&window, 10000))
-    return 1;
-  std::printf("shown %ld\n", residentKiB());
-  std::fflush(stdout);
-  return 0;
-}
-
 // A loopback port whose kernel accepts connections that nobody ever reads or answers.
 quint16 stuckPort(int &fd) {
   const quint16 port = refusedPort(fd);
@@ -77,11 +54,12 @@ quint16 stuckPort(int &fd) {
 
 constexpr double kShownGoalMs = 300;
 
-void startups(benchmark::State &state, quint16 port, const char *scenario) {
-  QTemporaryDir config;
-  qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-  SetVistrelIdentity();
-  {
+// A private settings store holding a connection to 127.0.0.1:port, as long as it lives.
+class StoredConnection {
+public:
+  explicit StoredConnection(quint16 port) {
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    SetVistrelIdentity();
     TAPIRegistry store(AppIdentity().AppSettingsFolder, true);
     store.WriteString(SettingsNames::ApiProtocol, u"http"_s);
     store.WriteString(SettingsNames::ApiIp, u"127.0.0.1"_s);
@@ -91,27 +69,50 @@ void startups(benchmark::State &state, quint16 port, const char *scenario) {
     store.WriteInteger(SettingsNames::Width, 472);
     store.WriteInteger(SettingsNames::Height, 586);
   }
+
+private:
+  QTemporaryDir m_config;
+};
+
+struct Start {
+  bool ok = false;
+  double ms = 0;
+  long rssKiB = 0;
+};
+
+// One child from process start to its report; its exit is not part of the start.
+Start startOnce(const char *program) {
+  QProcess process;
+  QElapsedTimer timer;
+  timer.start();
+  process.start(QFile::decodeName(program), {});
+  Start start;
+  while (process.waitForReadyRead(30000) || process.bytesAvailable() > 0) {
+    const QByteArray out = process.readAllStandardOutput();
+    const qsizetype shown = out.indexOf("shown ");
+    if (shown >= 0) {
+      start.ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+      start.rssKiB = out.mid(shown + 6).trimmed().toLong();
+      break;
+    }
+  }
+  start.ok = process.waitForFinished(30000) && process.exitCode() == 0 && start.rssKiB > 0;
+  return start;
+}
+
+void startups(benchmark::State &state, quint16 port, const char *scenario) {
+  StoredConnection stored(port);
   long rss = 0;
   double worst = 0;
   for (auto _ : state) {
-    QProcess process;
-    QElapsedTimer timer;
-    timer.start();
-    process.start(g_self, {u"--child"_s});
-    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+    const Start start = startOnce(VISTREL_PROGRAM_CHILD);
+    if (!start.ok) {
       state.SkipWithError("the child did not show its window");
       break;
     }
-    const QByteArray out = process.readAllStandardOutput();
-    const qsizetype shown = out.indexOf("shown ");
-    if (shown < 0) {
-      state.SkipWithError("the child did not report");
-      break;
-    }
-    // Up to the report; the child's exit is not part of the start.
-    state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
-    rss = out.mid(shown + 6).trimmed().toLong();
-    worst = std::max(worst, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    state.SetIterationTime(start.ms / 1e3);
+    rss = start.rssKiB;
+    worst = std::max(worst, start.ms);
   }
   state.counters["rss_MiB"] = static_cast<double>(rss) / 1024.0;
   state.counters["worst_ms"] = worst;
@@ -140,14 +141,67 @@ void BM_StartupToWindowShownStuckServer(benchmark::State &state) {
 }
 BENCHMARK(BM_StartupToWindowShownStuckServer)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
+double median(std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  return samples.empty() ? 0 : samples[samples.size() / 2];
+}
+
+// Rounds of program and hello world in turns; each round's ratio is of the two medians, so a
+// machine busy for a moment moves both sides.
+void BM_StartupAgainstHelloWorld(benchmark::State &state) {
+  int fd = -1;
+  const quint16 port = refusedPort(fd);
+  StoredConnection stored(port);
+  constexpr int kRounds = 5;
+  constexpr int kTurns = 7;
+  std::vector<double> timeRatios, rssRatios, programMs, helloMs, programMiB, helloMiB;
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      std::vector<double> ms[2], rss[2];
+      for (int turn = 0; turn < 2 * kTurns; ++turn) {
+        const int side = turn % 2;
+        const Start start = startOnce(side == 0 ? VISTREL_PROGRAM_CHILD : VISTREL_HELLO_CHILD);
+        if (!start.ok) {
+          state.SkipWithError("a child did not show its window");
+          ::close(fd);
+          return;
+        }
+        ms[side].push_back(start.ms);
+        rss[side].push_back(static_cast<double>(start.rssKiB) / 1024.0);
+      }
+      programMs.push_back(median(ms[0]));
+      helloMs.push_back(median(ms[1]));
+      programMiB.push_back(median(rss[0]));
+      helloMiB.push_back(median(rss[1]));
+      timeRatios.push_back(programMs.back() / helloMs.back());
+      rssRatios.push_back(programMiB.back() / helloMiB.back());
+    }
+    state.SetIterationTime(median(programMs) / 1e3);
+  }
+  ::close(fd);
+  const auto spread = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return std::array<double, 3>{v.front(), median(v), v.back()};
+  };
+  const auto t = spread(timeRatios), r = spread(rssRatios);
+  const auto pm = spread(programMs), hm = spread(helloMs), pr = spread(programMiB), hr = spread(helloMiB);
+  state.counters["window_ratio"] = t[1];
+  state.counters["rss_ratio"] = r[1];
+  std::printf(
+      "program %.1f/%.1f/%.1f ms %.1f/%.1f/%.1f MiB, hello world %.1f/%.1f/%.1f ms %.1f/%.1f/%.1f MiB\n",
+      pm[0], pm[1], pm[2], pr[0], pr[1], pr[2], hm[0], hm[1], hm[2], hr[0], hr[1], hr[2]);
+  std::printf(
+      "startup/hello-world window-ms %.2f/%.2f/%.2f rss %.2f/%.2f/%.2f (goals 1.4, 1.3; min/median/max "
+      "of %d rounds)\n",
+      t[0], t[1], t[2], r[0], r[1], r[2], kRounds);
+}
+BENCHMARK(BM_StartupAgainstHelloWorld)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM", u"offscreen"_s).toUtf8());
-  if (argc > 1 && std::strcmp(argv[1], "--child") == 0)
-    return child(argc, argv);
   QCoreApplication app(argc, argv);
-  g_self = QCoreApplication::applicationFilePath();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -188,7 +188,7 @@ void TDM_BS2API::EventsActivate(bool isHTTPS, const QString &t_ip, const QString
 
 void TDM_BS2API::EventsDeactivate() {
   guarded([&] {
-    if (ipeWSC->state() != QAbstractSocket::ConnectedState)
+    if (!ipeWSC || ipeWSC->state() != QAbstractSocket::ConnectedState)
       return;
     // The channel closes even when the server refuses the stop, so no feed is left running here.
     const auto close = qScopeGuard([this] { closeSocket(); });
@@ -197,6 +197,7 @@ void TDM_BS2API::EventsDeactivate() {
 }
 
 void TDM_BS2API::openChannel(bool isHTTPS, const QString &t_ip, const QString &t_port) {
+  CrearWebSocketClient();
   const QUrl wsUrl((isHTTPS ? u"wss"_s : u"ws"_s) + u"://"_s + t_ip + u':' + t_port + u"/wsapi"_s);
   if (isHTTPS) {
     // The same trust as the REST side: the system's roots plus the extra certificates.
@@ -257,7 +258,7 @@ void TDM_BS2API::handlerFailed(const QString &message) {
 }
 
 void TDM_BS2API::closeSocket() {
-  if (ipeWSC->state() == QAbstractSocket::UnconnectedState)
+  if (!ipeWSC || ipeWSC->state() == QAbstractSocket::UnconnectedState)
     return;
   if (ipeWSC->state() == QAbstractSocket::ConnectedState) {
     ipeWSC->close(); // a close frame, sent as far as the socket takes it now

@@ -38,9 +38,9 @@ net::Method toNetMethod(TRESTRequestMethod method) {
 
 } // namespace
 
-TDM_BS2API::TDM_BS2API(QObject *AOwner) : QObject(AOwner), m_http(std::make_unique<net::HttpClient>()) {
-  CrearWebSocketClient();
-}
+// The channel's socket is made when the channel first opens (CrearWebSocketClient): making one
+// loads Qt's TLS back-end and OpenSSL, which a client only calling REST never needs.
+TDM_BS2API::TDM_BS2API(QObject *AOwner) : QObject(AOwner), m_http(std::make_unique<net::HttpClient>()) {}
 
 TDM_BS2API::~TDM_BS2API() {
   // The socket goes first, so nothing it signals while closing reaches a half-destroyed client.

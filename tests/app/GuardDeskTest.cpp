@@ -107,6 +107,16 @@ TEST_F(GuardDeskTest, LateAndMissedPunchesEnterTheStripMarked) {
   EXPECT_EQ(first.mark, RecentPunch::Mark::Missed) << "newer by its own time than the late one";
 
   window->recentStrip()->repaint();
+  // Without a photo an entry shows the page's silhouette, never an empty box.
+  const QImage drawn = window->recentStrip()->grab().toImage();
+  const QRect cell = strip(*window).cellRect(0).adjusted(4, 4, -4, -4); // inside its border
+  const QColor mid = window->recentStrip()->palette().mid().color();
+  int silhouette = 0;
+  for (int y = cell.top(); y <= cell.bottom(); ++y)
+    for (int x = cell.left(); x <= cell.right(); ++x)
+      silhouette += qRed(drawn.pixel(x, y)) == mid.red() && qGreen(drawn.pixel(x, y)) == mid.green() ? 1 : 0;
+  EXPECT_GT(silhouette, cell.width() * cell.height() / 20);
+
   QTest::mouseClick(window->recentStrip(), Qt::LeftButton, {}, strip(*window).cellRect(0).center());
   EXPECT_EQ(window->L_viewer_name->text(), u"Anna Puig (Id. 7)"_s);
   EXPECT_EQ(window->L_viewer_group_and_event_time->text(), missed.time + u"  (missed)"_s);

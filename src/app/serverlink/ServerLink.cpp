@@ -50,7 +50,6 @@ ServerLink::ServerLink(std::shared_ptr<net::AbortSwitch> abort, UpdateQuery upda
   qRegisterMetaType<UpdateAnswer>();
   qRegisterMetaType<std::vector<MissedPunch>>();
   m_api->setAbortSwitch(m_abort);
-  watchChannel();
 
   connect(m_feed, &PunchFeed::messageArrived, this, &ServerLink::messageArrived);
   connect(m_feed, &PunchFeed::punchAccepted, this, &ServerLink::punchAccepted);
@@ -142,10 +141,15 @@ void ServerLink::runJobs() {
   }
 }
 
+// Once, before the channel first opens: the client makes its socket only then.
 void ServerLink::watchChannel() {
+  if (m_channelWatched)
+    return;
+  m_api->CrearWebSocketClient();
   auto *socket = m_api->findChild<QWebSocket *>(u"ipeWSC"_s);
   if (!socket)
     return;
+  m_channelWatched = true;
   connect(socket, &QWebSocket::disconnected, this, [this] {
     if (ViewerEventsActive && !m_reopening) {
       Q_EMIT channelClosed();
@@ -321,6 +325,7 @@ void ServerLink::doOpenViewer(std::optional<int> recoveryAttempt) {
     m_ownUserId = u"1"_s; // the administrator's usual id, when the reply does not say
     if (const std::optional<json::Value> own = reply.path("User.user_id"); own && !own->text().isEmpty())
       m_ownUserId = own->text();
+    watchChannel();
     // Each message is handled in arrival order on this thread.
     m_api->EventsActivate(connection.channelIsHttps(), connection.address, connection.port,
                           [this](const std::optional<json::Value> &jv) { m_feed->handle(jv); });

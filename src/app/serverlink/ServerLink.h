@@ -132,6 +132,7 @@ private:
   bool ViewerEventsActive = false;
   bool m_reopening = false;
   bool m_lossReported = false;
+  bool m_channelWatched = false;
   PongWatch *m_pongWatch = nullptr; // made on the worker's thread, beside the socket
   std::chrono::milliseconds m_pongInterval;
   std::chrono::milliseconds m_pongTimeout;

@@ -1,5 +1,7 @@
 #include "app/viewer/PhotoView.h"
 
+#include "app/common/Silhouette.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -103,26 +105,9 @@ void TPhotoView::setSilhouette(bool shown) {
 void TPhotoView::paintEvent(QPaintEvent *) {
   if (!silhouetteShown())
     return;
-  // A head and shoulders in the page's mid tone, as tall as a photo would be.
-  const int side = std::min(width(), height()) * 3 / 4;
-  if (side < 8)
-    return;
-  QRectF box(0, 0, side, side);
-  box.moveCenter(QRectF(rect()).center());
+  // In the page's mid tone, as tall as a photo would be.
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(palette().color(QPalette::Mid));
-  const qreal head = side * 0.36;
-  painter.drawEllipse(QRectF(box.center().x() - head / 2, box.top() + side * 0.08, head, head));
-  QPainterPath shoulders;
-  const QRectF body(box.left() + side * 0.14, box.top() + side * 0.5, side * 0.72, side * 0.7);
-  shoulders.moveTo(body.left(), box.bottom());
-  shoulders.arcTo(body, 180, -180);
-  shoulders.lineTo(body.right(), box.bottom());
-  shoulders.closeSubpath();
-  painter.setClipRect(box);
-  painter.drawPath(shoulders);
+  drawSilhouette(painter, QRectF(rect()), palette().color(QPalette::Mid));
 }
 
 QSize TPhotoView::drawnSize() const {

@@ -1,5 +1,7 @@
 #include "app/viewer/RecentStrip.h"
 
+#include "app/common/Silhouette.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -104,6 +106,8 @@ void RecentStrip::paintEvent(QPaintEvent *) {
       QRect target(QPoint(0, 0), (QSizeF(thumb.size()) / ratio).toSize());
       target.moveCenter(picture.center());
       painter.drawImage(target, thumb);
+    } else if (!picture.isEmpty()) {
+      drawSilhouette(painter, QRectF(picture), palette().mid().color()); // as the page shows them
     }
     const QRect nameRect(inner.left(), picture.bottom() + 1, inner.width(), line);
     const QRect timeRect(inner.left(), nameRect.bottom() + 1, inner.width(), line);

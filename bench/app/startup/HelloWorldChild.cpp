@@ -1,0 +1,13 @@
+// The start-up baseline: a Qt Widgets "hello world", built with the program's Qt and flags.
+#include "ShownReport.h"
+
+#include <QApplication>
+#include <QLabel>
+
+int main(int argc, char **argv) {
+  QApplication app(argc, argv);
+  QLabel window(QStringLiteral("Hello, world"));
+  window.resize(472, 586);
+  window.show();
+  return reportWhenShown(window, argc, argv);
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+class QWidget;
+
+// The start-up children's one report: waits until the window is exposed (mapped on X), then prints
+// "shown <resident KiB>" on standard output. With --smaps FILE it also copies /proc/self/smaps
+// there, for a per-library account of the resident memory. Returns the child's exit code.
+int reportWhenShown(QWidget &window, int argc, char **argv);
