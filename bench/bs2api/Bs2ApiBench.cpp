@@ -1,7 +1,9 @@
 // Two figures for the API client, both against servers on 127.0.0.1:
 //  - getUser of a user with a 100 KB photo through TDM_BS2API, against the same request made with
 //    bare libcurl on the same simulator, alternating; the "ratio" counter is client / bare (goal
-//    <= 1.2). The client's own share (parse and load, no transport) is shown on its own.
+//    <= 1.2), with the photo loaded as the Photo text (the default) and as the reply's bytes (what
+//    the program's punch path asks for). The client's own share (parse and load, no transport) is
+//    shown on its own.
 //  - messages per second that the event channel parses and hands to a callback doing nothing
 //    (goal >= 20,000/s), fed by a local WebSocket server that sends as fast as it can.
 #include "bs2-sim/Simulator.h"
@@ -105,8 +107,16 @@ private:
   std::string m_body;
 };
 
+// The photo as each run asks for it: 0 the Photo text, 1 the bytes in PhotoBase64.
+TUser::PhotoAs photoAs(const benchmark::State &state) {
+  return state.range(0) == 0 ? TUser::PhotoAs::Text : TUser::PhotoAs::Bytes;
+}
+
+qsizetype photoLength(const TUser &user) { return std::max(user.Photo.size(), user.PhotoBase64.size()); }
+
 // Bare and client requests alternate, so both see the same server and the same machine load.
 void BM_GetUserClientVsBareCurl(benchmark::State &state) {
+  const TUser::PhotoAs photo = photoAs(state);
   using Clock = std::chrono::steady_clock;
   PhotoServer &server = PhotoServer::get();
   BareCurlGet bare(server.api->url + u"users/"_s + kUserId, server.api->bs_session_id);
@@ -117,9 +127,9 @@ void BM_GetUserClientVsBareCurl(benchmark::State &state) {
     const auto t1 = Clock::now();
     TResponse response;
     TUser user;
-    server.api->getUser(response, user, kUserId);
+    server.api->getUser(response, user, kUserId, photo);
     const auto t2 = Clock::now();
-    if (!bareOk || !response.ok || user.Photo.size() < kPhotoBytes) {
+    if (!bareOk || !response.ok || photoLength(user) < kPhotoBytes) {
       state.SkipWithError("a request did not return the photo");
       break;
     }
@@ -138,12 +148,13 @@ void BM_GetUserClientVsBareCurl(benchmark::State &state) {
 
 // The client's own share of getUser: the reply parsed and loaded into a TUser, no transport.
 void BM_GetUserDecodeOnly(benchmark::State &state) {
+  const TUser::PhotoAs photo = photoAs(state);
   PhotoServer &server = PhotoServer::get();
   const QByteArray body = server.api->Get(server.api->url + u"users/"_s + kUserId).toUtf8();
   for (auto _ : state) {
     const json::Value reply = json::Value::parse(QByteArrayView(body));
     TUser user;
-    user.Load(*reply.member("User"), true);
+    user.Load(*reply.member("User"), photo);
     benchmark::DoNotOptimize(user);
   }
   state.SetBytesProcessed(state.iterations() * body.size());
@@ -219,8 +230,13 @@ void BM_EventChannelDelivery(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_GetUserClientVsBareCurl)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(BM_GetUserDecodeOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetUserClientVsBareCurl)
+    ->ArgName("bytes")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(2.0);
+BENCHMARK(BM_GetUserDecodeOnly)->ArgName("bytes")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EventChannelDelivery)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 int main(int argc, char **argv) {

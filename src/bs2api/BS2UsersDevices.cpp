@@ -12,13 +12,18 @@ using bs2api::guarded;
 using bs2api::pathSegment;
 
 json::Value TDM_BS2API::getUser(TResponse &response, TUser &usr, const QString &t_user_id) {
+  return getUser(response, usr, t_user_id, TUser::PhotoAs::Text);
+}
+
+json::Value TDM_BS2API::getUser(TResponse &response, TUser &usr, const QString &t_user_id,
+                                TUser::PhotoAs photo) {
   return guarded([&] {
     const json::Value reply =
         restObject(net::Method::Get, u"users/"_s + pathSegment(t_user_id), std::nullopt);
     // The user is loaded before the check: an error reply without "User" leaves usr as it was.
     for (const json::Member &member : reply.members()) {
       if (member.nameIs("User"))
-        usr.Load(member.value(), true);
+        usr.Load(member.value(), photo);
     }
     CheckResponse(response, reply);
     return reply;

@@ -149,6 +149,9 @@ public:
 
   // --- Users and devices ---
   json::Value getUser(TResponse &response, TUser &usr, const QString &t_user_id);
+  // The same, with the photo loaded as photo says (TUser::PhotoAs::Bytes for a caller that only
+  // decodes it).
+  json::Value getUser(TResponse &response, TUser &usr, const QString &t_user_id, TUser::PhotoAs photo);
   QString getUser(const QString &t_user_id);
   json::Value getDevices(TResponse &response, const QString &dev_id);
   json::Value getDevicesList(TResponse &response, TDevices &devices);

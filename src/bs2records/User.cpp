@@ -19,7 +19,7 @@ void TUser::SetName(const QString &name) {
   FNameCut = length < name.size();
 }
 
-void TUser::Load(const json::Value &jv, bool load_photo) {
+void TUser::Load(const json::Value &jv, PhotoAs photo) {
   CardCount = 0;
   QrCount = 0;
   MobileCount = 0;
@@ -55,8 +55,10 @@ void TUser::Load(const json::Value &jv, bool load_photo) {
     else if (name == "photo_exists")
       PhotoExist = bs2::flagText(v);
     else if (name == "photo") {
-      if (load_photo)
+      if (photo == PhotoAs::Text)
         Photo = v.text();
+      else if (photo == PhotoAs::Bytes)
+        PhotoBase64 = v.isString() ? v.utf8().toByteArray() : v.text().toUtf8();
     } else if (name == "pin_exists")
       PinExist = bs2::flagText(v);
     else if (name == "start_datetime")

@@ -4,9 +4,11 @@
 #include "bs2records/IdName.h"
 #include "json/JsonValue.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 // One user of the server, mostly as the text the server sends.
@@ -35,6 +37,9 @@ public:
   QString PasswordExist;
   QString PhotoExist;
   QString Photo; // Base64 image data; only read when asked for
+  // The same base64 text as the server's bytes, for a reader that only decodes it: filled instead
+  // of Photo when loaded with PhotoAs::Bytes, which spares the widening to UTF-16 and back.
+  QByteArray PhotoBase64;
   QString PinExist;
   QDateTime StartDatetime;
   QDateTime ExpiryDatetime;
@@ -45,10 +50,16 @@ public:
   std::vector<TIdName> CampsAfegits; // custom field values: IdId field id, Id field name, Name value
   std::vector<TCard> Cards;
 
+  // Where Load puts "photo": nowhere, in Photo, or in PhotoBase64.
+  enum class PhotoAs : std::uint8_t { Skipped, Text, Bytes };
+
   // Fills the user from one JSON user object, "photo" only when load_photo is true. Resets only the
   // card, QR and mobile counts; custom fields and cards are appended. On failure throws Exception
   // and keeps what was assigned before the failing member.
-  void Load(const json::Value &jv, bool load_photo);
+  void Load(const json::Value &jv, bool load_photo) {
+    Load(jv, load_photo ? PhotoAs::Text : PhotoAs::Skipped);
+  }
+  void Load(const json::Value &jv, PhotoAs photo);
 
   void AddCusomUserField(const QString &name, const QString &id, const QString &item);
   // Whether the first custom field with ca_d's IdId holds ca_d's Name.

@@ -28,6 +28,9 @@ TEST(DecodeBase64, ReadsWhatTheStandardEncoderWritesWithAndWithoutPadding) {
       const std::optional<QByteArray> decoded = DecodeBase64(text);
       ASSERT_TRUE(decoded.has_value()) << text.toStdString();
       EXPECT_EQ(*decoded, bytes) << text.toStdString();
+      const std::optional<QByteArray> fromBytes = DecodeBase64(QByteArrayView(text.toLatin1()));
+      ASSERT_TRUE(fromBytes.has_value()) << text.toStdString();
+      EXPECT_EQ(*fromBytes, bytes) << text.toStdString();
     }
   }
 }
@@ -43,8 +46,10 @@ TEST(DecodeBase64, RefusesMalformedText) {
       u"QUJ\u00e9"_s, // non-ASCII
       u"QUJ-"_s,      // the URL-safe alphabet is not the standard one
   };
-  for (const QString &text : cases)
+  for (const QString &text : cases) {
     EXPECT_FALSE(DecodeBase64(text).has_value()) << text.toStdString();
+    EXPECT_FALSE(DecodeBase64(QByteArrayView(text.toUtf8())).has_value()) << text.toStdString();
+  }
 }
 
 TEST(Base64ToImage, PutsThePhotoInTheViewAndRefusesWhatIsNone) {

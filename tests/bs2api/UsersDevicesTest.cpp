@@ -24,6 +24,16 @@ TEST_F(UsersDevices, GetUserLoadsTheUserWithPhoto) {
   EXPECT_EQ(requestsTo(u"/api/users/2"_s).value(0).method, "GET");
 }
 
+TEST_F(UsersDevices, GetUserCanKeepThePhotoAsTheRepliesBytes) {
+  TUser user;
+  const json::Value reply = api.getUser(response, user, u"2"_s, TUser::PhotoAs::Bytes);
+  EXPECT_TRUE(response.ok);
+  EXPECT_EQ(user.Name(), u"Anna Puig"_s);
+  EXPECT_TRUE(user.Photo.isEmpty());
+  ASSERT_FALSE(user.PhotoBase64.isEmpty());
+  EXPECT_EQ(user.PhotoBase64, reply.path("User.photo")->utf8().toByteArray());
+}
+
 TEST_F(UsersDevices, GetUserRefusalLeavesTheRecordAndRaisesNothing) {
   TUser user;
   user.SetName(u"kept"_s);

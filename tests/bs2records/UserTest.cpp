@@ -121,6 +121,37 @@ TEST(User, PhotoOnlyWhenAskedFor) {
   EXPECT_EQ(u.Photo, u"AAAA"_s);
 }
 
+TEST(User, PhotoAsBytesKeepsTheServersTextAndLeavesPhotoAlone) {
+  struct Case {
+    const char *what;
+    const char *json;
+    QByteArray bytes; // PhotoBase64 after the load
+  } cases[] = {
+      {"present", R"({"photo":"QUJD"})", "QUJD"},
+      {"absent: the previous bytes stay", R"({"user_id":"1"})", "previous"},
+      {"not base64: kept as sent, the reader refuses it", R"({"photo":"not base64 \u00e9!"})",
+       "not base64 \xc3\xa9!"},
+      {"empty", R"({"photo":""})", ""},
+      {"not a string: its text, as Photo would hold it", R"({"photo":null})", "null"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    TUser u;
+    u.Photo = u"text"_s;
+    u.PhotoBase64 = "previous";
+    const json::Value row = jsonOf(c.json);
+    u.Load(row, TUser::PhotoAs::Bytes);
+    EXPECT_EQ(u.PhotoBase64, c.bytes);
+    EXPECT_EQ(u.Photo, u"text"_s);
+    // The text load gives the same characters.
+    TUser asText;
+    asText.Load(row, TUser::PhotoAs::Text);
+    if (row.has("photo"))
+      EXPECT_EQ(asText.Photo.toUtf8(), c.bytes);
+    EXPECT_TRUE(asText.PhotoBase64.isEmpty());
+  }
+}
+
 TEST(User, ExpiredFollowsTheBooleanRule) {
   struct Case {
     const char *json;

@@ -4,8 +4,9 @@
 #include "app/viewercore/PhotoDecode.h"
 #include "core/Exception.h"
 
-QImage decodedPhoto(const QString &base64, QSize target, PhotoDecoder &decoder) {
-  const std::optional<QByteArray> bytes = DecodeBase64(base64);
+namespace {
+
+QImage imageOf(const std::optional<QByteArray> &bytes, QSize target, PhotoDecoder &decoder) {
   if (!bytes)
     return {};
   try {
@@ -13,4 +14,14 @@ QImage decodedPhoto(const QString &base64, QSize target, PhotoDecoder &decoder) 
   } catch (const Exception &) {
     return {}; // not an image: the page clears the photo
   }
+}
+
+} // namespace
+
+QImage decodedPhoto(const QString &base64, QSize target, PhotoDecoder &decoder) {
+  return imageOf(DecodeBase64(base64), target, decoder);
+}
+
+QImage decodedPhoto(QByteArrayView base64, QSize target, PhotoDecoder &decoder) {
+  return imageOf(DecodeBase64(base64), target, decoder);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -10,3 +11,5 @@ class PhotoDecoder;
 // kept whole when target is empty), decoded off the window's thread by the worker's decoder, so that
 // the view only copies its pixels. A null image when it does not decode.
 QImage decodedPhoto(const QString &base64, QSize target, PhotoDecoder &decoder);
+// The same from the reply's bytes (TUser::PhotoBase64).
+QImage decodedPhoto(QByteArrayView base64, QSize target, PhotoDecoder &decoder);

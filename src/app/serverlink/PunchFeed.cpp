@@ -159,13 +159,14 @@ void PunchFeed::fetch(Sequence::Ticket ticket, const QString &userId, bool recov
                    try {
                      TUser user;
                      TResponse response;
-                     api->getUser(response, user, userId);
+                     api->getUser(response, user, userId, TUser::PhotoAs::Bytes);
                      if (response.ok) {
                        result.outcome = Fetched::Outcome::Found;
                        result.authenticatedAt = sentAt;
                        if (user.PhotoExist != u"false"_s)
-                         result.person.photo = decodedPhoto(user.Photo, target, decoder);
-                       user.Photo.clear(); // decoded: the text is not carried on
+                         result.person.photo =
+                             decodedPhoto(QByteArrayView(user.PhotoBase64), target, decoder);
+                       user.PhotoBase64.clear(); // decoded: the text is not carried on
                        result.person.kind = Person::Kind::Found;
                        result.person.user = std::move(user);
                      } else if (recovery && ::sessionEnded(response)) {

@@ -19,14 +19,12 @@ constexpr std::array<std::uint8_t, 128> makeTable() {
 constexpr std::array<std::uint8_t, 128> kTable = makeTable();
 
 std::uint32_t sextet(char16_t c) { return c < 128 ? kTable[c] : kInvalid; }
+std::uint32_t sextet(char c) { return sextet(static_cast<char16_t>(static_cast<unsigned char>(c))); }
 
-} // namespace
-
-std::optional<QByteArray> DecodeBase64(QStringView text) {
-  qsizetype length = text.size();
+template <typename Char> std::optional<QByteArray> decode(const Char *in, qsizetype length) {
   // At most two "=" close the text; a padded text comes in whole groups of four.
   qsizetype padding = 0;
-  while (padding < 2 && length > 0 && text[length - 1] == u'=') {
+  while (padding < 2 && length > 0 && in[length - 1] == Char('=')) {
     --length;
     ++padding;
   }
@@ -36,7 +34,6 @@ std::optional<QByteArray> DecodeBase64(QStringView text) {
   if (tail == 1)
     return std::nullopt;
 
-  const char16_t *in = reinterpret_cast<const char16_t *>(text.utf16());
   QByteArray out(length / 4 * 3 + (tail ? tail - 1 : 0), Qt::Uninitialized);
   char *write = out.data();
   const qsizetype whole = length - tail;
@@ -64,3 +61,11 @@ std::optional<QByteArray> DecodeBase64(QStringView text) {
   }
   return out;
 }
+
+} // namespace
+
+std::optional<QByteArray> DecodeBase64(QStringView text) {
+  return decode(reinterpret_cast<const char16_t *>(text.utf16()), text.size());
+}
+
+std::optional<QByteArray> DecodeBase64(QByteArrayView text) { return decode(text.data(), text.size()); }

@@ -43,8 +43,9 @@ TEST(PhotoFromBase64, APhotoIsDecodedToTheTargetKeepingItsShape) {
     SCOPED_TRACE(c.what);
     for (const char *format : {"PNG", "JPEG"}) {
       SCOPED_TRACE(format);
-      const QImage image = decodedPhoto(photoOfSize(c.photo, format), c.target, decoder);
-      EXPECT_EQ(image.size(), c.decoded);
+      const QString base64 = photoOfSize(c.photo, format);
+      EXPECT_EQ(decodedPhoto(base64, c.target, decoder).size(), c.decoded);
+      EXPECT_EQ(decodedPhoto(QByteArrayView(base64.toLatin1()), c.target, decoder).size(), c.decoded);
     }
   }
 }
@@ -54,6 +55,9 @@ TEST(PhotoFromBase64, WhatIsNotAnImageGivesANullImage) {
                                QString::fromLatin1(QByteArray("no image here").toBase64()),
                                u"iVBORw0KGgoAAAANSUhEUmJyb2tlbiBjaHVuayBkYXRhLCBubyBpbWFnZSBoZXJl"_s};
   PhotoDecoder decoder;
-  for (const QString &data : notImages)
+  for (const QString &data : notImages) {
     EXPECT_TRUE(decodedPhoto(data, {100, 100}, decoder).isNull()) << data.toStdString();
+    EXPECT_TRUE(decodedPhoto(QByteArrayView(data.toUtf8()), {100, 100}, decoder).isNull())
+        << data.toStdString();
+  }
 }
