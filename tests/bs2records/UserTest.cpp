@@ -146,8 +146,9 @@ TEST(User, PhotoAsBytesKeepsTheServersTextAndLeavesPhotoAlone) {
     // The text load gives the same characters.
     TUser asText;
     asText.Load(row, TUser::PhotoAs::Text);
-    if (row.has("photo"))
+    if (row.has("photo")) {
       EXPECT_EQ(asText.Photo.toUtf8(), c.bytes);
+    }
     EXPECT_TRUE(asText.PhotoBase64.isEmpty());
   }
 }
