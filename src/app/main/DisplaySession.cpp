@@ -19,8 +19,8 @@ bool everyPlatformNeedsADisplayServer(const QString &platforms) {
   const QStringList names = platforms.split(u';', Qt::SkipEmptyParts);
   if (names.isEmpty())
     return true; // Qt's default on such a desktop is xcb, or wayland in a Wayland session
-  for (const QString &spec : names) {
-    const QString name = spec.section(u':', 0, 0).trimmed();
+  for (const QString &platform : names) {
+    const QString name = platform.section(u':', 0, 0).trimmed();
     if (name != u"xcb"_s && !name.startsWith(u"wayland"_s))
       return false; // offscreen, minimal, vnc, eglfs, linuxfb...: no display server
   }
