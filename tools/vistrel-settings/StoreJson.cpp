@@ -13,6 +13,30 @@ namespace {
 
 QString quoted(const QString &text) { return u'"' + json::escape(text) + u'"'; }
 
+struct KnownValue {
+  StoredValue value;
+  const SettingsNames::Entry *entry;
+};
+
+// A stored value the program knows, stored as it reads it; nothing (and a line in skipped, unless
+// another writer removed it meanwhile) otherwise.
+std::optional<KnownValue> readKnown(TAPIRegistry &store, const QString &name, QStringList &skipped) {
+  std::optional<StoredValue> value = readStored(store, name);
+  if (!value)
+    return std::nullopt;
+  const SettingsNames::Entry *entry = SettingsNames::find(name);
+  if (!entry) {
+    skipped.append(u'"' + name + u"\": not a value the program knows"_s);
+    return std::nullopt;
+  }
+  if (!storedAs(*value, entry->kind)) {
+    skipped.append(u'"' + name + u"\": stored as "_s + storedKindWord(value->type) + u", read as "_s +
+                   kindWord(entry->kind));
+    return std::nullopt;
+  }
+  return KnownValue{std::move(*value), entry};
+}
+
 } // namespace
 
 QByteArray exportStore(TAPIRegistry &store, QStringList &skipped, bool withDesk, QStringList &deskOwn) {
@@ -22,19 +46,11 @@ QByteArray exportStore(TAPIRegistry &store, QStringList &skipped, bool withDesk,
       deskOwn.append(name);
       continue;
     }
-    const std::optional<StoredValue> value = readStored(store, name);
-    if (!value)
-      continue; // removed by another writer meanwhile
-    const SettingsNames::Entry *entry = SettingsNames::find(name);
-    if (!entry) {
-      skipped.append(u'"' + name + u"\": not a value the program knows"_s);
+    const std::optional<KnownValue> known = readKnown(store, name, skipped);
+    if (!known)
       continue;
-    }
-    if (!storedAs(*value, entry->kind)) {
-      skipped.append(u'"' + name + u"\": stored as "_s + storedKindWord(value->type) + u", read as "_s +
-                     kindWord(entry->kind));
-      continue;
-    }
+    const StoredValue *value = &known->value;
+    const SettingsNames::Entry *entry = known->entry;
     QString json;
     switch (entry->kind) {
     case Kind::String:
@@ -57,19 +73,11 @@ QByteArray exportStore(TAPIRegistry &store, QStringList &skipped, bool withDesk,
 QByteArray exportSystem(TAPIRegistry &store, const QStringList &locked, QStringList &skipped) {
   QStringList members;
   for (const QString &name : store.GetValueNames()) {
-    const std::optional<StoredValue> value = readStored(store, name);
-    if (!value)
-      continue; // removed by another writer meanwhile
-    const SettingsNames::Entry *entry = SettingsNames::find(name);
-    if (!entry) {
-      skipped.append(u'"' + name + u"\": not a value the program knows"_s);
+    const std::optional<KnownValue> known = readKnown(store, name, skipped);
+    if (!known)
       continue;
-    }
-    if (!storedAs(*value, entry->kind)) {
-      skipped.append(u'"' + name + u"\": stored as "_s + storedKindWord(value->type) + u", read as "_s +
-                     kindWord(entry->kind));
-      continue;
-    }
+    const StoredValue *value = &known->value;
+    const SettingsNames::Entry *entry = known->entry;
     if (name == SettingsNames::Password) {
       skipped.append(u'"' + name +
                      u"\": every user can read a system-wide file; set it for each user with set-password"_s);
