@@ -3,6 +3,7 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -240,71 +241,105 @@ QByteArray writeText(const std::shared_ptr<const Document> &doc, std::uint32_t i
 constexpr std::size_t kPadding = 16;
 constexpr std::size_t kMaxTextBytes = 0xFFFFFFFFu - kPadding; // offsets are 32-bit
 
-// Offset of the first zero byte or of the first byte that does not start a well-formed UTF-8 sequence (no
-// overlong forms, no surrogates, nothing above U+10FFFF), or npos. Checking up front, with a fast path for
-// runs of ASCII, costs far less than the reader's own check of every string character.
-std::size_t firstInvalidUtf8(const unsigned char *p, std::size_t n) {
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// Nonzero if the word holds a byte below 0x20; exact for words without a byte of 0x80 or more.
+constexpr std::uint64_t controlBytes(std::uint64_t word) {
+  return (word - 0x20 * kEveryByte) & ~word & kHighBits;
+}
+
+// Whether the 16 bytes are printable ASCII: no byte below 0x20, none of 0x80 or more.
+bool printableAscii(const unsigned char *p) {
+  std::uint64_t a, b;
+  std::memcpy(&a, p, 8);
+  std::memcpy(&b, p + 8, 8);
+  return ((a | b) & kHighBits) == 0 && (controlBytes(a) | controlBytes(b)) == 0;
+}
+
+// Length of the well-formed UTF-8 sequence of two to four bytes at p (no overlong forms, no
+// surrogates, nothing above U+10FFFF), or 0.
+std::size_t sequenceLength(const unsigned char *p, std::size_t n) {
+  const unsigned char c = p[0];
+  std::size_t len;
+  std::uint32_t cp;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+    cp = c & 0x1Fu;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    cp = c & 0x0Fu;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    cp = c & 0x07u;
+  } else {
+    return 0;
+  }
+  if (len > n)
+    return 0;
+  for (std::size_t k = 1; k < len; ++k) {
+    const unsigned char cc = p[k];
+    if ((cc & 0xC0) != 0x80)
+      return 0;
+    cp = (cp << 6) | (cc & 0x3Fu);
+  }
+  if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+      (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+    return 0;
+  return len;
+}
+
+// Offset of the first byte no JSON text holds anywhere, or npos: a byte below 0x20 other than tab,
+// line feed and carriage return (whitespace between tokens; the reader refuses them raw in a string),
+// or one that does not start a well-formed UTF-8 sequence. A NUL would also end the in-place reader
+// early. Checked up front, 16 bytes at a time through runs of printable ASCII, this costs far less
+// than the reader's own check of every string character.
+std::size_t firstForbiddenByte(const unsigned char *p, std::size_t n) {
   std::size_t i = 0;
   while (i < n) {
-    if (i + 8 <= n) {
-      std::uint64_t word;
-      std::memcpy(&word, p + i, 8);
-      // No byte with its high bit set and no zero byte in the word.
-      if ((word & 0x8080808080808080ULL) == 0 &&
-          ((word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL) == 0) {
-        i += 8;
-        continue;
-      }
-    }
-    const unsigned char c = p[i];
-    if (c == 0) // never valid in JSON text, and it would end the in-place reader early
-      return i;
-    if (c < 0x80) {
-      ++i;
+    if (i + 16 <= n && printableAscii(p + i)) {
+      i += 16;
       continue;
     }
-    std::size_t len;
-    std::uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-      cp = c & 0x1Fu;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      cp = c & 0x0Fu;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      cp = c & 0x07u;
-    } else {
-      return i;
-    }
-    if (i + len > n)
-      return i;
-    for (std::size_t k = 1; k < len; ++k) {
-      const unsigned char cc = p[i + k];
-      if ((cc & 0xC0) != 0x80)
+    // Byte by byte to the end of this block; a sequence may run past it.
+    const std::size_t blockEnd = std::min(n, i + 16);
+    while (i < blockEnd) {
+      const unsigned char c = p[i];
+      if (c >= 0x80) {
+        const std::size_t len = sequenceLength(p + i, n - i);
+        if (len == 0)
+          return i;
+        i += len;
+      } else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
         return i;
-      cp = (cp << 6) | (cc & 0x3Fu);
+      } else {
+        ++i;
+      }
     }
-    if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-        (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-      return i;
-    i += len;
   }
   return std::string::npos;
+}
+
+QString forbiddenByteReason(unsigned char c) {
+  if (c == 0)
+    return QStringLiteral("NUL byte in the text.");
+  if (c < 0x20)
+    return QStringLiteral("Unescaped control character U+%1.")
+        .arg(QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+  return QStringLiteral("Invalid UTF-8 byte sequence.");
 }
 
 } // namespace
 
 Value Value::parse(QByteArrayView utf8) {
-  const std::size_t bad = firstInvalidUtf8(reinterpret_cast<const unsigned char *>(utf8.data()),
-                                           static_cast<std::size_t>(utf8.size()));
+  const std::size_t bad = firstForbiddenByte(reinterpret_cast<const unsigned char *>(utf8.data()),
+                                             static_cast<std::size_t>(utf8.size()));
   if (bad != std::string::npos)
-    throw ParseError(QStringLiteral("JSON parse error at offset %1: %2")
-                         .arg(bad)
-                         .arg(utf8[static_cast<qsizetype>(bad)] == '\0'
-                                  ? QStringLiteral("NUL byte in the text.")
-                                  : QStringLiteral("Invalid UTF-8 byte sequence.")),
-                     bad);
+    throw ParseError(
+        QStringLiteral("JSON parse error at offset %1: %2")
+            .arg(bad)
+            .arg(forbiddenByteReason(static_cast<unsigned char>(utf8[static_cast<qsizetype>(bad)]))),
+        bad);
 
   if (static_cast<std::size_t>(utf8.size()) > kMaxTextBytes)
     throw ParseError(
