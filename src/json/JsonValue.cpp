@@ -1,7 +1,6 @@
 #include "json/JsonValue.h"
 
-#include <rapidjson/error/en.h>
-#include <rapidjson/reader.h>
+#include "json/SimdRapidJson.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,15 +37,13 @@ public:
   bool Int64(std::int64_t) { return false; }
   bool Uint64(std::uint64_t) { return false; }
   bool Double(double) { return false; }
-  bool RawNumber(const char *str, rapidjson::SizeType len, bool) {
-    return push(Kind::Number, store(str, len), len);
-  }
-  bool String(const char *str, rapidjson::SizeType len, bool) {
+  bool RawNumber(const char *str, rj::SizeType len, bool) { return push(Kind::Number, store(str, len), len); }
+  bool String(const char *str, rj::SizeType len, bool) {
     if (holdsSurrogate(str, len))
       return false;
     return push(Kind::String, store(str, len), len);
   }
-  bool Key(const char *str, rapidjson::SizeType len, bool) {
+  bool Key(const char *str, rj::SizeType len, bool) {
     if (holdsSurrogate(str, len))
       return false;
     m_nameOff = store(str, len);
@@ -54,9 +51,9 @@ public:
     return true;
   }
   bool StartObject() { return open(Kind::Object); }
-  bool EndObject(rapidjson::SizeType) { return close(); }
+  bool EndObject(rj::SizeType) { return close(); }
   bool StartArray() { return open(Kind::Array); }
-  bool EndArray(rapidjson::SizeType) { return close(); }
+  bool EndArray(rj::SizeType) { return close(); }
 
   bool tooDeep() const { return m_tooDeep; }
   bool loneSurrogate() const { return m_loneSurrogate; }
@@ -70,7 +67,7 @@ private:
   // The text was checked to be UTF-8 without surrogates before parsing, so a surrogate's three bytes
   // (ED A0..BF xx) in a decoded string can only come from an unpaired \u escape (the reader pairs
   // the others). Such a string is not text: refused rather than kept as bytes no reader takes back.
-  bool holdsSurrogate(const char *str, rapidjson::SizeType len) {
+  bool holdsSurrogate(const char *str, rj::SizeType len) {
     const char *end = str + len;
     for (const char *p = str;
          (p = static_cast<const char *>(std::memchr(p, 0xED, static_cast<std::size_t>(end - p)))); ++p) {
@@ -82,7 +79,7 @@ private:
     return false;
   }
   // Parsing is in place: every string, number and name already lies in the document's bytes.
-  std::uint32_t store(const char *str, rapidjson::SizeType) {
+  std::uint32_t store(const char *str, rj::SizeType) {
     return static_cast<std::uint32_t>(str - m_doc.bytes.data());
   }
   bool push(Kind kind, std::uint32_t a, std::uint32_t b) {
@@ -292,8 +289,8 @@ std::size_t sequenceLength(const unsigned char *p, std::size_t n) {
 // Offset of the first byte no JSON text holds anywhere, or npos: a byte below 0x20 other than tab,
 // line feed and carriage return (whitespace between tokens; the reader refuses them raw in a string),
 // or one that does not start a well-formed UTF-8 sequence. A NUL would also end the in-place reader
-// early. Checked up front, 16 bytes at a time through runs of printable ASCII, this costs far less
-// than the reader's own check of every string character.
+// early, and the reader's block scan of strings lets 0x1A-0x1F through. Checked up front, 16 bytes at a time
+// through runs of printable ASCII, this costs far less than the reader's own check of every string character.
 std::size_t firstForbiddenByte(const unsigned char *p, std::size_t n) {
   std::size_t i = 0;
   while (i < n) {
@@ -353,16 +350,16 @@ Value Value::parse(QByteArrayView utf8) {
   doc->bytes.append(kPadding, '\0');
   doc->nodes.reserve(static_cast<std::size_t>(utf8.size() / 16 + 1));
   TreeBuilder builder(*doc);
-  rapidjson::Reader reader;
-  rapidjson::InsituStringStream stream(doc->bytes.data());
+  rj::Reader reader;
+  rj::InsituStringStream stream(doc->bytes.data());
   // Recursive rather than iterative: the depth is bounded by the builder, and this path of the reader
   // keeps no stack of its own (whose first push does arithmetic on a null pointer).
-  constexpr unsigned flags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
-  rapidjson::ParseResult ok = reader.Parse<flags>(stream, builder);
+  constexpr unsigned flags = rj::kParseInsituFlag | rj::kParseNumbersAsStringsFlag;
+  rj::ParseResult ok = reader.Parse<flags>(stream, builder);
   if (!ok) {
     QString reason = builder.tooDeep() ? QStringLiteral("nesting deeper than %1 levels").arg(kMaxDepth)
                      : builder.loneSurrogate() ? QStringLiteral("unpaired surrogate escape in a string.")
-                                               : QString::fromUtf8(rapidjson::GetParseError_En(ok.Code()));
+                                               : QString::fromUtf8(rj::GetParseError_En(ok.Code()));
     throw ParseError(QStringLiteral("JSON parse error at offset %1: %2").arg(ok.Offset()).arg(reason),
                      ok.Offset());
   }
