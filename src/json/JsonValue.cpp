@@ -240,18 +240,23 @@ constexpr std::size_t kMaxTextBytes = 0xFFFFFFFFu - kPadding; // offsets are 32-
 
 constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+constexpr std::size_t kBlock = 32;
 
-// Nonzero if the word holds a byte below 0x20; exact for words without a byte of 0x80 or more.
-constexpr std::uint64_t controlBytes(std::uint64_t word) {
-  return (word - 0x20 * kEveryByte) & ~word & kHighBits;
+// The high bit of each byte of the word outside 0x20-0x7F: a control byte, or part of a multi-byte
+// sequence. Setting every high bit first keeps the subtraction from borrowing across bytes.
+constexpr std::uint64_t outsidePlainAscii(std::uint64_t word) {
+  return (~((word | kHighBits) - 0x20 * kEveryByte) | word) & kHighBits;
 }
 
-// Whether the 16 bytes are printable ASCII: no byte below 0x20, none of 0x80 or more.
-bool printableAscii(const unsigned char *p) {
-  std::uint64_t a, b;
-  std::memcpy(&a, p, 8);
-  std::memcpy(&b, p + 8, 8);
-  return ((a | b) & kHighBits) == 0 && (controlBytes(a) | controlBytes(b)) == 0;
+// Whether every byte of the block lies in 0x20-0x7F and needs no closer look.
+bool plainAscii(const unsigned char *p) {
+  std::uint64_t found = 0;
+  for (std::size_t k = 0; k < kBlock; k += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + k, 8);
+    found |= outsidePlainAscii(word);
+  }
+  return found == 0;
 }
 
 // Length of the well-formed UTF-8 sequence of two to four bytes at p (no overlong forms, no
@@ -289,17 +294,18 @@ std::size_t sequenceLength(const unsigned char *p, std::size_t n) {
 // Offset of the first byte no JSON text holds anywhere, or npos: a byte below 0x20 other than tab,
 // line feed and carriage return (whitespace between tokens; the reader refuses them raw in a string),
 // or one that does not start a well-formed UTF-8 sequence. A NUL would also end the in-place reader
-// early, and the reader's block scan of strings lets 0x1A-0x1F through. Checked up front, 16 bytes at a time
-// through runs of printable ASCII, this costs far less than the reader's own check of every string character.
+// early, and the reader's block scan of strings lets 0x1A-0x1F through. Checked up front, 32 bytes
+// at a time through runs of plain ASCII, this costs far less than the reader's own check of every
+// string character.
 std::size_t firstForbiddenByte(const unsigned char *p, std::size_t n) {
   std::size_t i = 0;
   while (i < n) {
-    if (i + 16 <= n && printableAscii(p + i)) {
-      i += 16;
+    if (i + kBlock <= n && plainAscii(p + i)) {
+      i += kBlock;
       continue;
     }
     // Byte by byte to the end of this block; a sequence may run past it.
-    const std::size_t blockEnd = std::min(n, i + 16);
+    const std::size_t blockEnd = std::min(n, i + kBlock);
     while (i < blockEnd) {
       const unsigned char c = p[i];
       if (c >= 0x80) {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 using json::Kind;
 using json::Value;
@@ -347,24 +348,28 @@ TEST(JsonValue, UnescapedControlCharactersAreRefusedWherever) {
   }
 }
 
-TEST(JsonValue, ControlCharactersDeepInLongStrings) {
-  // Around the 16-byte blocks of the reader's scan, far into a string, in both of its scans: the one
-  // that skips a string read in place and the one that moves it down after an escape.
-  const int positions[] = {4079, 4080, 4081, 4087, 4088, 4094, 4095, 4096, 4097, 4103, 4110, 4111, 4112};
+TEST(JsonValue, ForbiddenBytesDeepInLongStrings) {
+  // Far into a string, in every lane of the up-front check's 32-byte blocks and of the reader's
+  // 16-byte scans, in both of the reader's scans: the one that skips a string read in place and the
+  // one that moves it down after an escape. Control bytes, then bytes no UTF-8 sequence starts with.
+  std::vector<int> bytes;
+  for (int code = 1; code < 0x20; ++code)
+    bytes.push_back(code);
+  bytes.insert(bytes.end(), {0x80, 0xBF, 0xC0, 0xC1, 0xF5, 0xFF});
   for (const char *start : {"", "\\n"}) {
-    for (int code = 1; code < 0x20; ++code) {
-      for (int at : positions) {
-        SCOPED_TRACE(testing::Message() << "code " << code << " at " << at << " after '" << start << "'");
-        QByteArray text = "[\"" + QByteArray(start) + QByteArray(6000, 'q') + "\"]";
-        const qsizetype offset = 2 + qsizetype(std::strlen(start)) + at;
-        text[offset] = static_cast<char>(code);
-        json::ParseError e = refusal(QByteArrayView(text));
-        EXPECT_EQ(e.offset(), static_cast<std::size_t>(offset));
-        EXPECT_TRUE(e.message().endsWith(controlInStringReason(code))) << e.what();
-      }
-    }
     const QByteArray plain = "[\"" + QByteArray(start) + QByteArray(6000, 'q') + "\"]";
     EXPECT_EQ(Value::parse(QByteArrayView(plain)).at(0).utf8().size(), std::strlen(start) ? 6001 : 6000);
+    for (int byte : bytes) {
+      const QString reason = byte < 0x20 ? controlInStringReason(byte) : qs("Invalid UTF-8 byte sequence.");
+      for (qsizetype offset = 4060; offset < 4130; ++offset) {
+        SCOPED_TRACE(testing::Message() << "byte " << byte << " at " << offset << " after '" << start << "'");
+        QByteArray text = plain;
+        text[offset] = static_cast<char>(byte);
+        json::ParseError e = refusal(QByteArrayView(text));
+        EXPECT_EQ(e.offset(), static_cast<std::size_t>(offset));
+        EXPECT_TRUE(e.message().endsWith(reason)) << e.what();
+      }
+    }
   }
 }
 
