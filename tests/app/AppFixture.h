@@ -5,6 +5,7 @@
 #include "app/common/ClickableImage.h"
 #include "app/config/AppConfig.h"
 #include "app/main/Main.h"
+#include "app/main/MainProbe.h"
 #include "app/viewer/PhotoView.h"
 #include "bs2-sim/Simulator.h"
 #include "settings/APIRegistry.h"

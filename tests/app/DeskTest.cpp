@@ -27,7 +27,9 @@ constexpr int kRecover = 45000;
 
 class DeskTest : public AppFixture {
 protected:
-  static LinkState linkState(TFMain &window) { return window.linkController()->driver().status().state; }
+  static LinkState linkState(TFMain &window) {
+    return MainProbe(window).linkController()->driver().status().state;
+  }
   static bool waitState(TFMain &window, LinkState state, int ms = kWait) {
     return QTest::qWaitFor([&] { return linkState(window) == state; }, ms);
   }
@@ -218,7 +220,7 @@ TEST_F(DeskTest, ABrokenStoredConnectionAtStartIsNotGreyAndItsDevicePageSaysWhy)
   provisionGoodConnection();
   auto window = startWindow();
   EXPECT_EQ(window->TC->currentWidget(), window->TI_config);
-  ASSERT_NE(window->linkController(), nullptr);
+  ASSERT_NE(MainProbe(*window).linkController(), nullptr);
   EXPECT_EQ(linkState(*window), LinkState::Reconnecting);
   EXPECT_EQ(window->FAppBottomPanel->imgLinkState->state(), LinkState::Reconnecting);
   EXPECT_EQ(window->FAppConfig->L_bs2_api_header->text(), u"BIOSTAR2 API COMMUNICATION - RECONNECTING"_s);
