@@ -7,6 +7,7 @@
 #include "StallProbe.h"
 
 #include "app/config/AppConfig.h"
+#include "app/config/AppConfigProbe.h"
 #include "app/main/Main.h"
 #include "app/main/MainProbe.h"
 
@@ -152,7 +153,7 @@ void BM_StuckLoginTest(benchmark::State &state) {
     window->FAppConfig->btn_try_api_loginClick();
     runFor(5000);
     report(state, "(c) the login test against a server that never answers", probe.finish());
-    if (!window->FAppConfig->loginTestRunning())
+    if (!AppConfigProbe(*window->FAppConfig).loginTestRunning())
       state.SkipWithError("the login test was not stuck");
     closeMs(state, "(c) closing with the login test stuck", *window);
   }

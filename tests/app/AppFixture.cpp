@@ -99,7 +99,7 @@ std::unique_ptr<TFMain> AppFixture::viewerWindow() {
 }
 
 void AppFixture::waitLoginTest(TFMain &window) {
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window.FAppConfig->loginSettled(); }, 15000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return AppConfigProbe(*window.FAppConfig).loginSettled(); }, 15000))
       << "the login test did not end";
 }
 

@@ -4,6 +4,7 @@
 #include "app/common/AppSeams.h"
 #include "app/common/ClickableImage.h"
 #include "app/config/AppConfig.h"
+#include "app/config/AppConfigProbe.h"
 #include "app/main/Main.h"
 #include "app/main/MainProbe.h"
 #include "app/viewer/PhotoView.h"

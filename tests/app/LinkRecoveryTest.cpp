@@ -168,11 +168,11 @@ TEST_F(LinkRecoveryTest, AServerDownAtStartOpensTheViewerReconnectingAndGoesOnWh
   EXPECT_TRUE(window->FAppBottomPanel->isVisible());
   EXPECT_TRUE(window->L_viewer_name->text().startsWith(u"No connection to the server"_s));
   EXPECT_TRUE(nameLineIsRed(*window));
-  EXPECT_EQ(window->FAppConfig->connectionReadyMark(), 0);
+  EXPECT_EQ(AppConfigProbe(*window->FAppConfig).connectionReadyMark(), 0);
 
   m_sim->refuseConnections(0);
   punchShowsAfterRecovery(*window);
-  EXPECT_EQ(window->FAppConfig->connectionReadyMark(), 1);
+  EXPECT_EQ(AppConfigProbe(*window->FAppConfig).connectionReadyMark(), 1);
   EXPECT_TRUE(window->FAppBottomPanel->isVisible());
   EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
 }

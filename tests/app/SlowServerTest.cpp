@@ -60,7 +60,7 @@ TEST_F(SlowServerTest, TheWindowAnswersWhileASlowCallRuns) {
        [this](TFMain &) { m_sim->pushEvent(m_sim->punchEventFor(u"7"_s, fixture::kDeviceA)); },
        u"GET /api/users/7"_s, [](TFMain &w) { return w.L_viewer_name->text() == u"Anna Puig (Id. 7)"_s; }},
       {"login test", [](TFMain &w) { w.FAppConfig->btn_try_api_loginClick(); }, u"POST /api/login"_s,
-       [](TFMain &w) { return !w.FAppConfig->loginTestRunning(); }},
+       [](TFMain &w) { return !AppConfigProbe(*w.FAppConfig).loginTestRunning(); }},
       {"device list", [](TFMain &w) { w.VisualitzaAplicacio(); }, u"GET /api/devices"_s,
        [](TFMain &w) { return !MainProbe(w).devicesLoading(); }},
   };
@@ -126,7 +126,7 @@ TEST_F(SlowServerTest, ASecondClickWhileACallRunsSendsNoSecondRequest) {
          EXPECT_FALSE(config->btn_try_api_login->isEnabled());
          EXPECT_EQ(config->cursor().shape(), Qt::WaitCursor);
        },
-       [&] { return config->loginTestRunning(); }},
+       [&] { return AppConfigProbe(*config).loginTestRunning(); }},
       {"device list",
        [&] {
          window->VisualitzaAplicacio();
@@ -188,7 +188,7 @@ TEST_F(SlowServerTest, AgainstAStuckServerTheWindowShowsAtOnceAndClosingEndsTheS
   EXPECT_EQ(window->FAppBottomPanel->imgLinkState->state(), viewercore::LinkState::Connecting);
   ASSERT_TRUE(QTest::qWaitFor([&] { return requested(u"POST /api/login"_s); }, 15000));
   EXPECT_LT(noOpLatency(), kResponsiveBoundMs);
-  EXPECT_TRUE(config->loginTestRunning());
+  EXPECT_TRUE(AppConfigProbe(*config).loginTestRunning());
 
   window->resize(500, 600);
   QElapsedTimer clock;
