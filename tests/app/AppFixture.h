@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/bottombar/AppBottomPanel.h"
+#include "app/bottombar/AppBottomPanelProbe.h"
 #include "app/common/AppSeams.h"
 #include "app/common/ClickableImage.h"
 #include "app/config/AppConfig.h"
