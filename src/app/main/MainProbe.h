@@ -13,7 +13,8 @@ class TFMain;
 
 // What the tests (and the soak's probe) read of a TFMain that the window keeps to itself: its
 // counters and flags, its link recovery and full-screen mode, and each frame the viewer shows. Made
-// over the real window; the program itself never makes one. The window must outlive the calls.
+// over the real window, beside it (never its child); the program itself never makes one. The window
+// must outlive the calls.
 class MainProbe : public QObject {
   Q_OBJECT
 public:
