@@ -108,6 +108,22 @@ TEST_F(NothingLostTest, AnEndedSessionsSilentFeedIsNoticedAndItsPunchesListed) {
   EXPECT_EQ(window->L_viewer_name->text(), u"Anna Puig (Id. 7)"_s);
 }
 
+TEST_F(NothingLostTest, ServerErrorsToTheSessionCheckProveNothingOfASilentFeed) {
+  m_sessionCheck = 300ms;
+  m_pongInterval = 300ms; // the pings go on being answered all along
+  auto window = viewerWindow();
+  m_sim->endSessions();
+  m_sim->pushEvent(punch(u"8"_s, fixture::kDeviceA));
+  // The checks of the next seconds fail with 500 before the server looks at the session; a
+  // failed check taken for an answer would move the proven moment past the punch above.
+  m_sim->failNextAt(u"/api/users/1"_s, 500, 15);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return status(*window).lastError == u"The server ended the session"_s; },
+                              kRecover))
+      << status(*window).lastError.toStdString();
+  ASSERT_TRUE(waitState(*window, LinkState::Connected, kRecover));
+  EXPECT_EQ(listed(*window, 1), QStringList{u"Jordi Vidal (Id. 8), missed"_s});
+}
+
 TEST_F(NothingLostTest, AStuckUserCallIsListedLateAndThePunchesBehindItShowInOrder) {
   m_lateAfter = 4000ms; // the stuck call gives up after half of it
   auto window = viewerWindow();
