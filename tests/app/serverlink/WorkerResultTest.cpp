@@ -1,9 +1,13 @@
 // The worker's one result type, and the error made of what a job raised.
 #include "app/serverlink/WorkerResult.h"
 
+#include "app/serverlink/ServerLinkValues.h"
+
 #include "bs2api/BS2Errors.h"
 #include "core/Exception.h"
 #include "net/TransportError.h"
+
+#include <QVariant>
 
 #include <gtest/gtest.h>
 
@@ -63,4 +67,19 @@ TEST(WorkerResultTest, AnExceptionBecomesItsKindWithItsMessage) {
       EXPECT_FALSE(error.login.has_value()); // only a login test classifies for the operator
     }
   }
+}
+
+TEST(WorkerResultTest, AReplyCrossesThreadsAsAMetaType) {
+  // What a queued connection does with it: copied through the meta-type system.
+  const UpdateAnswer failed(
+      WorkerError{WorkerError::Kind::Transport, u"Timeout was reached"_s, std::nullopt});
+  const UpdateAnswer copy = QVariant::fromValue(failed).value<UpdateAnswer>();
+  ASSERT_FALSE(copy);
+  EXPECT_EQ(copy.error().kind, WorkerError::Kind::Transport);
+  EXPECT_EQ(copy.error().text, u"Timeout was reached"_s);
+
+  const UpdateAnswer release(std::optional<UpdateRelease>(UpdateRelease{u"2.1.0"_s, u"notes"_s}));
+  const UpdateAnswer copied = QVariant::fromValue(release).value<UpdateAnswer>();
+  ASSERT_TRUE(copied && copied.value());
+  EXPECT_EQ(copied.value()->newest, u"2.1.0"_s);
 }
