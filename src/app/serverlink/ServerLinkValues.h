@@ -28,7 +28,7 @@ struct LoginRequest {
 
 struct LoginOutcome {
   LoginRequest tested;
-  std::optional<WorkerError> error;      // none: the login worked; its `login` says why not, otherwise
+  std::optional<WorkerError> error;      // none: the login worked; else its `login` says why, plainly
   std::optional<QString> biostarVersion; // "version.dbBiostarVersion" of a good login
 };
 
