@@ -29,9 +29,11 @@ struct SessionSnapshot {
 
 // A few threads that call the server on the viewer's session beside the channel's thread, each with
 // a client and a photo decoder of its own: a punch's person and photo, the session's check, the
-// search after an outage. Jobs wait in one queue and each runs on the first free lane, so one stuck
-// call never holds back the next punch while a lane is free; background jobs (the check, the
-// search) take one lane at most, so punches always find one. A job posts its own result back.
+// search after an outage. Jobs wait in one queue and each runs on a free lane, so one stuck call
+// never holds back the next punch while a lane is free; background jobs (the check, the search) take
+// one lane at most, so punches always find one. A job posts its own result back. A job wakes one
+// lane only, the one that went idle last: its decoder's memory and its connection are still warm,
+// and the others sleep on (waking each costs a context switch the punch would wait behind).
 class SessionLanes {
 public:
   enum class Kind { Punch, Background };
@@ -60,14 +62,23 @@ private:
     std::chrono::milliseconds whole;
     Job job;
   };
-  void run();
-  bool takeNext(Queued &out);
+  // One thread's wake-up, so that a job can wake exactly one lane.
+  struct Lane {
+    std::condition_variable wake;
+    bool woken = false;
+  };
+  void run(Lane &lane);
+  bool takeNext(Lane &lane, Queued &out);
+  // Under m_lock: when a queued job can start and a lane is idle, the lane that went idle last, taken
+  // off the idle list and marked woken; the caller notifies it once the lock is released.
+  Lane *laneForQueued();
 
   std::shared_ptr<net::AbortSwitch> m_abort;
   std::mutex m_lock;
-  std::condition_variable m_wake;
   std::deque<Queued> m_queue;
   bool m_stopping = false;
   bool m_backgroundRunning = false;
+  std::vector<std::unique_ptr<Lane>> m_lanes;
+  std::vector<Lane *> m_idle; // the lanes waiting for a job, the one that went idle last at the back
   std::vector<std::thread> m_threads;
 };
