@@ -256,7 +256,8 @@ void TFMain::showFrame(const ViewerFrame &frame) {
   // Every person's punch restarts the period: the reset comes after the latest one, as long as the
   // settings say at that punch.
   if (display.startsReset) {
-    const std::chrono::milliseconds period = settings().displaySeconds() * m_seams.displaySecond;
+    const int seconds = frame.displaySeconds ? *frame.displaySeconds : settings().displaySeconds();
+    const std::chrono::milliseconds period = seconds * m_seams.displaySecond;
     m_reset.restart(period);
     ImageView->start(period);
   }
