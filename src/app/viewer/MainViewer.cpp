@@ -104,8 +104,12 @@ void TFMain::showLinkState() {
 
 void TFMain::setNameLine(const QString &text, bool alert) {
   L_viewer_name->setText(text);
+  // A new palette repaints the whole line and tells its children: only when the colour changes.
+  const QColor colour = alert ? QColor(Qt::red) : QColor(0, 0, 0x8b);
   QPalette palette = L_viewer_name->palette();
-  palette.setColor(QPalette::WindowText, alert ? QColor(Qt::red) : QColor(0, 0, 0x8b));
+  if (palette.color(QPalette::WindowText) == colour)
+    return;
+  palette.setColor(QPalette::WindowText, colour);
   L_viewer_name->setPalette(palette);
 }
 
