@@ -8,6 +8,7 @@
 #include "StallProbe.h"
 
 #include "app/main/Main.h"
+#include "app/main/MainProbe.h"
 #include "settings/SettingsNames.h"
 
 #include <QCoreApplication>
@@ -49,6 +50,7 @@ struct Pass {
 
 // One list from the server to the last row laid out, with the window's stalls meanwhile.
 Pass timedPass(TFMain &window, bool first) {
+  const MainProbe windowProbe(window);
   StallProbe probe;
   QElapsedTimer clock;
   clock.start();
@@ -56,7 +58,7 @@ Pass timedPass(TFMain &window, bool first) {
     window.VisualitzaAplicacio();
   else
     window.btnRefreshClick();
-  while (window.devicesLoading())
+  while (windowProbe.devicesLoading())
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   QCoreApplication::processEvents(); // layout and paint of the rows on screen
   const double ms = double(clock.nsecsElapsed()) / 1e6;
@@ -72,7 +74,8 @@ void BM_DevicePage(benchmark::State &state) {
     server.selectDevice(QString::number(540000000 + i));
   TFMain window(BenchServer::quietSeams());
   window.show();
-  while (!window.isStarted())
+  const MainProbe probe(window);
+  while (!probe.isStarted())
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   QCoreApplication::processEvents();
 

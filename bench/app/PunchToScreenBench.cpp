@@ -16,6 +16,7 @@
 #include "PhysicalLimit.h"
 
 #include "app/main/Main.h"
+#include "app/main/MainProbe.h"
 #include "app/viewer/PhotoView.h"
 #include "app/viewer/RecentStrip.h"
 #include "bs2api/BS2_API_Socket_D12.h"
@@ -85,13 +86,15 @@ void BM_PunchToScreenVsPhysicalLimit(benchmark::State &state) {
     store.WriteInteger(SettingsNames::Height, 1080);
   }
   TFMain window(BenchServer::quietSeams());
+  const MainProbe probe(window);
   window.show();
-  if (!server.sim().waitFor([&] { return window.isStarted() && server.sim().startedFeeds() == 1; }, 10000)) {
+  if (!server.sim().waitFor([&] { return probe.isStarted() && server.sim().startedFeeds() == 1; }, 10000)) {
     state.SkipWithError("the viewer did not open its channel");
     return;
   }
   const bool stripOn = state.range(0) == kStripOn;
-  window.settings().setInteger(u"viewer-recent-count"_s, stripOn ? 5 : 0);
+  probe.settings().setInteger(u"viewer-recent-count"_s, stripOn ? 5 : 0);
+  auto *strip = window.findChild<RecentStrip *>(u"RecentStrip"_s);
   if (stripOn)
     state.SetLabel("recent strip on (5)");
   TDM_BS2API login(nullptr);
@@ -121,7 +124,7 @@ void BM_PunchToScreenVsPhysicalLimit(benchmark::State &state) {
     const QString expected = u"(Id. "_s + userId + u")"_s;
     double setMicros = 0;
     std::chrono::steady_clock::time_point sent;
-    const auto connection = QObject::connect(&window, &TFMain::frameShown, &shown, [&] {
+    const auto connection = QObject::connect(&probe, &MainProbe::frameShown, &shown, [&] {
       if (window.L_viewer_name->text().endsWith(expected)) {
         setMicros = microsSince(sent);
         shown.quit();
@@ -141,8 +144,8 @@ void BM_PunchToScreenVsPhysicalLimit(benchmark::State &state) {
     // The strip takes the punch after it is painted: its entry and first paint, thumbnail made.
     const std::chrono::steady_clock::time_point stripStart = std::chrono::steady_clock::now();
     if (stripOn) {
-      QCoreApplication::sendPostedEvents(window.recentStrip());
-      window.recentStrip()->repaint();
+      QCoreApplication::sendPostedEvents(strip);
+      strip->repaint();
     }
     const double stripMicros = microsSince(stripStart);
     QObject::disconnect(connection);

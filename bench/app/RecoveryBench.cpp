@@ -5,6 +5,7 @@
 #include "BenchSupport.h"
 
 #include "app/main/Main.h"
+#include "app/main/MainProbe.h"
 #include "app/viewer/LinkController.h"
 #include "app/viewercore/LinkSupervisor.h"
 
@@ -47,15 +48,16 @@ void BM_ServerBackToFirstPunch(benchmark::State &state) {
     // A fresh window each round: a link that held less than a minute would go on with the last
     // round's back-off.
     TFMain window(BenchServer::quietSeams());
+    const MainProbe probe(window);
     window.show();
-    if (!sim.waitFor([&] { return sim.startedFeeds() == 1; }, 10000) || !window.linkController()) {
+    if (!sim.waitFor([&] { return sim.startedFeeds() == 1; }, 10000) || !probe.linkController()) {
       state.SkipWithError("the viewer did not open its channel with its recovery on");
       return;
     }
     sim.restart(600000); // down until brought back below
     QTest::qWait(kOutageMs);
-    const double step = pendingStepMs(window.linkController()->driver().status());
-    const int shown = window.messagesHandled();
+    const double step = pendingStepMs(probe.linkController()->driver().status());
+    const int shown = probe.messagesHandled();
     QElapsedTimer timer;
     timer.start();
     sim.refuseConnections(0); // back on the same port
@@ -64,7 +66,7 @@ void BM_ServerBackToFirstPunch(benchmark::State &state) {
       return;
     }
     sim.pushEvent(sim.punchEventFor(u"1"_s, u"1"_s));
-    if (!QTest::qWaitFor([&] { return window.messagesHandled() > shown; }, 10000) ||
+    if (!QTest::qWaitFor([&] { return probe.messagesHandled() > shown; }, 10000) ||
         !window.L_viewer_name->text().startsWith(u"Person 1"_s)) {
       state.SkipWithError("the punch did not show");
       return;

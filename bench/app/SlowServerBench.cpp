@@ -7,7 +7,9 @@
 #include "StallProbe.h"
 
 #include "app/config/AppConfig.h"
+#include "app/config/AppConfigProbe.h"
 #include "app/main/Main.h"
+#include "app/main/MainProbe.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -64,7 +66,7 @@ void runFor(int ms) {
 std::unique_ptr<TFMain> startedViewer(BenchServer &server, benchmark::State &state) {
   auto window = std::make_unique<TFMain>(BenchServer::quietSeams());
   window->show();
-  if (!runUntil([&] { return window->isStarted() && server.sim().startedFeeds() == 1; }, 15000)) {
+  if (!runUntil([&] { return MainProbe(*window).isStarted() && server.sim().startedFeeds() == 1; }, 15000)) {
     state.SkipWithError("the viewer did not open its channel");
     return nullptr;
   }
@@ -98,7 +100,8 @@ void BM_SlowGetUserBurst(benchmark::State &state) {
     if (!window)
       return;
     int frames = 0;
-    QObject::connect(window.get(), &TFMain::frameShown, window.get(), [&] { ++frames; });
+    const MainProbe frameProbe(*window);
+    QObject::connect(&frameProbe, &MainProbe::frameShown, window.get(), [&] { ++frames; });
     server.sim().setReplyDelay(kSlowReplyMs);
     StallProbe probe;
     // The punches come from another thread, so pushing them costs the window nothing.
@@ -150,7 +153,7 @@ void BM_StuckLoginTest(benchmark::State &state) {
     window->FAppConfig->btn_try_api_loginClick();
     runFor(5000);
     report(state, "(c) the login test against a server that never answers", probe.finish());
-    if (!window->FAppConfig->loginTestRunning())
+    if (!AppConfigProbe(*window->FAppConfig).loginTestRunning())
       state.SkipWithError("the login test was not stuck");
     closeMs(state, "(c) closing with the login test stuck", *window);
   }

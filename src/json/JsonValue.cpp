@@ -1,8 +1,8 @@
 #include "json/JsonValue.h"
 
-#include <rapidjson/error/en.h>
-#include <rapidjson/reader.h>
+#include "json/SimdRapidJson.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,15 +37,13 @@ public:
   bool Int64(std::int64_t) { return false; }
   bool Uint64(std::uint64_t) { return false; }
   bool Double(double) { return false; }
-  bool RawNumber(const char *str, rapidjson::SizeType len, bool) {
-    return push(Kind::Number, store(str, len), len);
-  }
-  bool String(const char *str, rapidjson::SizeType len, bool) {
+  bool RawNumber(const char *str, rj::SizeType len, bool) { return push(Kind::Number, store(str, len), len); }
+  bool String(const char *str, rj::SizeType len, bool) {
     if (holdsSurrogate(str, len))
       return false;
     return push(Kind::String, store(str, len), len);
   }
-  bool Key(const char *str, rapidjson::SizeType len, bool) {
+  bool Key(const char *str, rj::SizeType len, bool) {
     if (holdsSurrogate(str, len))
       return false;
     m_nameOff = store(str, len);
@@ -53,9 +51,9 @@ public:
     return true;
   }
   bool StartObject() { return open(Kind::Object); }
-  bool EndObject(rapidjson::SizeType) { return close(); }
+  bool EndObject(rj::SizeType) { return close(); }
   bool StartArray() { return open(Kind::Array); }
-  bool EndArray(rapidjson::SizeType) { return close(); }
+  bool EndArray(rj::SizeType) { return close(); }
 
   bool tooDeep() const { return m_tooDeep; }
   bool loneSurrogate() const { return m_loneSurrogate; }
@@ -69,7 +67,7 @@ private:
   // The text was checked to be UTF-8 without surrogates before parsing, so a surrogate's three bytes
   // (ED A0..BF xx) in a decoded string can only come from an unpaired \u escape (the reader pairs
   // the others). Such a string is not text: refused rather than kept as bytes no reader takes back.
-  bool holdsSurrogate(const char *str, rapidjson::SizeType len) {
+  bool holdsSurrogate(const char *str, rj::SizeType len) {
     const char *end = str + len;
     for (const char *p = str;
          (p = static_cast<const char *>(std::memchr(p, 0xED, static_cast<std::size_t>(end - p)))); ++p) {
@@ -81,7 +79,7 @@ private:
     return false;
   }
   // Parsing is in place: every string, number and name already lies in the document's bytes.
-  std::uint32_t store(const char *str, rapidjson::SizeType) {
+  std::uint32_t store(const char *str, rj::SizeType) {
     return static_cast<std::uint32_t>(str - m_doc.bytes.data());
   }
   bool push(Kind kind, std::uint32_t a, std::uint32_t b) {
@@ -240,71 +238,111 @@ QByteArray writeText(const std::shared_ptr<const Document> &doc, std::uint32_t i
 constexpr std::size_t kPadding = 16;
 constexpr std::size_t kMaxTextBytes = 0xFFFFFFFFu - kPadding; // offsets are 32-bit
 
-// Offset of the first zero byte or of the first byte that does not start a well-formed UTF-8 sequence (no
-// overlong forms, no surrogates, nothing above U+10FFFF), or npos. Checking up front, with a fast path for
-// runs of ASCII, costs far less than the reader's own check of every string character.
-std::size_t firstInvalidUtf8(const unsigned char *p, std::size_t n) {
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+constexpr std::size_t kBlock = 32;
+
+// The high bit of each byte of the word outside 0x20-0x7F: a control byte, or part of a multi-byte
+// sequence. Setting every high bit first keeps the subtraction from borrowing across bytes.
+constexpr std::uint64_t outsidePlainAscii(std::uint64_t word) {
+  return (~((word | kHighBits) - 0x20 * kEveryByte) | word) & kHighBits;
+}
+
+// Whether every byte of the block lies in 0x20-0x7F and needs no closer look.
+bool plainAscii(const unsigned char *p) {
+  std::uint64_t found = 0;
+  for (std::size_t k = 0; k < kBlock; k += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + k, 8);
+    found |= outsidePlainAscii(word);
+  }
+  return found == 0;
+}
+
+// Length of the well-formed UTF-8 sequence of two to four bytes at p (no overlong forms, no
+// surrogates, nothing above U+10FFFF), or 0.
+std::size_t sequenceLength(const unsigned char *p, std::size_t n) {
+  const unsigned char c = p[0];
+  std::size_t len;
+  std::uint32_t cp;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+    cp = c & 0x1Fu;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    cp = c & 0x0Fu;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    cp = c & 0x07u;
+  } else {
+    return 0;
+  }
+  if (len > n)
+    return 0;
+  for (std::size_t k = 1; k < len; ++k) {
+    const unsigned char cc = p[k];
+    if ((cc & 0xC0) != 0x80)
+      return 0;
+    cp = (cp << 6) | (cc & 0x3Fu);
+  }
+  if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+      (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+    return 0;
+  return len;
+}
+
+// Offset of the first byte no JSON text holds anywhere, or npos: a byte below 0x20 other than tab,
+// line feed and carriage return (whitespace between tokens; the reader refuses them raw in a string),
+// or one that does not start a well-formed UTF-8 sequence. A NUL would also end the in-place reader
+// early, and the reader's block scan of strings lets 0x1A-0x1F through. Checked up front, 32 bytes
+// at a time through runs of plain ASCII, this costs far less than the reader's own check of every
+// string character.
+std::size_t firstForbiddenByte(const unsigned char *p, std::size_t n) {
   std::size_t i = 0;
   while (i < n) {
-    if (i + 8 <= n) {
-      std::uint64_t word;
-      std::memcpy(&word, p + i, 8);
-      // No byte with its high bit set and no zero byte in the word.
-      if ((word & 0x8080808080808080ULL) == 0 &&
-          ((word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL) == 0) {
-        i += 8;
-        continue;
-      }
-    }
-    const unsigned char c = p[i];
-    if (c == 0) // never valid in JSON text, and it would end the in-place reader early
-      return i;
-    if (c < 0x80) {
-      ++i;
+    if (i + kBlock <= n && plainAscii(p + i)) {
+      i += kBlock;
       continue;
     }
-    std::size_t len;
-    std::uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-      cp = c & 0x1Fu;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      cp = c & 0x0Fu;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      cp = c & 0x07u;
-    } else {
-      return i;
-    }
-    if (i + len > n)
-      return i;
-    for (std::size_t k = 1; k < len; ++k) {
-      const unsigned char cc = p[i + k];
-      if ((cc & 0xC0) != 0x80)
+    // Byte by byte to the end of this block; a sequence may run past it.
+    const std::size_t blockEnd = std::min(n, i + kBlock);
+    while (i < blockEnd) {
+      const unsigned char c = p[i];
+      if (c >= 0x80) {
+        const std::size_t len = sequenceLength(p + i, n - i);
+        if (len == 0)
+          return i;
+        i += len;
+      } else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
         return i;
-      cp = (cp << 6) | (cc & 0x3Fu);
+      } else {
+        ++i;
+      }
     }
-    if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-        (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-      return i;
-    i += len;
   }
   return std::string::npos;
+}
+
+QString forbiddenByteReason(unsigned char c) {
+  if (c == 0)
+    return QStringLiteral("NUL byte in the text.");
+  if (c < 0x20)
+    return QStringLiteral("Unescaped control character U+%1.")
+        .arg(QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+  return QStringLiteral("Invalid UTF-8 byte sequence.");
 }
 
 } // namespace
 
 Value Value::parse(QByteArrayView utf8) {
-  const std::size_t bad = firstInvalidUtf8(reinterpret_cast<const unsigned char *>(utf8.data()),
-                                           static_cast<std::size_t>(utf8.size()));
+  const std::size_t bad = firstForbiddenByte(reinterpret_cast<const unsigned char *>(utf8.data()),
+                                             static_cast<std::size_t>(utf8.size()));
   if (bad != std::string::npos)
-    throw ParseError(QStringLiteral("JSON parse error at offset %1: %2")
-                         .arg(bad)
-                         .arg(utf8[static_cast<qsizetype>(bad)] == '\0'
-                                  ? QStringLiteral("NUL byte in the text.")
-                                  : QStringLiteral("Invalid UTF-8 byte sequence.")),
-                     bad);
+    throw ParseError(
+        QStringLiteral("JSON parse error at offset %1: %2")
+            .arg(bad)
+            .arg(forbiddenByteReason(static_cast<unsigned char>(utf8[static_cast<qsizetype>(bad)]))),
+        bad);
 
   if (static_cast<std::size_t>(utf8.size()) > kMaxTextBytes)
     throw ParseError(
@@ -318,16 +356,16 @@ Value Value::parse(QByteArrayView utf8) {
   doc->bytes.append(kPadding, '\0');
   doc->nodes.reserve(static_cast<std::size_t>(utf8.size() / 16 + 1));
   TreeBuilder builder(*doc);
-  rapidjson::Reader reader;
-  rapidjson::InsituStringStream stream(doc->bytes.data());
+  rj::Reader reader;
+  rj::InsituStringStream stream(doc->bytes.data());
   // Recursive rather than iterative: the depth is bounded by the builder, and this path of the reader
   // keeps no stack of its own (whose first push does arithmetic on a null pointer).
-  constexpr unsigned flags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
-  rapidjson::ParseResult ok = reader.Parse<flags>(stream, builder);
+  constexpr unsigned flags = rj::kParseInsituFlag | rj::kParseNumbersAsStringsFlag;
+  rj::ParseResult ok = reader.Parse<flags>(stream, builder);
   if (!ok) {
     QString reason = builder.tooDeep() ? QStringLiteral("nesting deeper than %1 levels").arg(kMaxDepth)
                      : builder.loneSurrogate() ? QStringLiteral("unpaired surrogate escape in a string.")
-                                               : QString::fromUtf8(rapidjson::GetParseError_En(ok.Code()));
+                                               : QString::fromUtf8(rj::GetParseError_En(ok.Code()));
     throw ParseError(QStringLiteral("JSON parse error at offset %1: %2").arg(ok.Offset()).arg(reason),
                      ok.Offset());
   }

@@ -99,21 +99,24 @@ std::unique_ptr<TFMain> AppFixture::viewerWindow() {
 }
 
 void AppFixture::waitLoginTest(TFMain &window) {
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window.FAppConfig->loginSettled(); }, 15000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return AppConfigProbe(*window.FAppConfig).loginSettled(); }, 15000))
       << "the login test did not end";
 }
 
 void AppFixture::waitDevices(TFMain &window) {
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.devicesLoading(); }, 15000)) << "the list did not come";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !MainProbe(window).devicesLoading(); }, 15000))
+      << "the list did not come";
 }
 
 void AppFixture::waitViewerOpened(TFMain &window) {
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.viewerOpening(); }, 15000)) << "the viewer did not open";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !MainProbe(window).viewerOpening(); }, 15000))
+      << "the viewer did not open";
 }
 
 void AppFixture::waitStarted(TFMain &window) {
   // The window shows at once; the update check, the login test and the viewer's opening follow.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window.isStarted() || window.FAppConfig->startAborted(); }, 15000))
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return MainProbe(window).isStarted() || window.FAppConfig->startAborted(); }, 15000))
       << "start-up did not end";
 }
 
@@ -179,12 +182,13 @@ QStringList AppFixture::requestLines() const {
 
 void AppFixture::pushAndWait(TFMain &window, const QByteArray &message) {
   window.Memo1->show();
-  const int handled = window.messagesHandled();
+  const MainProbe probe(window);
+  const int handled = probe.messagesHandled();
   if (message.startsWith('{'))
     m_sim->pushEvent(message);
   else
     m_sim->pushText(QString::fromUtf8(message));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window.messagesHandled() > handled; }, 5000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return probe.messagesHandled() > handled; }, 5000))
       << "message not handled";
   EXPECT_TRUE(window.Memo1->isHidden());
 }

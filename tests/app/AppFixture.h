@@ -1,10 +1,13 @@
 #pragma once
 
 #include "app/bottombar/AppBottomPanel.h"
+#include "app/bottombar/AppBottomPanelProbe.h"
 #include "app/common/AppSeams.h"
 #include "app/common/ClickableImage.h"
 #include "app/config/AppConfig.h"
+#include "app/config/AppConfigProbe.h"
 #include "app/main/Main.h"
+#include "app/main/MainProbe.h"
 #include "app/viewer/PhotoView.h"
 #include "bs2-sim/Simulator.h"
 #include "settings/APIRegistry.h"

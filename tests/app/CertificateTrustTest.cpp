@@ -67,7 +67,8 @@ protected:
     QTest::mouseClick(window.FAppConfig->btn_try_api_login, Qt::LeftButton);
     waitLoginTest(window);
   }
-  static QString clientPin(TFMain &window) { return window.FAppConfig->clientPin(); }
+  static QString clientPin(TFMain &window) { return AppConfigProbe(*window.FAppConfig).clientPin(); }
+  static int readyMark(TFMain &window) { return AppConfigProbe(*window.FAppConfig).connectionReadyMark(); }
   void expectViewerShowsAPunch(TFMain &window) {
     ASSERT_EQ(window.TC->currentWidget(), window.TI_Viewer);
     ASSERT_TRUE(m_sim->waitFor([&] { return m_sim->startedFeeds() == 1; }, 10000));
@@ -80,7 +81,7 @@ TEST_F(CertificateTrustTest, WithoutAPinTheServerIsRefusedAndCancelStoresNothing
   serve(kSelfSigned);
   auto window = windowOn();
   // The start-up test fails as before and asks nothing: the window was not on the screen yet.
-  EXPECT_EQ(window->FAppConfig->connectionReadyMark(), 0);
+  EXPECT_EQ(readyMark(*window), 0);
   EXPECT_EQ(window->TC->currentWidget(), window->TI_config);
   EXPECT_TRUE(m_trustQuestions.empty());
 
@@ -95,7 +96,7 @@ TEST_F(CertificateTrustTest, WithoutAPinTheServerIsRefusedAndCancelStoresNothing
   EXPECT_EQ(rowValue(asked.rows, u"SHA-256 fingerprint"_s), QLatin1String(kSelfSigned.fingerprint));
 
   // Cancel: everything as it was.
-  EXPECT_EQ(window->FAppConfig->connectionReadyMark(), 0);
+  EXPECT_EQ(readyMark(*window), 0);
   // The stored connection does not work for now: its link waits, slowly, for the operator.
   EXPECT_EQ(window->FAppConfig->L_bs2_api_header->text(), u"BIOSTAR2 API COMMUNICATION - RECONNECTING"_s);
   EXPECT_FALSE(window->FAppBottomPanel->Btn_AccesAplicacio->isEnabled());
@@ -111,7 +112,7 @@ TEST_F(CertificateTrustTest, TrustLogsInAndTheDevicesAndTheViewerWorkAlsoAfterAR
   m_trustAnswer = true;
   tryLogin(*window);
   ASSERT_EQ(m_trustQuestions.size(), 1u);
-  EXPECT_EQ(window->FAppConfig->connectionReadyMark(), 1);
+  EXPECT_EQ(readyMark(*window), 1);
   EXPECT_TRUE(window->FAppBottomPanel->Btn_AccesAplicacio->isEnabled());
   EXPECT_EQ(getString(kPinName), QLatin1String(kSelfSigned.pin));
   // The test's login was the first request the server saw; the viewer's link follows it at once,
@@ -136,7 +137,7 @@ TEST_F(CertificateTrustTest, TrustLogsInAndTheDevicesAndTheViewerWorkAlsoAfterAR
   window.reset();
   m_sim->clearRequests();
   auto restarted = startWindow();
-  EXPECT_EQ(restarted->FAppConfig->connectionReadyMark(), 1);
+  EXPECT_EQ(readyMark(*restarted), 1);
   EXPECT_EQ(clientPin(*restarted), QLatin1String(kSelfSigned.pin));
   expectViewerShowsAPunch(*restarted);
   EXPECT_EQ(m_trustQuestions.size(), 1u);
@@ -151,7 +152,7 @@ TEST_F(CertificateTrustTest, AFailedTestAfterTrustPutsTheOldPinBackAndStoresNoth
   QTest::mouseClick(window->FAppConfig->btn_try_api_login, Qt::LeftButton);
   waitLoginTest(*window);
   EXPECT_EQ(m_trustQuestions.size(), 1u); // no second question for the same attempt
-  EXPECT_EQ(window->FAppConfig->connectionReadyMark(), 0);
+  EXPECT_EQ(readyMark(*window), 0);
   EXPECT_EQ(requestLines(), QStringList{u"POST /api/login"_s}); // the key was trusted for the test
   EXPECT_TRUE(clientPin(*window).isEmpty());
   EXPECT_FALSE(hasValue(kPinName));
@@ -179,7 +180,7 @@ TEST_F(CertificateTrustTest, AChangedKeyIsRefusedOnBothRoadsUntilTheNewOneIsTrus
   // The configuration page's test is refused too; the question says the certificate changed.
   window->imgConfigClick();
   tryLogin(*window);
-  EXPECT_EQ(window->FAppConfig->connectionReadyMark(), 0);
+  EXPECT_EQ(readyMark(*window), 0);
   ASSERT_EQ(m_trustQuestions.size(), 1u);
   const QString question = m_trustQuestions[0].question;
   EXPECT_TRUE(question.startsWith(kChanged)) << question.toStdString();
@@ -197,7 +198,7 @@ TEST_F(CertificateTrustTest, AChangedKeyIsRefusedOnBothRoadsUntilTheNewOneIsTrus
   // An administrator trusts the new certificate.
   m_trustAnswer = true;
   tryLogin(*window);
-  EXPECT_EQ(window->FAppConfig->connectionReadyMark(), 1);
+  EXPECT_EQ(readyMark(*window), 1);
   EXPECT_EQ(getString(kPinName), QLatin1String(kSelfSignedChanged.pin));
   window->VisualitzaViewer();
   waitViewerOpened(*window);
@@ -208,11 +209,11 @@ TEST_F(CertificateTrustTest, ACertificateTheCaFileVouchesForNeedsNoQuestionAndNo
   serve(kServer);
   setString(u"bs2-api-ca-file"_s, certificateFile("ca.pem"));
   auto window = windowOn();
-  EXPECT_EQ(window->FAppConfig->connectionReadyMark(), 1);
+  EXPECT_EQ(readyMark(*window), 1);
   expectViewerShowsAPunch(*window);
   window->imgConfigClick();
   tryLogin(*window);
-  EXPECT_EQ(window->FAppConfig->connectionReadyMark(), 1);
+  EXPECT_EQ(readyMark(*window), 1);
   EXPECT_TRUE(m_trustQuestions.empty());
   EXPECT_TRUE(getString(kPinName).isEmpty());
 }
@@ -220,23 +221,23 @@ TEST_F(CertificateTrustTest, ACertificateTheCaFileVouchesForNeedsNoQuestionAndNo
 TEST_F(CertificateTrustTest, PlainHttpIsUnaffectedAndKeepsThePin) {
   startServer();
   auto window = windowOn(kSelfSigned.pin);
-  EXPECT_EQ(window->FAppConfig->connectionReadyMark(), 1);
+  EXPECT_EQ(readyMark(*window), 1);
   expectViewerShowsAPunch(*window);
   window->imgConfigClick();
   window->FAppConfig->E_bs2_password->setText(u"wrong"_s);
   QTest::mouseClick(window->FAppConfig->btn_try_api_login, Qt::LeftButton);
   waitLoginTest(*window);
-  EXPECT_EQ(window->FAppConfig->connectionReadyMark(), 0);
+  EXPECT_EQ(readyMark(*window), 0);
   EXPECT_TRUE(m_trustQuestions.empty()); // no certificate to ask about over HTTP
   tryLogin(*window);
-  EXPECT_EQ(window->FAppConfig->connectionReadyMark(), 1);
+  EXPECT_EQ(readyMark(*window), 1);
   EXPECT_EQ(getString(kPinName), QLatin1String(kSelfSigned.pin));
 }
 
 TEST_F(CertificateTrustTest, APinBelongsToOneServerAndGoesOnlyWhenAnotherServerTestsWell) {
   serve(kSelfSigned);
   auto window = windowOn(kSelfSigned.pin);
-  ASSERT_EQ(window->FAppConfig->connectionReadyMark(), 1);
+  ASSERT_EQ(readyMark(*window), 1);
   window->imgConfigClick();
   TFAppConfig *config = window->FAppConfig;
 
@@ -246,7 +247,7 @@ TEST_F(CertificateTrustTest, APinBelongsToOneServerAndGoesOnlyWhenAnotherServerT
   other.start(tlsOf(kSelfSignedChanged));
   config->E_bs2_api_port->setText(QString::number(other.port()));
   tryLogin(*window);
-  EXPECT_EQ(config->connectionReadyMark(), 0);
+  EXPECT_EQ(readyMark(*window), 0);
   ASSERT_EQ(m_trustQuestions.size(), 1u);
   EXPECT_FALSE(m_trustQuestions[0].question.startsWith(kChanged))
       << m_trustQuestions[0].question.toStdString();
@@ -256,7 +257,7 @@ TEST_F(CertificateTrustTest, APinBelongsToOneServerAndGoesOnlyWhenAnotherServerT
   // Back on the first server the old pin still works.
   config->E_bs2_api_port->setText(QString::number(m_sim->port()));
   tryLogin(*window);
-  EXPECT_EQ(config->connectionReadyMark(), 1);
+  EXPECT_EQ(readyMark(*window), 1);
   EXPECT_EQ(getString(kPinName), QLatin1String(kSelfSigned.pin));
 
   // A server the CA file vouches for (the file is read at start-up): its good test drops the pin.
@@ -269,7 +270,7 @@ TEST_F(CertificateTrustTest, APinBelongsToOneServerAndGoesOnlyWhenAnotherServerT
   config = window->FAppConfig;
   config->E_bs2_api_port->setText(QString::number(other.port()));
   tryLogin(*window);
-  EXPECT_EQ(config->connectionReadyMark(), 1);
+  EXPECT_EQ(readyMark(*window), 1);
   EXPECT_TRUE(clientPin(*window).isEmpty());
   EXPECT_TRUE(hasValue(kPinName));
   EXPECT_TRUE(getString(kPinName).isEmpty());
@@ -284,7 +285,7 @@ TEST_F(CertificateTrustTest, AStoredValueThatIsNotAPinIsShownNotUsedAndNotOverwr
   EXPECT_TRUE(m_messages[0].startsWith(kPinName + u": "_s)) << m_messages[0].toStdString();
   EXPECT_TRUE(m_messages[0].contains(u"sha256//AAAA"_s));
   EXPECT_TRUE(clientPin(*window).isEmpty());
-  EXPECT_EQ(window->FAppConfig->connectionReadyMark(), 1); // plain HTTP needs no pin
+  EXPECT_EQ(readyMark(*window), 1); // plain HTTP needs no pin
   EXPECT_EQ(getString(kPinName), u"sha256//AAAA"_s);
 }
 

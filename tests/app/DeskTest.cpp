@@ -27,7 +27,9 @@ constexpr int kRecover = 45000;
 
 class DeskTest : public AppFixture {
 protected:
-  static LinkState linkState(TFMain &window) { return window.linkController()->driver().status().state; }
+  static LinkState linkState(TFMain &window) {
+    return MainProbe(window).linkController()->driver().status().state;
+  }
   static bool waitState(TFMain &window, LinkState state, int ms = kWait) {
     return QTest::qWaitFor([&] { return linkState(window) == state; }, ms);
   }
@@ -101,7 +103,7 @@ TEST_F(DeskTest, APunchOnABusyPageMarksTheWayToTheViewerUntilTheViewerIsShown) {
   waitDevices(*window);
   pushAndWait(*window, m_sim->punchEventFor(u"7"_s, fixture::kDeviceA));
   EXPECT_EQ(window->TC->currentWidget(), window->TI_aplicacio); // the operator's page stays
-  EXPECT_TRUE(bar->viewerMarked());
+  EXPECT_TRUE(AppBottomPanelProbe(*bar).viewerMarked());
   EXPECT_TRUE(bar->imgAplicacio->isMarked());
   EXPECT_EQ(window->L_viewer_name->text(), u"Anna Puig (Id. 7)"_s); // waiting on the viewer
 
@@ -112,7 +114,7 @@ TEST_F(DeskTest, APunchOnABusyPageMarksTheWayToTheViewerUntilTheViewerIsShown) {
   waitDevices(*window);
   QTest::mouseClick(bar->imgAplicacio, Qt::LeftButton);
   EXPECT_EQ(window->TC->currentWidget(), window->TI_Viewer);
-  EXPECT_FALSE(bar->viewerMarked());
+  EXPECT_FALSE(AppBottomPanelProbe(*bar).viewerMarked());
   EXPECT_FALSE(bar->imgAplicacio->isMarked());
   EXPECT_TRUE(bar->Btn_AccesAplicacio->icon().isNull());
   waitViewerOpened(*window);
@@ -144,7 +146,7 @@ TEST_F(DeskTest, APunchOnAPageNobodyUsesShowsTheViewerButNeverLeavesAnUntestedCo
     ASSERT_NE(page, window->TI_Viewer);
     pushAndWait(*window, m_sim->punchEventFor(u"8"_s, fixture::kDeviceA));
     EXPECT_EQ(window->TC->currentWidget(), c.switches ? window->TI_Viewer : page);
-    EXPECT_EQ(bar->viewerMarked(), !c.switches);
+    EXPECT_EQ(AppBottomPanelProbe(*bar).viewerMarked(), !c.switches);
   }
 }
 
@@ -218,7 +220,7 @@ TEST_F(DeskTest, ABrokenStoredConnectionAtStartIsNotGreyAndItsDevicePageSaysWhy)
   provisionGoodConnection();
   auto window = startWindow();
   EXPECT_EQ(window->TC->currentWidget(), window->TI_config);
-  ASSERT_NE(window->linkController(), nullptr);
+  ASSERT_NE(MainProbe(*window).linkController(), nullptr);
   EXPECT_EQ(linkState(*window), LinkState::Reconnecting);
   EXPECT_EQ(window->FAppBottomPanel->imgLinkState->state(), LinkState::Reconnecting);
   EXPECT_EQ(window->FAppConfig->L_bs2_api_header->text(), u"BIOSTAR2 API COMMUNICATION - RECONNECTING"_s);

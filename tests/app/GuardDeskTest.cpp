@@ -29,10 +29,12 @@ QString localText(const QDateTime &at) { return at.toLocalTime().toString(u"yyyy
 
 class GuardDeskTest : public AppFixture {
 protected:
+  static RecentStrip *recentStrip(TFMain &window) { return control<RecentStrip>(&window, u"RecentStrip"_s); }
+  static AlarmFrame *alarmFrame(TFMain &window) { return control<AlarmFrame>(&window, u"AlarmFrame"_s); }
   // The strip takes a punch once the page has painted it.
   const RecentStrip &strip(TFMain &window) {
-    QCoreApplication::sendPostedEvents(window.recentStrip());
-    return *window.recentStrip();
+    QCoreApplication::sendPostedEvents(recentStrip(window));
+    return *recentStrip(window);
   }
   int userFetches(const QString &userId) const {
     return static_cast<int>(requestLines().count(u"GET /api/users/"_s + userId));
@@ -46,7 +48,7 @@ protected:
 
 TEST_F(GuardDeskTest, TheStripKeepsTheLastPeopleAndAClickShowsAnEarlierPunchWithItsOwnTime) {
   auto window = viewerWindow();
-  window->settings().setInteger(u"viewer-recent-count"_s, 2);
+  MainProbe(*window).settings().setInteger(u"viewer-recent-count"_s, 2);
   const QDateTime jordiAt = momentAgo(3);
   pushAndWait(*window, m_sim->punchEventFor(u"7"_s, fixture::kDeviceA, 4867, momentAgo(4)));
   pushAndWait(*window, m_sim->punchEventFor(u"8"_s, fixture::kDeviceB, 4867, jordiAt));
@@ -61,9 +63,9 @@ TEST_F(GuardDeskTest, TheStripKeepsTheLastPeopleAndAClickShowsAnEarlierPunchWith
   EXPECT_FALSE(entries[1].photo.isNull());
   EXPECT_TRUE(entries[0].photo.isNull()) << "a person without a photo has none in the strip";
   EXPECT_EQ(window->L_viewer_name->text(), u"Marta Soler (Id. 9)"_s);
-  window->recentStrip()->repaint(); // the thumbnails are made here
+  recentStrip(*window)->repaint(); // the thumbnails are made here
 
-  QTest::mouseClick(window->recentStrip(), Qt::LeftButton, {}, strip(*window).cellRect(1).center());
+  QTest::mouseClick(recentStrip(*window), Qt::LeftButton, {}, strip(*window).cellRect(1).center());
   EXPECT_EQ(window->L_viewer_name->text(), u"Jordi Vidal (Id. 8)"_s);
   EXPECT_EQ(window->L_viewer_group_and_event_time->text(),
             u"Maintenance / "_s + localText(jordiAt) + u"  (earlier)"_s)
@@ -74,10 +76,10 @@ TEST_F(GuardDeskTest, TheStripKeepsTheLastPeopleAndAClickShowsAnEarlierPunchWith
   EXPECT_EQ(userFetches(u"8"_s), 1) << "the photo already decoded, not asked again";
   EXPECT_EQ(strip(*window).punches().entries().size(), 2u) << "showing it again adds nothing";
 
-  window->settings().setInteger(u"viewer-recent-count"_s, 0);
+  MainProbe(*window).settings().setInteger(u"viewer-recent-count"_s, 0);
   pushAndWait(*window, m_sim->punchEventFor(u"7"_s, fixture::kDeviceA));
   EXPECT_TRUE(strip(*window).punches().entries().empty());
-  EXPECT_TRUE(window->recentStrip()->isHidden());
+  EXPECT_TRUE(recentStrip(*window)->isHidden());
   EXPECT_EQ(window->L_viewer_name->text(), u"Anna Puig (Id. 7)"_s) << "the viewer as ever";
   EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
 }
@@ -106,18 +108,18 @@ TEST_F(GuardDeskTest, LateAndMissedPunchesEnterTheStripMarked) {
   const RecentPunch first = strip(*window).punches().entries()[0];
   EXPECT_EQ(first.mark, RecentPunch::Mark::Missed) << "newer by its own time than the late one";
 
-  window->recentStrip()->repaint();
+  recentStrip(*window)->repaint();
   // Without a photo an entry shows the page's silhouette, never an empty box.
-  const QImage drawn = window->recentStrip()->grab().toImage();
+  const QImage drawn = recentStrip(*window)->grab().toImage();
   const QRect cell = strip(*window).cellRect(0).adjusted(4, 4, -4, -4); // inside its border
-  const QColor mid = window->recentStrip()->palette().mid().color();
+  const QColor mid = recentStrip(*window)->palette().mid().color();
   int silhouette = 0;
   for (int y = cell.top(); y <= cell.bottom(); ++y)
     for (int x = cell.left(); x <= cell.right(); ++x)
       silhouette += qRed(drawn.pixel(x, y)) == mid.red() && qGreen(drawn.pixel(x, y)) == mid.green() ? 1 : 0;
   EXPECT_GT(silhouette, cell.width() * cell.height() / 20);
 
-  QTest::mouseClick(window->recentStrip(), Qt::LeftButton, {}, strip(*window).cellRect(0).center());
+  QTest::mouseClick(recentStrip(*window), Qt::LeftButton, {}, strip(*window).cellRect(0).center());
   EXPECT_EQ(window->L_viewer_name->text(), u"Anna Puig (Id. 7)"_s);
   EXPECT_EQ(window->L_viewer_group_and_event_time->text(), missed.time + u"  (missed)"_s);
   EXPECT_TRUE(window->Img_Photo->bitmap().isNull());
@@ -126,7 +128,7 @@ TEST_F(GuardDeskTest, LateAndMissedPunchesEnterTheStripMarked) {
 TEST_F(GuardDeskTest, AnAlarmIsHeldInItsRedFrameUntilAcknowledgedOrReplaced) {
   auto window = viewerWindow();
   setString(u"event_type_alarms"_s, kAlarmCodes);
-  AlarmFrame *frame = window->alarmFrame();
+  AlarmFrame *frame = alarmFrame(*window);
   pushAndWait(*window, m_sim->punchEventFor(u"7"_s, fixture::kDeviceA));
   ASSERT_EQ(window->L_viewer_name->text(), u"Anna Puig (Id. 7)"_s);
 
@@ -140,8 +142,7 @@ TEST_F(GuardDeskTest, AnAlarmIsHeldInItsRedFrameUntilAcknowledgedOrReplaced) {
   EXPECT_EQ(window->L_viewer_name->text(), u"Anna Puig (Id. 7)"_s) << "the page under it stays";
   EXPECT_EQ(strip(*window).punches().entries()[0].mark, RecentPunch::Mark::Alarm);
   EXPECT_TRUE(window->geometry().contains(frame->mapTo(window.get(), frame->rect().bottomRight())));
-  EXPECT_LE(frame->geometry().bottom(), window->recentStrip()->geometry().top())
-      << "the strip stays in sight";
+  EXPECT_LE(frame->geometry().bottom(), recentStrip(*window)->geometry().top()) << "the strip stays in sight";
 
   // Punches go on beneath it; the alarm stays.
   pushAndWait(*window, m_sim->punchEventFor(u"8"_s, fixture::kDeviceA));
@@ -183,7 +184,7 @@ TEST_F(GuardDeskTest, WithoutAlarmCodesAnAlarmEventChangesNothing) {
   m_sim->clearRequests();
   pushAndWait(*window, m_sim->punchEventFor(u"8"_s, fixture::kDeviceA, kAccessDenied));
   pushAndWait(*window, bs2sim::punchEvent(QString(), fixture::kDeviceA, kDoorForced));
-  EXPECT_FALSE(window->alarmFrame()->isVisible());
+  EXPECT_FALSE(alarmFrame(*window)->isVisible());
   EXPECT_EQ(window->L_viewer_name->text(), u"Anna Puig (Id. 7)"_s);
   EXPECT_EQ(strip(*window).punches().entries().size(), inStrip);
   EXPECT_EQ(userFetches(u"8"_s), 0);
@@ -206,9 +207,9 @@ TEST_F(GuardDeskTest, FullScreenScalesTheViewerToTheScreenAndLeavesToTheWindowsG
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
 
-  window->setViewerFullScreen(true);
+  MainProbe(*window).setViewerFullScreen(true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->geometry() == screen; }, 5000)) << "the whole screen";
-  ASSERT_TRUE(window->fullScreenMode()->active());
+  ASSERT_TRUE(MainProbe(*window).fullScreenMode()->active());
   // The page is laid out again for the new sizes.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   QCoreApplication::processEvents();
@@ -228,12 +229,11 @@ TEST_F(GuardDeskTest, FullScreenScalesTheViewerToTheScreenAndLeavesToTheWindowsG
     EXPECT_LE(metrics.horizontalAdvance(label->text()), at.width());
     taken += label->height();
   }
-  const QRect stripAt(window->recentStrip()->mapTo(window.get(), QPoint(0, 0)),
-                      window->recentStrip()->size());
+  const QRect stripAt(recentStrip(*window)->mapTo(window.get(), QPoint(0, 0)), recentStrip(*window)->size());
   EXPECT_TRUE(inside.contains(stripAt));
   EXPECT_EQ(stripAt.bottom(), inside.bottom()) << "the strip runs along the bottom";
   const RecentStrip &recent = strip(*window);
-  const QFontMetrics stripText(window->recentStrip()->font());
+  const QFontMetrics stripText(recentStrip(*window)->font());
   EXPECT_LE(3 * stripText.height(), recent.cellRect(0).height()) << "the name, the time and a thumbnail";
   taken += stripAt.height();
   // The photo takes the rest (its margins aside): as large as the screen allows.
@@ -250,7 +250,7 @@ TEST_F(GuardDeskTest, FullScreenScalesTheViewerToTheScreenAndLeavesToTheWindowsG
   EXPECT_FALSE(window->FAppBottomPanel->isHidden());
   QTest::keyClick(window.get(), Qt::Key_F10);
   EXPECT_TRUE(window->FAppBottomPanel->isHidden());
-  QWidget *edge = window->fullScreenMode()->edge();
+  QWidget *edge = MainProbe(*window).fullScreenMode()->edge();
   ASSERT_TRUE(edge->isVisible());
   EXPECT_EQ(edge->geometry().bottom(), inside.bottom());
   EXPECT_EQ(edge->width(), inside.width());
@@ -263,7 +263,7 @@ TEST_F(GuardDeskTest, FullScreenScalesTheViewerToTheScreenAndLeavesToTheWindowsG
 
   QTest::keyClick(window.get(), Qt::Key_F11);
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->geometry() == normal; }, 5000)) << "back where it was";
-  EXPECT_FALSE(window->fullScreenMode()->active());
+  EXPECT_FALSE(MainProbe(*window).fullScreenMode()->active());
   EXPECT_FALSE(window->FAppBottomPanel->isHidden());
   EXPECT_FALSE(edge->isVisible());
   EXPECT_EQ(window->L_viewer_name->font().pointSize(), normalNamePoints);
@@ -272,7 +272,7 @@ TEST_F(GuardDeskTest, FullScreenScalesTheViewerToTheScreenAndLeavesToTheWindowsG
 TEST_F(GuardDeskTest, ClosingInFullScreenStoresTheWindowsGeometryNotTheScreens) {
   auto window = viewerWindow();
   const QRect normal = window->geometry();
-  window->setViewerFullScreen(true);
+  MainProbe(*window).setViewerFullScreen(true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->geometry() == window->screen()->geometry(); }, 5000));
   window->close();
   EXPECT_EQ(getInteger(u"Width"_s), normal.width());

@@ -66,7 +66,7 @@ TEST_F(KeyboardTest, EnterRunsTheLoginTestFromItsButtonAndFromThePagesFields) {
     waitLoginTest(*window);
     QTest::qWait(100);           // a second test from another handler would be queued by now
     EXPECT_EQ(tests.count(), 1); // one test, not one per handler (the viewer's own login aside)
-    EXPECT_EQ(config->connectionReadyMark(), 1);
+    EXPECT_EQ(AppConfigProbe(*config).connectionReadyMark(), 1);
   }
 }
 

@@ -31,7 +31,7 @@ constexpr int kRecover = 45000; // a whole recovery: a back-off step or two, the
 class LinkRecoveryTest : public AppFixture {
 protected:
   static const viewercore::LinkStatus &status(TFMain &window) {
-    return window.linkController()->driver().status();
+    return MainProbe(window).linkController()->driver().status();
   }
   static bool waitState(TFMain &window, LinkState state, int ms = kWait) {
     return QTest::qWaitFor([&] { return status(window).state == state; }, ms);
@@ -56,7 +56,7 @@ protected:
 
 TEST_F(LinkRecoveryTest, AServerRestartIsSeenAndRecoveredAndTheNextPunchShows) {
   auto window = viewerWindow();
-  ASSERT_NE(window->linkController(), nullptr);
+  ASSERT_NE(MainProbe(*window).linkController(), nullptr);
   EXPECT_EQ(status(*window).state, LinkState::Connected);
   EXPECT_FALSE(indicator(*window)->isHidden());
   EXPECT_EQ(indicator(*window)->colour(), LinkStateIndicator::colourOf(LinkState::Connected));
@@ -168,11 +168,11 @@ TEST_F(LinkRecoveryTest, AServerDownAtStartOpensTheViewerReconnectingAndGoesOnWh
   EXPECT_TRUE(window->FAppBottomPanel->isVisible());
   EXPECT_TRUE(window->L_viewer_name->text().startsWith(u"No connection to the server"_s));
   EXPECT_TRUE(nameLineIsRed(*window));
-  EXPECT_EQ(window->FAppConfig->connectionReadyMark(), 0);
+  EXPECT_EQ(AppConfigProbe(*window->FAppConfig).connectionReadyMark(), 0);
 
   m_sim->refuseConnections(0);
   punchShowsAfterRecovery(*window);
-  EXPECT_EQ(window->FAppConfig->connectionReadyMark(), 1);
+  EXPECT_EQ(AppConfigProbe(*window->FAppConfig).connectionReadyMark(), 1);
   EXPECT_TRUE(window->FAppBottomPanel->isVisible());
   EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
 }
@@ -194,10 +194,10 @@ TEST_F(LinkRecoveryTest, AutomaticAttemptsBackOffAndNeverOpenABoxWhileAClickSays
     EXPECT_GE(wait, steps[i] * 800);
     EXPECT_LE(wait, steps[i] * 1200);
     // Nothing happens before the step's end, whatever the real time does.
-    window->linkController()->driver().poll();
+    MainProbe(*window).linkController()->driver().poll();
     EXPECT_EQ(status(*window).attempt, i + 1);
     clock = *now.nextTry;
-    window->linkController()->driver().poll();
+    MainProbe(*window).linkController()->driver().poll();
     ASSERT_TRUE(QTest::qWaitFor([&] { return status(*window).attempt == i + 2; }, kWait));
   }
   EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
@@ -215,7 +215,8 @@ TEST_F(LinkRecoveryTest, ThePunchesOfEachOutageAreListedDatedAndNotShownAsNow) {
   ASSERT_TRUE(waitState(*window, LinkState::Reconnecting));
   m_sim->logEvent(m_sim->punchEventFor(u"7"_s, fixture::kDeviceA));
   m_sim->logEvent(m_sim->punchEventFor(u"8"_s, fixture::kDeviceUnselected)); // not this desk's
-  const int handled = window->messagesHandled();
+  const MainProbe probe(*window);
+  const int handled = probe.messagesHandled();
   m_sim->refuseConnections(0);
   ASSERT_TRUE(waitState(*window, LinkState::Connected, kRecover));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !indicator(*window)->missedPunches().empty(); }, kWait));
@@ -230,7 +231,7 @@ TEST_F(LinkRecoveryTest, ThePunchesOfEachOutageAreListedDatedAndNotShownAsNow) {
   EXPECT_TRUE(indicator(*window)->missedList()->item(0)->text().startsWith(u"Link down from "_s));
   EXPECT_TRUE(indicator(*window)->missedList()->item(0)->text().endsWith(u": 1 punch"_s));
   // Listed only: nothing came through the viewer as if it happened now.
-  EXPECT_EQ(window->messagesHandled(), handled);
+  EXPECT_EQ(probe.messagesHandled(), handled);
   EXPECT_EQ(window->L_viewer_name->text(), u"---"_s);
 
   // The next outage: while it lasts the tooltip names the last one by its dates; once back, the
@@ -263,7 +264,7 @@ TEST_F(LinkRecoveryTest, WithTheRecoveryOffARestartIsNotRecoveredAndTheIndicator
   setBool(SettingsNames::ViewerAutoReconnect, false);
   auto window = startWindow();
   ASSERT_TRUE(m_sim->waitFor([&] { return m_sim->startedFeeds() == 1; }, kWait));
-  EXPECT_EQ(window->linkController(), nullptr);
+  EXPECT_EQ(MainProbe(*window).linkController(), nullptr);
   EXPECT_TRUE(window->FAppBottomPanel->imgLinkState->isHidden());
   const QString nameLine = window->L_viewer_name->text();
 
@@ -317,8 +318,8 @@ TEST_F(LinkRecoveryTest, AClickWhileAnAutomaticOpeningRunsGetsItsFailureSaidOnce
   m_sim->restart(600000);
   ASSERT_TRUE(waitState(*window, LinkState::Reconnecting));
   clock = *status(*window).nextTry;
-  window->linkController()->driver().poll(); // the automatic opening starts here...
-  ASSERT_TRUE(window->viewerOpening());
+  MainProbe(*window).linkController()->driver().poll(); // the automatic opening starts here...
+  ASSERT_TRUE(MainProbe(*window).viewerOpening());
   window->VisualitzaViewer(); // ...and the click joins it before any answer can come
   waitViewerOpened(*window);
   ASSERT_EQ(m_messages.size(), 1);

@@ -69,7 +69,7 @@ TEST_P(LoginReason, NamesTheCauseUnderTheRedHeaderAndStoresNothing) {
   config->btn_try_api_loginClick();
   waitLoginTest(*main);
 
-  EXPECT_EQ(config->connectionReadyMark(), 0);
+  EXPECT_EQ(AppConfigProbe(*config).connectionReadyMark(), 0);
   EXPECT_EQ(config->L_bs2_api_header->text(), u"BIOSTAR2 API COMMUNICATION - UNAVAILABLE"_s);
   EXPECT_EQ(config->L_bs2_api_reason->text(), expected);
   EXPECT_EQ(reasonColour(*config), u"#ffff0000"_s);
@@ -154,7 +154,7 @@ TEST_F(LoginReason, GoodTestClearsTheReason) {
   config->E_bs2_password->setText(fixture::kPassword);
   config->btn_try_api_loginClick();
   waitLoginTest(*main);
-  EXPECT_EQ(config->connectionReadyMark(), 1);
+  EXPECT_EQ(AppConfigProbe(*config).connectionReadyMark(), 1);
   waitViewerOpened(*main); // the good test opens the viewer's link, which the header then tells
   EXPECT_EQ(config->L_bs2_api_header->text(), u"BIOSTAR2 API COMMUNICATION"_s);
   EXPECT_TRUE(config->L_bs2_api_reason->text().isEmpty());
@@ -183,7 +183,7 @@ TEST_F(LoginReason, ALibrarysWordsGoOnTheDetailLineUnderTheOperatorsOnes) {
   config->E_bs2_api_port->setText(QString::number(m_sim->port()));
   config->btn_try_api_loginClick();
   waitLoginTest(*main);
-  EXPECT_EQ(config->connectionReadyMark(), 1);
+  EXPECT_EQ(AppConfigProbe(*config).connectionReadyMark(), 1);
   EXPECT_TRUE(config->L_bs2_api_reason->text().isEmpty());
   EXPECT_TRUE(config->L_bs2_api_detail->text().isEmpty());
 }
@@ -196,7 +196,7 @@ TEST_F(LoginReason, CancelEndsAStuckTestAtOnceAndLeavesThePageAsItWas) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
   main->imgConfigClick();
   TFAppConfig *config = main->FAppConfig;
-  ASSERT_EQ(config->connectionReadyMark(), 1);
+  ASSERT_EQ(AppConfigProbe(*config).connectionReadyMark(), 1);
   const QString header = config->L_bs2_api_header->text();
   EXPECT_FALSE(config->btn_cancel_api_login->isVisible());
 
@@ -215,11 +215,11 @@ TEST_F(LoginReason, CancelEndsAStuckTestAtOnceAndLeavesThePageAsItWas) {
     ASSERT_FALSE(config->btn_try_api_login->isEnabled());
     cancel();
     // Far below the 30 s the test would otherwise take (wide for slow machines).
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !config->loginTestRunning(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !AppConfigProbe(*config).loginTestRunning(); }, 10000));
     EXPECT_EQ(config->L_bs2_api_reason->text(), u"The login test was cancelled"_s);
     EXPECT_EQ(reasonColour(*config), u"#ff606060"_s); // not the failure's red
     EXPECT_EQ(config->L_bs2_api_header->text(), header);
-    EXPECT_EQ(config->connectionReadyMark(), 1);
+    EXPECT_EQ(AppConfigProbe(*config).connectionReadyMark(), 1);
     EXPECT_FALSE(config->btn_cancel_api_login->isVisible());
     EXPECT_TRUE(config->btn_try_api_login->isEnabled());
     EXPECT_EQ(config->btn_try_api_login->text(), u"Try Biostar2 local API Login "_s);
@@ -230,7 +230,7 @@ TEST_F(LoginReason, CancelEndsAStuckTestAtOnceAndLeavesThePageAsItWas) {
   config->E_bs2_password->setText(fixture::kPassword);
   config->btn_try_api_loginClick();
   waitLoginTest(*main);
-  EXPECT_EQ(config->connectionReadyMark(), 1);
+  EXPECT_EQ(AppConfigProbe(*config).connectionReadyMark(), 1);
   EXPECT_TRUE(config->L_bs2_api_reason->text().isEmpty());
   EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
 }

@@ -45,7 +45,7 @@ protected:
     setString(u"bs2-api-protocol"_s, m_sim->isHttps() ? u"https"_s : u"http"_s);
     auto window = startWindow();
     TFAppConfig *config = window->FAppConfig;
-    EXPECT_EQ(config->connectionReadyMark(), 0);
+    EXPECT_EQ(AppConfigProbe(*config).connectionReadyMark(), 0);
     config->E_bs2_userid->setText(fixture::kAdmin);
     config->E_bs2_password->setText(fixture::kPassword);
     config->E_bs2_api_ta_port->setText(u"3100"_s);
@@ -69,7 +69,7 @@ protected:
 
   void expectReady(TFMain &window) {
     TFAppConfig *config = window.FAppConfig;
-    EXPECT_EQ(config->connectionReadyMark(), 1);
+    EXPECT_EQ(AppConfigProbe(*config).connectionReadyMark(), 1);
     // The good test opens the viewer's link at once; the header tells the link, connected then.
     waitViewerOpened(window);
     EXPECT_EQ(config->L_bs2_api_header->text(), u"BIOSTAR2 API COMMUNICATION"_s);
@@ -110,9 +110,9 @@ TEST_F(LoginTest, HttpsWithoutTheExtraCertificateIsRefused) {
   startServer(tls);
   auto window = windowWithTypedConnection();
   window->FAppConfig->btn_try_api_loginClick();
-  ASSERT_TRUE(window->FAppConfig->loginTestRunning());
+  ASSERT_TRUE(AppConfigProbe(*window->FAppConfig).loginTestRunning());
   waitLoginTest(*window);
-  EXPECT_EQ(window->FAppConfig->connectionReadyMark(), 0);
+  EXPECT_EQ(AppConfigProbe(*window->FAppConfig).connectionReadyMark(), 0);
   EXPECT_FALSE(hasValue(u"bs2-api-url"_s));
 }
 
@@ -128,7 +128,7 @@ TEST_F(LoginTest, RefusedTestSaysSoClosesTheWayBackAndStoresNothing) {
   config->btn_try_api_loginClick();
   waitLoginTest(*window);
 
-  EXPECT_EQ(config->connectionReadyMark(), 0);
+  EXPECT_EQ(AppConfigProbe(*config).connectionReadyMark(), 0);
   // The header is the viewer's link, still connected with the stored connection; the reason line
   // says that this test failed.
   EXPECT_EQ(config->L_bs2_api_header->text(), u"BIOSTAR2 API COMMUNICATION"_s);

@@ -35,7 +35,7 @@ constexpr int kRecover = 45000;
 class NothingLostTest : public AppFixture {
 protected:
   static const viewercore::LinkStatus &status(TFMain &window) {
-    return window.linkController()->driver().status();
+    return MainProbe(window).linkController()->driver().status();
   }
   static bool waitState(TFMain &window, LinkState state, int ms = kWait) {
     return QTest::qWaitFor([&] { return status(window).state == state; }, ms);
@@ -58,8 +58,10 @@ protected:
   }
   // Every frame the viewer shows, by its name line.
   QStringList m_shown;
+  std::unique_ptr<MainProbe> m_frames;
   void recordFrames(TFMain &window) {
-    QObject::connect(&window, &TFMain::frameShown, &window,
+    m_frames = std::make_unique<MainProbe>(window);
+    QObject::connect(m_frames.get(), &MainProbe::frameShown, &window,
                      [this, &window] { m_shown << window.L_viewer_name->text(); });
   }
 };
@@ -106,16 +108,33 @@ TEST_F(NothingLostTest, AnEndedSessionsSilentFeedIsNoticedAndItsPunchesListed) {
   EXPECT_EQ(window->L_viewer_name->text(), u"Anna Puig (Id. 7)"_s);
 }
 
+TEST_F(NothingLostTest, ServerErrorsToTheSessionCheckProveNothingOfASilentFeed) {
+  m_sessionCheck = 300ms;
+  m_pongInterval = 300ms; // the pings go on being answered all along
+  auto window = viewerWindow();
+  m_sim->endSessions();
+  m_sim->pushEvent(punch(u"8"_s, fixture::kDeviceA));
+  // The checks of the next seconds fail with 500 before the server looks at the session; a
+  // failed check taken for an answer would move the proven moment past the punch above.
+  m_sim->failNextAt(u"/api/users/1"_s, 500, 15);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return status(*window).lastError == u"The server ended the session"_s; },
+                              kRecover))
+      << status(*window).lastError.toStdString();
+  ASSERT_TRUE(waitState(*window, LinkState::Connected, kRecover));
+  EXPECT_EQ(listed(*window, 1), QStringList{u"Jordi Vidal (Id. 8), missed"_s});
+}
+
 TEST_F(NothingLostTest, AStuckUserCallIsListedLateAndThePunchesBehindItShowInOrder) {
   m_lateAfter = 4000ms; // the stuck call gives up after half of it
   auto window = viewerWindow();
   recordFrames(*window);
   m_sim->setPathDelay(u"/api/users/7"_s, 600000);
-  const int handled = window->messagesHandled();
+  const MainProbe probe(*window);
+  const int handled = probe.messagesHandled();
   m_sim->pushEvent(punch(u"7"_s, fixture::kDeviceA));
   m_sim->pushEvent(punch(u"8"_s, fixture::kDeviceA));
   m_sim->pushEvent(punch(u"9"_s, fixture::kDeviceB));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->messagesHandled() == handled + 3; }, kWait));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return probe.messagesHandled() == handled + 3; }, kWait));
   EXPECT_EQ(m_shown, (QStringList{u"Jordi Vidal (Id. 8)"_s, u"Marta Soler (Id. 9)"_s}));
   EXPECT_EQ(listed(*window, 1), QStringList{u"Anna Puig (Id. 7), late"_s});
   EXPECT_EQ(status(*window).state, LinkState::Connected) << "a slow call is not a lost link";
@@ -126,11 +145,12 @@ TEST_F(NothingLostTest, PunchesHeldUpOnTheWayAreListedAsLateNeverShownAsNow) {
   m_lateAfter = 1000ms;
   auto window = viewerWindow();
   recordFrames(*window);
-  const int handled = window->messagesHandled();
+  const MainProbe probe(*window);
+  const int handled = probe.messagesHandled();
   m_sim->stall(2500); // the network holds them and then delivers them together
   m_sim->pushEvent(punch(u"7"_s, fixture::kDeviceA));
   m_sim->pushEvent(punch(u"8"_s, fixture::kDeviceB));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->messagesHandled() == handled + 2; }, kWait));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return probe.messagesHandled() == handled + 2; }, kWait));
   EXPECT_TRUE(m_shown.isEmpty()) << m_shown.join(u", "_s).toStdString();
   EXPECT_EQ(listed(*window, 2), (QStringList{u"Anna Puig (Id. 7), late"_s, u"Jordi Vidal (Id. 8), late"_s}));
   // Once the link is quick again, punches show as they happen.
@@ -142,13 +162,14 @@ TEST_F(NothingLostTest, AFeedHeldUpOnTheWayProvesNothingOfWhatItStillHeld) {
   m_lateAfter = 1000ms;
   m_sessionCheck = 300ms;
   auto window = viewerWindow();
-  const int handled = window->messagesHandled();
+  const MainProbe probe(*window);
+  const int handled = probe.messagesHandled();
   // The server holds its feed a while (pings and calls still answered, later): the first punch
   // comes held up, the second only ever reaches its log.
   m_sim->stall(4000);
   m_sim->pushEvent(punch(u"7"_s, fixture::kDeviceA));
   punch(u"8"_s, fixture::kDeviceB);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->messagesHandled() == handled + 1; }, kWait));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return probe.messagesHandled() == handled + 1; }, kWait));
   // The session ends right after: the search reaches back to the held-up punch, not to when it came.
   m_sim->endSessions();
   ASSERT_TRUE(
@@ -252,9 +273,10 @@ TEST_F(NothingLostTest, APunchWhoseSessionEndedWhileTheLoginIsRefusedIsListedLat
   // The user's call meets the server's session time-out, and the login after it is refused.
   m_sim->failNext(401, R"({"Response": {"code": "10", "message": "Login required."}})");
   m_sim->failNextAt(u"/api/login"_s, 401);
-  const int handled = window->messagesHandled();
+  const MainProbe probe(*window);
+  const int handled = probe.messagesHandled();
   m_sim->pushEvent(punch(u"8"_s, fixture::kDeviceA));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->messagesHandled() > handled; }, kWait));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return probe.messagesHandled() > handled; }, kWait));
   EXPECT_EQ(m_shown, QStringList{u"Anna Puig (Id. 7)"_s}); // the second never showed as if now
   EXPECT_EQ(listed(*window, 1), QStringList{u"Jordi Vidal (Id. 8), late"_s});
   EXPECT_TRUE(waitState(*window, LinkState::LoginRefused, kRecover));

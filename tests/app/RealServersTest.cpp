@@ -29,7 +29,7 @@ constexpr int kRecover = 45000;
 class RealServersTest : public AppFixture {
 protected:
   static const viewercore::LinkStatus &status(TFMain &window) {
-    return window.linkController()->driver().status();
+    return MainProbe(window).linkController()->driver().status();
   }
   static LinkStateIndicator *indicator(TFMain &window) { return window.FAppBottomPanel->imgLinkState; }
 };
@@ -100,7 +100,7 @@ TEST_F(RealServersTest, ABusyServersRetryAfterIsWaitedForBeforeTheNextAttempt) {
           return true;
         if (status(*window).state == LinkState::Reconnecting) {
           clock = clock.addSecs(1);
-          window->linkController()->driver().poll();
+          MainProbe(*window).linkController()->driver().poll();
         }
         return false;
       },

@@ -1,6 +1,7 @@
 #include "app/servicepanel/ServicePanel.h"
 #include "FakeServiceControl.h"
 #include "app/common/VistrelIdentity.h"
+#include "app/servicepanel/ServicePanelProbe.h"
 #include "app/servicepanel/ServicePanelWidgets.h"
 #include "app/servicepanel/ServicePanelWorker.h"
 
@@ -223,7 +224,8 @@ TEST_F(ServicePanel, ClickOnAPendingOrPausedServiceOnlyRefreshesTheTexts) {
     control->setState(state);
     click();
     EXPECT_TRUE(idle());
-    EXPECT_EQ(panel->WorkerCount(), 0u); // a started worker stays counted until the loop runs again
+    // A started worker stays counted until the loop runs again.
+    EXPECT_EQ(ServicePanelProbe(*panel).WorkerCount(), 0u);
     EXPECT_EQ(panel->E_Service_Status->text(), TServicePanel::StateWord(state));
     EXPECT_EQ(panel->Btn_Service->text(), u"Start"_s);
   }
@@ -262,10 +264,10 @@ TEST_F(ServicePanel, TheWorkerIsReleasedAfterItEnds) {
   control->setState(TServiceState::ssStopped);
   control->hold();
   click();
-  EXPECT_EQ(panel->WorkerCount(), 1u);
+  EXPECT_EQ(ServicePanelProbe(*panel).WorkerCount(), 1u);
   control->release();
   ASSERT_TRUE(settlesOn(u"Running"_s));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return panel->WorkerCount() == 0; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ServicePanelProbe(*panel).WorkerCount() == 0; }, 5000));
 }
 
 TEST_F(ServicePanel, DoubleClickOnTheImageRunsTheUpgradeCheck) {
@@ -289,8 +291,8 @@ TEST(ServicePanelWithoutServiceManager, ShowsNotExistAndAClickChangesNothing) {
   EXPECT_EQ(panel->Btn_Service->text(), u"Create"_s);
   EXPECT_TRUE(item.isEnabled());
   panel->Btn_ServiceClick(panel->Btn_Service);
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return panel->Btn_Service->isEnabled() && panel->WorkerCount() == 0; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return panel->Btn_Service->isEnabled() && ServicePanelProbe(*panel).WorkerCount() == 0; }, 5000));
   EXPECT_EQ(panel->E_Service_Status->text(), u"Not Exist"_s);
 }
 #endif

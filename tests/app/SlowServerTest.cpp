@@ -60,9 +60,9 @@ TEST_F(SlowServerTest, TheWindowAnswersWhileASlowCallRuns) {
        [this](TFMain &) { m_sim->pushEvent(m_sim->punchEventFor(u"7"_s, fixture::kDeviceA)); },
        u"GET /api/users/7"_s, [](TFMain &w) { return w.L_viewer_name->text() == u"Anna Puig (Id. 7)"_s; }},
       {"login test", [](TFMain &w) { w.FAppConfig->btn_try_api_loginClick(); }, u"POST /api/login"_s,
-       [](TFMain &w) { return !w.FAppConfig->loginTestRunning(); }},
+       [](TFMain &w) { return !AppConfigProbe(*w.FAppConfig).loginTestRunning(); }},
       {"device list", [](TFMain &w) { w.VisualitzaAplicacio(); }, u"GET /api/devices"_s,
-       [](TFMain &w) { return !w.devicesLoading(); }},
+       [](TFMain &w) { return !MainProbe(w).devicesLoading(); }},
   };
   auto window = viewerWindow();
   window->FAppConfig->E_bs2_password->setText(fixture::kPassword);
@@ -85,7 +85,8 @@ TEST_F(SlowServerTest, TheWindowAnswersWhileASlowCallRuns) {
 TEST_F(SlowServerTest, ABurstOfPunchesIsShownInOrderEachPersonFetchedOnce) {
   auto window = viewerWindow();
   QStringList shown;
-  QObject::connect(window.get(), &TFMain::frameShown, window.get(),
+  const MainProbe probe(*window);
+  QObject::connect(&probe, &MainProbe::frameShown, window.get(),
                    [&] { shown.append(window->L_viewer_name->text()); });
   m_sim->setReplyDelay(300);
   const QString users[] = {u"7"_s, u"8"_s, u"9"_s, u"7"_s};
@@ -125,7 +126,7 @@ TEST_F(SlowServerTest, ASecondClickWhileACallRunsSendsNoSecondRequest) {
          EXPECT_FALSE(config->btn_try_api_login->isEnabled());
          EXPECT_EQ(config->cursor().shape(), Qt::WaitCursor);
        },
-       [&] { return config->loginTestRunning(); }},
+       [&] { return AppConfigProbe(*config).loginTestRunning(); }},
       {"device list",
        [&] {
          window->VisualitzaAplicacio();
@@ -138,14 +139,14 @@ TEST_F(SlowServerTest, ASecondClickWhileACallRunsSendsNoSecondRequest) {
          EXPECT_FALSE(bar->btnRefresh_A->isEnabled());
          EXPECT_EQ(window->TI_aplicacio->cursor().shape(), Qt::WaitCursor);
        },
-       [&] { return window->devicesLoading(); }},
+       [&] { return MainProbe(*window).devicesLoading(); }},
       {"viewer reopening",
        [&] {
          window->VisualitzaViewer();
          window->VisualitzaViewer();
        },
        u"POST /api/logout"_s, [&] { EXPECT_EQ(window->TI_Viewer->cursor().shape(), Qt::WaitCursor); },
-       [&] { return window->viewerOpening(); }},
+       [&] { return MainProbe(*window).viewerOpening(); }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -174,7 +175,7 @@ TEST_F(SlowServerTest, AgainstAStuckServerTheWindowShowsAtOnceAndClosingEndsTheS
   TFAppConfig *config = window->FAppConfig;
 
   // Shown while the start-up test is still on its way, with the fields filled.
-  EXPECT_FALSE(window->isStarted());
+  EXPECT_FALSE(MainProbe(*window).isStarted());
   EXPECT_EQ(window->TC->currentWidget(), window->TI_config);
   EXPECT_EQ(config->E_bs2_api_ip->text(), u"127.0.0.1"_s);
   EXPECT_EQ(config->E_bs2_api_port->text(), QString::number(m_sim->port()));
@@ -187,7 +188,7 @@ TEST_F(SlowServerTest, AgainstAStuckServerTheWindowShowsAtOnceAndClosingEndsTheS
   EXPECT_EQ(window->FAppBottomPanel->imgLinkState->state(), viewercore::LinkState::Connecting);
   ASSERT_TRUE(QTest::qWaitFor([&] { return requested(u"POST /api/login"_s); }, 15000));
   EXPECT_LT(noOpLatency(), kResponsiveBoundMs);
-  EXPECT_TRUE(config->loginTestRunning());
+  EXPECT_TRUE(AppConfigProbe(*config).loginTestRunning());
 
   window->resize(500, 600);
   QElapsedTimer clock;

@@ -87,7 +87,7 @@ TEST_F(AppFixture, FirstStartWithoutSettingsShowsTheDefaultsAndStaysOnConfigurat
   EXPECT_EQ(window->windowTitle(), u"Vistrel - Biostar2 (V.1.2.2)"_s);
   EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
   // The design's 472 by 586, as wide as the connection section's controls need at this font.
-  EXPECT_EQ(window->size(), QSize(std::max(472, config->connectionSectionWidth()), 586));
+  EXPECT_EQ(window->size(), QSize(std::max(472, AppConfigProbe(*config).connectionSectionWidth()), 586));
   EXPECT_EQ(window->pos(), QPoint(0, 0));
   EXPECT_EQ(window->TC->currentWidget(), window->TI_config);
   EXPECT_FALSE(window->TC->tabBar()->isVisible());
@@ -102,7 +102,7 @@ TEST_F(AppFixture, FirstStartWithoutSettingsShowsTheDefaultsAndStaysOnConfigurat
 
   EXPECT_EQ(config->L_bs2_api_header->text(), u"BIOSTAR2 API COMMUNICATION - UNAVAILABLE"_s);
   EXPECT_EQ(headerColour(config), u"#ffff0000"_s);
-  EXPECT_EQ(config->connectionReadyMark(), 0);
+  EXPECT_EQ(AppConfigProbe(*config).connectionReadyMark(), 0);
   // The bar shows, with the grey dot of a desk where nothing is configured; its way back is closed.
   EXPECT_TRUE(window->FAppBottomPanel->isVisible());
   EXPECT_TRUE(window->FAppBottomPanel->imgLinkState->isVisible());

@@ -111,7 +111,8 @@ protected:
   }
 
   void waitUpgradeCheck(TFMain &window) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.FAppConfig->upgradeCheckRunning(); }, 15000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !AppConfigProbe(*window.FAppConfig).upgradeCheckRunning(); }, 15000));
   }
 
   QByteArray m_baseFixture;
@@ -386,7 +387,7 @@ TEST_F(Upgrade, WithoutACompanionServiceThePanelStaysHiddenAndUntouched) {
   window.FAppConfig->E_bs2_password->setText(fixture::kPassword);
   window.FAppConfig->btn_try_api_loginClick();
   waitLoginTest(window);
-  ASSERT_EQ(window.FAppConfig->connectionReadyMark(), 1);
+  ASSERT_EQ(AppConfigProbe(*window.FAppConfig).connectionReadyMark(), 1);
   EXPECT_FALSE(window.FAppConfig->P_service->isVisible());
   EXPECT_EQ(control<QLineEdit>(window.FAppConfig, u"E_Service_Status"_s)->text(), u"---"_s);
 }

@@ -284,7 +284,8 @@ TEST_F(ViewerTest, TheTimerEndsThePeriodOnTheComputersClock) {
   m_resetPeriod = 200ms;
   auto window = viewerWindow();
   QStringList shown;
-  QObject::connect(window.get(), &TFMain::frameShown, window.get(),
+  const MainProbe probe(*window);
+  QObject::connect(&probe, &MainProbe::frameShown, window.get(),
                    [&] { shown.append(window->L_viewer_name->text()); });
   QElapsedTimer sincePunch;
   sincePunch.start();

@@ -32,7 +32,7 @@ TEST_F(WindowSizeTest, TheFirstStartFitsTheConnectionControls) {
        {static_cast<QWidget *>(config->btn_try_api_login),
         static_cast<QWidget *>(config->btn_cancel_api_login), static_cast<QWidget *>(config->E_bs2_password)})
     EXPECT_LE(rightInWindow(control), window->width()) << control->objectName().toStdString();
-  EXPECT_EQ(window->width(), config->connectionSectionWidth());
+  EXPECT_EQ(window->width(), AppConfigProbe(*config).connectionSectionWidth());
   EXPECT_TRUE(available(*window).contains(window->geometry()));
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 using json::Kind;
 using json::Value;
@@ -305,15 +307,118 @@ TEST(JsonValue, EveryCharacterBelow256RoundTripsEscapedAtEveryOffset) {
   }
 }
 
+namespace {
+
+// The error that parsing the text raises; fails the test if it parses.
+json::ParseError refusal(QByteArrayView text) {
+  try {
+    Value::parse(text);
+  } catch (const json::ParseError &e) {
+    return e;
+  }
+  ADD_FAILURE() << "parsed";
+  return json::ParseError(QString(), 0);
+}
+
+// Raw in a string: tab, line feed and carriage return are refused by the reader, the others before it.
+QString controlInStringReason(int code) {
+  if (code == '\t' || code == '\n' || code == '\r')
+    return qs("Invalid escape character in string.");
+  return qs("Unescaped control character U+%1.")
+      .arg(QString::number(code, 16).toUpper().rightJustified(4, u'0'));
+}
+
+} // namespace
+
 TEST(JsonValue, UnescapedControlCharactersAreRefusedWherever) {
   for (int code = 1; code < 0x20; ++code) {
     const char raw[] = {static_cast<char>(code), '\0'};
+    const QString reason = controlInStringReason(code);
     for (int prefix = 0; prefix <= 40; ++prefix) {
       SCOPED_TRACE(testing::Message() << "code " << code << " after " << prefix);
-      EXPECT_THROW(Value::parse(QByteArrayView(quotedAt(prefix, raw))), json::ParseError);
+      const auto offset = static_cast<std::size_t>(prefix) + 1;
+      json::ParseError inValue = refusal(QByteArrayView(quotedAt(prefix, raw)));
+      EXPECT_EQ(inValue.offset(), offset);
+      EXPECT_EQ(inValue.message(), qs("JSON parse error at offset %1: %2").arg(offset).arg(reason));
       // And in a member name.
-      EXPECT_THROW(Value::parse(QByteArrayView(QByteArray("{" + quotedAt(prefix, raw) + ":1}"))),
-                   json::ParseError);
+      json::ParseError inName = refusal(QByteArrayView(QByteArray("{" + quotedAt(prefix, raw) + ":1}")));
+      EXPECT_EQ(inName.offset(), offset + 1);
+      EXPECT_TRUE(inName.message().endsWith(reason)) << inName.what();
+    }
+  }
+}
+
+TEST(JsonValue, ForbiddenBytesDeepInLongStrings) {
+  // Far into a string, in every lane of the up-front check's 32-byte blocks and of the reader's
+  // 16-byte scans, in both of the reader's scans: the one that skips a string read in place and the
+  // one that moves it down after an escape. Control bytes, then bytes no UTF-8 sequence starts with.
+  std::vector<int> bytes;
+  for (int code = 1; code < 0x20; ++code)
+    bytes.push_back(code);
+  bytes.insert(bytes.end(), {0x80, 0xBF, 0xC0, 0xC1, 0xF5, 0xFF});
+  for (const char *start : {"", "\\n"}) {
+    const QByteArray plain = "[\"" + QByteArray(start) + QByteArray(6000, 'q') + "\"]";
+    EXPECT_EQ(Value::parse(QByteArrayView(plain)).at(0).utf8().size(), std::strlen(start) ? 6001 : 6000);
+    for (int byte : bytes) {
+      const QString reason = byte < 0x20 ? controlInStringReason(byte) : qs("Invalid UTF-8 byte sequence.");
+      for (qsizetype offset = 4060; offset < 4130; ++offset) {
+        SCOPED_TRACE(testing::Message() << "byte " << byte << " at " << offset << " after '" << start << "'");
+        QByteArray text = plain;
+        text[offset] = static_cast<char>(byte);
+        json::ParseError e = refusal(QByteArrayView(text));
+        EXPECT_EQ(e.offset(), static_cast<std::size_t>(offset));
+        EXPECT_TRUE(e.message().endsWith(reason)) << e.what();
+      }
+    }
+  }
+}
+
+TEST(JsonValue, ControlCharactersBetweenTokens) {
+  // Only tab, line feed and carriage return are whitespace; the rest is refused at the byte.
+  for (int code = 1; code < 0x20; ++code) {
+    SCOPED_TRACE(code);
+    QByteArray text = "[1,X2]";
+    text[3] = static_cast<char>(code);
+    if (code == '\t' || code == '\n' || code == '\r') {
+      EXPECT_EQ(Value::parse(QByteArrayView(text)).toCompactUtf8(), QByteArray("[1,2]"));
+      continue;
+    }
+    json::ParseError e = refusal(QByteArrayView(text));
+    EXPECT_EQ(e.offset(), 3u);
+    EXPECT_TRUE(e.message().endsWith(controlInStringReason(code))) << e.what();
+  }
+}
+
+TEST(JsonValue, MultiByteCharactersAcrossBlockBoundaries) {
+  struct Case {
+    const char *utf8;
+    int refusedAt; // byte of the sequence reported, or -1: accepted
+  };
+  const Case cases[] = {
+      {"\xc3\xa9", -1},                      // two bytes
+      {"\xe2\x82\xac", -1},                  // three
+      {"\xf0\x9f\x98\x80", -1},              // four
+      {"\xef\xbf\xbf", -1},                  // U+FFFF
+      {"\xf4\x8f\xbf\xbf", -1},              // U+10FFFF
+      {"\xe2\x82", 0},                       // cut short by the next character
+      {"\xf0\x9f\x98", 0},      {"\x80", 0}, // a lone continuation byte
+      {"\xc3\xa9\xa9", 2},                   // one continuation too many
+      {"\xe0\x80\x80", 0},                   // overlong
+  };
+  for (const Case &c : cases) {
+    for (int prefix = 0; prefix <= 40; ++prefix) {
+      SCOPED_TRACE(testing::Message() << "after " << prefix << ": " << testing::PrintToString(c.utf8));
+      const QByteArray text = quotedAt(prefix, c.utf8);
+      if (c.refusedAt >= 0) {
+        json::ParseError e = refusal(QByteArrayView(text));
+        EXPECT_EQ(e.offset(), static_cast<std::size_t>(1 + prefix + c.refusedAt));
+        EXPECT_TRUE(e.message().endsWith(qs("Invalid UTF-8 byte sequence."))) << e.what();
+        continue;
+      }
+      const QString expected = QString(prefix, u'a') + qs(c.utf8) + qs("zzz");
+      const Value v = Value::parse(QByteArrayView(text));
+      ASSERT_EQ(v.text(), expected);
+      ASSERT_EQ(Value::parse(QByteArrayView(v.toCompactUtf8())).text(), expected);
     }
   }
 }

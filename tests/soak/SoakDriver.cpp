@@ -483,9 +483,11 @@ int Soak::account() {
       if (!match || (match->seen != Punch::Seen::No && p.seen == Punch::Seen::No))
         match = &p;
     }
-    if (!match)
-      ++wrong;
-    else if (!kSelected.contains(match->device))
+    if (!match) {
+      if (++wrong <= 20)
+        print(u"soak: wrong: a frame of %1 at %2, shown at %3"_s.arg(
+            frame.name, frame.device, QDateTime::fromMSecsSinceEpoch(frame.at).toString(u"HH:mm:ss.zzz"_s)));
+    } else if (!kSelected.contains(match->device))
       ++unselected;
     else if (!kAccepted.contains(match->code))
       ++unaccepted;
@@ -502,9 +504,11 @@ int Soak::account() {
     for (Punch &p : m_punches)
       if (user && p.user == *user && p.device == device && p.loggedTime == row.time)
         match = &p;
-    if (!match)
-      ++wrong;
-    else if (!kSelected.contains(match->device))
+    if (!match) {
+      if (++wrong <= 20)
+        print(u"soak: wrong: a row of %1 at %2 (%3)%4"_s.arg(row.person, row.device, row.time,
+                                                             row.late ? u", late"_s : QString()));
+    } else if (!kSelected.contains(match->device))
       ++unselected;
     else if (!kAccepted.contains(match->code))
       ++unaccepted;

@@ -10,6 +10,7 @@
 #include "app/bottombar/LinkStateIndicator.h"
 #include "app/common/AppSeams.h"
 #include "app/main/Main.h"
+#include "app/main/MainProbe.h"
 #include "app/viewer/LinkController.h"
 #include "app/viewercore/LinkSupervisor.h"
 #include "net/AbortSwitch.h"
@@ -44,8 +45,9 @@ int main(int argc, char *argv[]) {
   // A message box would wait for a click that never comes: what it says is reported instead.
   seams.showMessage = [](QWidget *, const QString &text) { say(QStringLiteral("message"), text); };
   TFMain window(seams);
+  const MainProbe probe(window);
 
-  QObject::connect(&window, &TFMain::frameShown, &window, [&window] {
+  QObject::connect(&probe, &MainProbe::frameShown, &window, [&window] {
     say(QStringLiteral("frame"),
         QString::number(QDateTime::currentMSecsSinceEpoch()) + u'\t' + window.L_viewer_name->text() + u'\t' +
             window.L_viewer_group_and_event_time->text() + u'\t' + window.L_viewer_device_name->text());
@@ -54,9 +56,9 @@ int main(int argc, char *argv[]) {
   std::optional<viewercore::LinkState> shownState;
   QTimer states;
   QObject::connect(&states, &QTimer::timeout, &window, [&] {
-    if (!window.linkController())
+    if (!probe.linkController())
       return;
-    const viewercore::LinkState state = window.linkController()->driver().status().state;
+    const viewercore::LinkState state = probe.linkController()->driver().status().state;
     if (shownState != state) {
       shownState = state;
       say(QStringLiteral("state"), viewercore::linkStateName(state));

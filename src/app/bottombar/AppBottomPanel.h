@@ -40,7 +40,6 @@ public:
   // A red mark on the way to the viewer (its icon, and the access button that leads there from the
   // configuration page): a punch came while another page was shown. Cleared with false.
   void markViewer(bool marked);
-  bool viewerMarked() const { return m_viewerMarked; }
 
   QPushButton *Btn_AccesAplicacio;
   TClickableImage *imgConfig;
@@ -56,6 +55,8 @@ public:
   QMenu *PUpMnu_help;
 
 private:
+  friend class AppBottomPanelProbe; // the tests' view of what the bar keeps to itself
+
   void TCChange(int current);
   void CB_LanguageChange();
   void MenuItemHelpClick(QAction *item);
@@ -69,5 +70,5 @@ private:
   QTabWidget *TC = nullptr;
   QPointer<QWidget> TI_config, TI_settings, TI_test, TI_user_id_change, TI_aplicacio;
   std::map<QAbstractButton *, QPointer<QWidget>> m_refreshPages; // the button's tag object
-  bool m_viewerMarked = false;
+  bool m_viewerMarked = false;                                   // markViewer's
 };

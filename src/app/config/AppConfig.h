@@ -84,9 +84,6 @@ public:
   // Ends the running login test at once (its Cancel button, or Esc on the page): the page stays as
   // it was before the test, and the reason line says it was cancelled. Nothing when none runs.
   void cancelLoginTest();
-  bool loginTestRunning() const { return m_loginRunning; }
-  // No login test runs and no trust question is on its way.
-  bool loginSettled() const { return !m_loginRunning && !m_trustPending; }
   // The login test's result, on the window's thread: the one place that handles it.
   void loginTestFinished(const LoginOutcome &outcome);
   QString AdrecaIPLocal() const;
@@ -99,13 +96,6 @@ public:
   std::shared_ptr<ProgramSettings> sharedSettings() const { return m_settings; }
   // Ends the server worker: calls still running end at once, the channel is shut. Idempotent.
   void closeServer();
-  // The server-key pin the client uses, as last handed to it (empty: standard verification).
-  QString clientPin() const { return m_clientPin; }
-  // The width the connection section's controls need, from the page's left edge to the right of the
-  // last button and a margin.
-  int connectionSectionWidth() const;
-  // The connection section's ready mark: 1 after a good login test, 0 otherwise.
-  int connectionReadyMark() const { return m_ready; }
 
   // --- The link's state on the page and the way back (AppConfigLink.cpp) ---
   // The viewer's link as the dot shows it: the header and the reason line tell the same. Never
@@ -144,7 +134,6 @@ public:
   // The check runs on the server worker; the answer is handled on the window's thread, and its
   // errors are shown. A second check while one runs is ignored.
   void TryUpgradeVersion(QObject *Sender);
-  bool upgradeCheckRunning() const { return m_upgradeRunning; }
   // --- end of update check and service panel ---
 
   // Toggles the masking of the edit that holds the clicked button.
@@ -208,6 +197,8 @@ protected:
   void resizeEvent(QResizeEvent *event) override;
 
 private:
+  friend class AppConfigProbe; // the tests' view of what the frame keeps to itself
+
   SettingsSections *m_sections = nullptr; // child, made after LB_components
   // --- end of the settings sections ---
 
@@ -229,7 +220,7 @@ private:
   void trustOfferArrived(const net::CertificateSummary &summary, const QString &testedPin);
   // Changes the client's pin (on the server worker); throws for a value that is not one pin.
   void setClientPin(const QString &pin);
-  QString m_clientPin;         // the pin the client uses, as last handed to it
+  QString m_clientPin;         // the pin the client uses, as last handed to it (empty: standard verification)
   bool m_trustPending = false; // a failed test's certificate is being fetched
   // The pin in force after a successful test, written with the connection.
   void GravarPinnedKey(ProgramSettings &settings);
@@ -256,6 +247,9 @@ private:
   void loginTestCancelled();
   // Sizes the connection section's controls to the font, never below the design's sizes.
   void fitConnectionSection();
+  // The width the connection section's controls need, from the page's left edge to the right of the
+  // last button and a margin.
+  int connectionSectionWidth() const;
   // --- end of AppConfigFit.cpp ---
   // --- AppConfigLink.cpp ---
   ConnectionFieldValues fieldValues() const;
@@ -299,7 +293,7 @@ private:
   bool m_upgradeForced = false;
   bool m_startUpgrade = false;        // the start-up check: its answer goes on to the login test
   std::vector<QWidget *> lbiSettings; // sections added by a settings builder; none in this program
-  int m_ready = 0;
+  int m_ready = 0; // the connection section's ready mark: 1 after a good login test, 0 otherwise
   TServicePanel *m_servicePanel = nullptr;
   bool hasService() const;
   bool m_startAborted = false;

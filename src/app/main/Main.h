@@ -7,6 +7,8 @@
 #include <QKeySequence>
 #include <QWidget>
 
+#include <functional>
+#include <list>
 #include <optional>
 
 class AlarmFrame;
@@ -69,33 +71,15 @@ public:
   // Moves and shrinks the window (frame included, once known) into its screen's available area.
   void keepInsideScreen();
 
-  // The program's settings (opened by the configuration frame at the start, which ends the program
-  // when it cannot open them).
-  ProgramSettings &settings() const;
-
-  // The start-up sequence has ended: the viewer opened (or failed to), or the configuration page stays.
-  bool isStarted() const { return m_started; }
-
   // Viewer. The server worker handles each channel message (filter, user, photo); the page renders
   // what it sends.
   void AccesViewer();
-  bool viewerOpening() const { return m_viewerOpening; }
-  // The viewer's link recovery; null when "viewer-auto-reconnect" is 0.
-  LinkController *linkController() const { return m_linkController; }
-  // Channel messages whose handling has ended, since the start.
-  int messagesHandled() const { return m_messagesHandled; }
   void ImageViewTimer();
-  // The recent strip, the alarm's red frame and the full-screen layout (app/viewer).
-  RecentStrip *recentStrip() const { return m_recentStrip; }
-  AlarmFrame *alarmFrame() const { return m_alarmFrame; }
-  FullScreenMode *fullScreenMode() const { return m_fullScreen; }
-  void setViewerFullScreen(bool on);
   static void Base64ToImage(const QString &data, TPhotoView *image);
 
   // Device selection list: the list is asked of the server worker; a rebuild while one is on its
   // way is ignored. The rows are built when the list arrives.
   void btnRefreshClick();
-  bool devicesLoading() const { return m_devicesLoading; }
   QFrame *CrearFilaDispositiu(const QString &id, const QString &name, bool enabled, bool selected,
                               int height);
 
@@ -120,7 +104,6 @@ Q_SIGNALS:
   void started();
   void viewerOpenFinished(bool opened);
   void devicesShown();
-  void frameShown();
 
 protected:
   void closeEvent(QCloseEvent *event) override;
@@ -131,6 +114,13 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+  friend class MainProbe; // the tests' view of what the window keeps to itself
+
+  // The program's settings (opened by the configuration frame at the start, which ends the program
+  // when it cannot open them).
+  ProgramSettings &settings() const;
+  void setViewerFullScreen(bool on);
+
   void buildDevicePage();
   void buildViewerPage();
   // The strip, the alarm frame and the full-screen mode, once the bottom bar exists.
@@ -152,6 +142,7 @@ private:
   // L_Devices for the last list and the link's state.
   void refreshDevicesHeading();
   void showFrame(const ViewerFrame &frame);
+  void frameDone(); // m_frameWatchers, once a frame is on the page
   // ImageView's timeout: the reset (ImageViewTimer) once the period has passed on m_reset's clock.
   void imageViewWoke();
   void handPhotoSize();
@@ -171,15 +162,20 @@ private:
   viewercore::DisplayReset m_reset; // ImageView wakes it
   bool ViewerEventsActive = false;  // the channel opened once (the worker's own flag, mirrored)
   bool m_closed = false;
+  // The start-up sequence has ended: the viewer opened (or failed to), or the configuration page stays.
   bool m_started = false;
   bool m_starting = false;
   bool m_viewerOpening = false;
   bool m_devicesLoading = false;
-  int m_messagesHandled = 0;
+  int m_messagesHandled = 0; // channel messages whose handling has ended, since the start
+  // Run after each frame the viewer shows, in the order added (a probe's).
+  std::list<std::function<void()>> m_frameWatchers;
+  // The viewer's link recovery; null when "viewer-auto-reconnect" is 0.
   LinkController *m_linkController = nullptr;
   DeviceRows *m_deviceRows = nullptr; // made with the first list
   bool m_openingAutomatic = false;
   bool m_linkLineShown = false; // the name line says the link's state
+  // The recent strip, the alarm's red frame and the full-screen layout (app/viewer).
   RecentStrip *m_recentStrip = nullptr;
   AlarmFrame *m_alarmFrame = nullptr;
   FullScreenMode *m_fullScreen = nullptr;

@@ -172,9 +172,11 @@ void PunchFeed::fetch(Sequence::Ticket ticket, const QString &userId, bool recov
                      // No answer in time: the person cannot be shown while the punch is current.
                      if (e.kind() == net::TransportKind::TimedOut)
                        result.outcome = Fetched::Outcome::TooLate;
-                   } catch (const Exception &) {
+                   } catch (const Exception &e) {
                      // Unknown user (404) or a failed call: this punch still replaces the last one.
-                     result.authenticatedAt = sentAt;
+                     // Only an answer on the session proves it (a 500 does not).
+                     if (answeredOnSession(e))
+                       result.authenticatedAt = sentAt;
                    }
                    result.clock = api->lastServerClock();
                  }

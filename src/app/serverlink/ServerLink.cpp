@@ -382,8 +382,10 @@ void ServerLink::checkSession() {
                       answer = sessionEnded(response) ? Answer::Ended : Answer::Alive;
                     } catch (const net::TransportError &) {
                       // no answer says nothing of the session; the channel's ping watches the link
-                    } catch (const Exception &) {
-                      answer = Answer::Alive; // an HTTP error status: the server took the session
+                    } catch (const Exception &e) {
+                      // A 5xx or a stranger's reply says nothing of the session; a 4xx does.
+                      if (answeredOnSession(e))
+                        answer = Answer::Alive;
                     }
                     clock = api->lastServerClock();
                   }

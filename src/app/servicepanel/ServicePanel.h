@@ -33,9 +33,6 @@ public:
   // What a double-click on the service image runs (the update check).
   void setUpgradeCheck(std::function<void()> tryUpgradeVersion);
 
-  // Workers that have not been released yet.
-  std::size_t WorkerCount() const;
-
   // The state word and the sentence that follows the program's short name.
   static QString StateWord(TServiceState state);
   static QString StateSentence(TServiceState state);
@@ -47,6 +44,10 @@ public:
   TActivityIndicator *AIndicator_ActualitzarServei;
 
 private:
+  friend class ServicePanelProbe; // the tests' view of what the panel keeps to itself
+
+  // Workers that have not been released yet.
+  std::size_t WorkerCount() const;
   void startWorker(const QString &accio);
   void setItemsEnabled(bool enabled);
 

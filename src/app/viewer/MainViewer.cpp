@@ -241,7 +241,7 @@ void TFMain::showFrame(const ViewerFrame &frame) {
   if (frame.alarm) {
     showAlarm(frame);
     toStrip();
-    Q_EMIT frameShown();
+    frameDone();
     return;
   }
   const ViewerDisplay &display = frame.display;
@@ -266,7 +266,12 @@ void TFMain::showFrame(const ViewerFrame &frame) {
     ImageView->start(period);
   }
   toStrip();
-  Q_EMIT frameShown();
+  frameDone();
+}
+
+void TFMain::frameDone() {
+  for (const std::function<void()> &watcher : m_frameWatchers)
+    watcher();
 }
 
 void TFMain::showPunchesHint(const QString &acceptedCodes) {

@@ -15,6 +15,11 @@ bool sessionEnded(const TResponse &response) {
   return response.sessionEnded || (!response.ok && response.code == u"10"_s);
 }
 
+bool answeredOnSession(const std::exception &error) {
+  const auto *status = dynamic_cast<const bs2api::HttpStatusError *>(&error);
+  return status && status->status() >= 400 && status->status() <= 499;
+}
+
 std::optional<BusyServer> busyServer(const std::exception &error) {
   if (const auto *busy = dynamic_cast<const bs2api::ServerBusy *>(&error))
     return BusyServer{busy->status(), busy->retryAfter()};

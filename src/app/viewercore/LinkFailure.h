@@ -21,6 +21,11 @@ LinkFailure loginFailure(const TResponse &loginResponse);
 // "10" itself. The link is lost even though the server answers; log in again.
 bool sessionEnded(const TResponse &response);
 
+// A call that raised `error` was still answered by the server on its session: an HTTP 4xx status
+// (an unknown user, a missing permission) is given only to a request whose session was taken. A 5xx,
+// a reply that is not the server's JSON or no answer at all proves nothing of the session.
+bool answeredOnSession(const std::exception &error);
+
 // A 429 or 503 (bs2api::ServerBusy): the server, or a gateway before it, is busy; the link should be
 // tried again, not sooner than retryAfter when the reply gave one (and never sooner than its own
 // back-off).

@@ -103,3 +103,35 @@ TEST_F(LinkFailureTest, ABusyServerIsToldApartWithItsWait) {
   EXPECT_FALSE(failure({500, {}, false, "45"}).has_value()) << "an error of its own is not busy";
   EXPECT_FALSE(busyServer(Exception(u"HTTPProtocolError:429"_s)).has_value()) << "the type decides";
 }
+
+TEST_F(LinkFailureTest, OnlyAnAnswerOfTheServerItselfProvesTheSession) {
+  TResponse login;
+  api.Login(login, sim.apiUrl(), sim.adminLogin(), sim.adminPassword(), QString());
+  const struct {
+    const char *what;
+    bs2sim::CannedReply reply;
+    bool proves;
+  } cases[] = {
+      {"404, an unknown user",
+       {404, R"({"Response": {"code": "1", "message": "Not found"}})", false, {}},
+       true},
+      {"403, a missing permission", {403, {}, false, {}}, true},
+      {"500, the server failed before it looked", {500, {}, false, {}}, false},
+      {"502 from a gateway", {502, "Bad Gateway", false, {}}, false},
+      {"503, busy", {503, {}, false, "5"}, false},
+      {"200 that is not the server's JSON", {200, "<html>portal</html>", false, {}}, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    sim.failNext(c.reply);
+    TUser user;
+    TResponse response;
+    try {
+      api.getUser(response, user, u"2"_s);
+      ADD_FAILURE() << "no error raised";
+    } catch (const std::exception &e) {
+      EXPECT_EQ(answeredOnSession(e), c.proves);
+    }
+  }
+  EXPECT_FALSE(answeredOnSession(Exception(u"HTTPProtocolError:404"_s))) << "the type decides";
+}
