@@ -20,31 +20,39 @@ SessionLanes::~SessionLanes() { stop(); }
 
 void SessionLanes::post(Kind kind, const SessionSnapshot &session, std::chrono::milliseconds connect,
                         std::chrono::milliseconds whole, Job job) {
-  Lane *lane = nullptr;
+  Woken woken{};
   {
     const std::lock_guard lock(m_lock);
     if (m_stopping)
       return;
     m_queue.push_back(Queued{kind, session, connect, whole, std::move(job)});
-    lane = laneForQueued();
+    woken = lanesForQueued();
   }
-  // Outside the lock, so that the lane does not wake only to wait for it.
-  if (lane)
-    lane->wake.notify_one();
+  // Outside the lock, so that a lane does not wake only to wait for it.
+  notify(woken);
 }
 
-SessionLanes::Lane *SessionLanes::laneForQueued() {
-  if (m_idle.empty())
-    return nullptr;
+SessionLanes::Woken SessionLanes::lanesForQueued() {
+  Woken woken{};
   const bool startable = std::any_of(m_queue.begin(), m_queue.end(), [this](const Queued &queued) {
     return queued.kind != Kind::Background || !m_backgroundRunning;
   });
   if (!startable)
-    return nullptr;
-  Lane *lane = m_idle.back();
-  m_idle.pop_back();
-  lane->woken = true;
-  return lane;
+    return woken;
+  for (Lane *&lane : woken) {
+    if (m_idle.empty())
+      break;
+    lane = m_idle.back();
+    m_idle.pop_back();
+    lane->woken = true;
+  }
+  return woken;
+}
+
+void SessionLanes::notify(const Woken &woken) {
+  for (Lane *lane : woken)
+    if (lane)
+      lane->wake.notify_one();
 }
 
 void SessionLanes::stop() {
@@ -65,6 +73,7 @@ void SessionLanes::stop() {
 
 bool SessionLanes::takeNext(Lane &lane, Queued &out) {
   std::unique_lock lock(m_lock);
+  bool woken = false;
   for (;;) {
     if (m_stopping)
       return false;
@@ -75,17 +84,21 @@ bool SessionLanes::takeNext(Lane &lane, Queued &out) {
         m_backgroundRunning = true;
       out = std::move(*it);
       m_queue.erase(it);
-      // A job left behind that can start goes to another lane.
-      Lane *other = laneForQueued();
+      // A job left behind that can start goes to other lanes.
+      const Woken others = lanesForQueued();
       lock.unlock();
-      if (other)
-        other->wake.notify_one();
+      notify(others);
       return true;
     }
-    // Whoever wakes this lane takes it off the idle list first.
-    m_idle.push_back(&lane);
+    // Whoever wakes this lane takes it off the idle list first. Woken for a job the other lane
+    // took, it waits behind the lanes that are still warm.
+    if (woken)
+      m_idle.insert(m_idle.begin(), &lane);
+    else
+      m_idle.push_back(&lane);
     lane.wake.wait(lock, [&lane] { return lane.woken; });
     lane.woken = false;
+    woken = true;
   }
 }
 

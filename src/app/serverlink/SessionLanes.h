@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -31,9 +32,10 @@ struct SessionSnapshot {
 // a client and a photo decoder of its own: a punch's person and photo, the session's check, the
 // search after an outage. Jobs wait in one queue and each runs on a free lane, so one stuck call
 // never holds back the next punch while a lane is free; background jobs (the check, the search) take
-// one lane at most, so punches always find one. A job posts its own result back. A job wakes one
-// lane only, the one that went idle last: its decoder's memory and its connection are still warm,
-// and the others sleep on (waking each costs a context switch the punch would wait behind).
+// one lane at most, so punches always find one. A job posts its own result back. A job wakes two
+// lanes, not all: the one that went idle last, whose decoder's memory and connection are still warm,
+// and one more in case its processor is slow to wake; the others sleep on (waking each costs a
+// context switch the punch would wait behind).
 class SessionLanes {
 public:
   enum class Kind { Punch, Background };
@@ -69,9 +71,12 @@ private:
   };
   void run(Lane &lane);
   bool takeNext(Lane &lane, Queued &out);
-  // Under m_lock: when a queued job can start and a lane is idle, the lane that went idle last, taken
-  // off the idle list and marked woken; the caller notifies it once the lock is released.
-  Lane *laneForQueued();
+  // Under m_lock: when a queued job can start, the two lanes that went idle last (if idle), taken off
+  // the idle list and marked woken; the caller notifies them once the lock is released. The first
+  // to run takes the job: a lane whose processor is slow to wake then holds back no punch.
+  using Woken = std::array<Lane *, 2>;
+  Woken lanesForQueued();
+  static void notify(const Woken &woken);
 
   std::shared_ptr<net::AbortSwitch> m_abort;
   std::mutex m_lock;
