@@ -11,6 +11,7 @@
 #include "app/common/AppSeams.h"
 #include "app/main/Main.h"
 #include "app/main/MainProbe.h"
+#include "app/main/MemoryPolicy.h"
 #include "app/viewer/LinkController.h"
 #include "app/viewercore/LinkSupervisor.h"
 #include "net/AbortSwitch.h"
@@ -39,6 +40,7 @@ void say(const QString &kind, const QString &text) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+  startup::returnLargeBlocksToTheSystem(); // as the program does
   QApplication application(argc, argv);
   TAppSeams seams = TAppSeams::system();
   seams.abortSwitch = std::make_shared<net::AbortSwitch>();

@@ -4,12 +4,14 @@
 
 #include "app/common/AppSeams.h"
 #include "app/main/Main.h"
+#include "app/main/MemoryPolicy.h"
 
 #include <QApplication>
 
 #include <cstdio>
 
 int main(int argc, char **argv) {
+  startup::returnLargeBlocksToTheSystem(); // as the program does
   QApplication app(argc, argv);
   TAppSeams seams = TAppSeams::system();
   seams.showMessage = [](QWidget *, const QString &text) {

@@ -371,16 +371,16 @@ void TFAppConfig::setLoginRunning(bool running) {
 }
 
 void TFAppConfig::loginTestFinished(const LoginOutcome &outcome) {
-  const bool cancelled = outcome.failure && outcome.failure->kind == LoginFailureKind::Cancelled;
+  const bool cancelled = outcome.error && outcome.error->kind == WorkerError::Kind::Cancelled;
   if (cancelled && !m_starting) {
     loginTestCancelled();
     return;
   }
   setLoginRunning(false);
-  std::optional<LoginFailure> failure = outcome.failure;
-  QString error = outcome.error;
+  std::optional<LoginFailure> failure;
+  QString error;
   bool changed = false;
-  if (outcome.ok) {
+  if (!outcome.error) {
     changed = testedChangesStored(outcome.tested);
     if (outcome.biostarVersion) {
       try {
@@ -395,8 +395,10 @@ void TFAppConfig::loginTestFinished(const LoginOutcome &outcome) {
       failure = classifyLoginFailure(e, pinServer());
       error = e.message();
     }
-  } else if (!failure) {
-    failure = classifyLoginFailure(Exception(error), pinServer());
+  } else {
+    error = outcome.error->text;
+    failure =
+        outcome.error->login ? *outcome.error->login : classifyLoginFailure(Exception(error), pinServer());
   }
 
   if (!failure) {

@@ -56,10 +56,17 @@ void TFMain::btnRefreshClick() {
 void TFMain::devicesListed(const DeviceListing &listing) {
   // Still loading while the rows are brought to the list, a slice at a time.
   m_devicesEmpty = listing.devices.empty();
-  m_devicesRefused = listing.refused;
-  m_devicesFailed = listing.error;
-  if (listing.error)
-    m_seams.showMessage(this, u"ERROR getDeviceList:"_s + *listing.error);
+  m_devicesRefused.reset();
+  m_devicesFailed.reset();
+  if (listing.error) {
+    // The heading tells a refusal from a failure; only a failure gets the message.
+    if (listing.error->kind == WorkerError::Kind::Refused)
+      m_devicesRefused = listing.error->text;
+    else
+      m_devicesFailed = listing.error->text;
+  }
+  if (m_devicesFailed)
+    m_seams.showMessage(this, u"ERROR getDeviceList:"_s + *m_devicesFailed);
   if (!m_deviceRows) {
     m_deviceRows = new DeviceRows(
         SB_Devices->widget(),

@@ -11,7 +11,15 @@ set(vistrel_display_session ${CMAKE_CURRENT_LIST_DIR}/DisplaySessionUnix.cpp)
 if(WIN32 OR APPLE)
   set(vistrel_display_session ${CMAKE_CURRENT_LIST_DIR}/DisplaySessionNative.cpp)
 endif()
+# The C library's allocator: glibc keeps freed large blocks unless told otherwise.
+include(CheckSymbolExists)
+check_symbol_exists(M_MMAP_THRESHOLD "malloc.h" VISTREL_HAVE_MMAP_THRESHOLD)
+set(vistrel_memory_policy ${CMAKE_CURRENT_LIST_DIR}/MemoryPolicyNone.cpp)
+if(VISTREL_HAVE_MMAP_THRESHOLD)
+  set(vistrel_memory_policy ${CMAKE_CURRENT_LIST_DIR}/MemoryPolicyGlibc.cpp)
+endif()
 vistrel_add_library(startup SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/MemoryPolicy.h ${vistrel_memory_policy}
   ${CMAKE_CURRENT_LIST_DIR}/CommandLine.cpp ${CMAKE_CURRENT_LIST_DIR}/CommandLine.h
   ${CMAKE_CURRENT_LIST_DIR}/ConsoleOutput.h ${CMAKE_CURRENT_LIST_DIR}/SessionFolder.h
   ${CMAKE_CURRENT_LIST_DIR}/DisplaySession.cpp ${CMAKE_CURRENT_LIST_DIR}/DisplaySession.h

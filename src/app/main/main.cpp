@@ -2,6 +2,7 @@
 #include "app/main/CommandLine.h"
 #include "app/main/DisplaySession.h"
 #include "app/main/EndRequest.h"
+#include "app/main/MemoryPolicy.h"
 #include "app/main/ProgramNames.h"
 #include "app/main/SingleInstance.h"
 #include "app/main/WindowOpenGuard.h"
@@ -17,6 +18,7 @@
 #include <optional>
 
 int main(int argc, char *argv[]) {
+  startup::returnLargeBlocksToTheSystem();
   const QStringList arguments = startup::argumentsOf(argc, argv);
   const startup::CommandLineOutcome command = startup::readCommandLine(arguments);
   if (!command.run)

@@ -235,7 +235,6 @@ quint64 ServerLink::testLogin(const LoginRequest &request) {
         TResponse response;
         const json::Value reply = m_api->Login(response, request.https, request.ip, request.port,
                                                request.loginId, request.password, request.taPort);
-        outcome.ok = true;
         try {
           if (const std::optional<json::Value> version = reply.path("version.dbBiostarVersion"))
             outcome.biostarVersion = version->text();
@@ -243,14 +242,14 @@ quint64 ServerLink::testLogin(const LoginRequest &request) {
           // the version is for information only
         }
       } catch (const Exception &e) {
-        outcome.ok = false;
         if (cancel->tripped() && !m_abort->tripped()) {
-          outcome.failure = cancelledLoginFailure();
-          outcome.error = outcome.failure->text;
+          const LoginFailure cancelled = cancelledLoginFailure();
+          outcome.error = WorkerError{WorkerError::Kind::Cancelled, cancelled.text, cancelled};
         } else {
-          outcome.error = e.message();
+          WorkerError error = fromException(e);
           // Classified here, where the failure's type is known.
-          outcome.failure = classifyLoginFailure(e, server, request.https);
+          error.login = classifyLoginFailure(e, server, request.https);
+          outcome.error = std::move(error);
         }
       }
     }
@@ -416,11 +415,13 @@ void ServerLink::listDevices() {
       // Row by row: one odd row never costs the operator the other devices.
       m_api->getDevicesListByRow(response, devices); // a refused list is simply empty
       if (!response.ok)
-        listing.refused = response.message.isEmpty() ? u"code "_s + response.code : response.message;
+        listing.error = WorkerError{
+            WorkerError::Kind::Refused,
+            response.message.isEmpty() ? u"code "_s + response.code : response.message, std::nullopt};
       if (sessionEnded(response))
         reportLoss(u"The server ended the session"_s, true);
     } catch (const Exception &e) {
-      listing.error = e.message();
+      listing.error = fromException(e);
     }
     readClock();
     for (const RowRead<TDevice> &row : devices.rows) {
@@ -436,13 +437,15 @@ void ServerLink::listDevices() {
 
 void ServerLink::checkUpdate(const QString &aplicacio) {
   post([this, aplicacio] {
-    UpdateAnswer answer;
+    UpdateAnswer answer; // nothing to say, until the service names a release
     try {
       if (!m_updateQuery)
         throw Exception(u"This build has no update service"_s);
-      answer.answered = m_updateQuery(aplicacio, answer.newest, answer.releaseText);
+      UpdateRelease release;
+      if (m_updateQuery(aplicacio, release.newest, release.releaseText))
+        answer = UpdateAnswer(std::optional<UpdateRelease>(std::move(release)));
     } catch (const Exception &e) {
-      answer.error = e.message();
+      answer = fromException(e);
     }
     Q_EMIT updateChecked(answer);
   });

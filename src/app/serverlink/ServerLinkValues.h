@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/serverlink/WorkerResult.h"
 #include "app/viewercore/Alarm.h"
-#include "app/viewercore/LoginFailure.h"
 #include "app/viewercore/MissedPunches.h"
 #include "app/viewercore/RecentPunches.h"
 #include "app/viewercore/ViewerDisplay.h"
@@ -13,7 +13,8 @@
 #include <optional>
 #include <vector>
 
-// The plain values that travel between the server worker and the windows.
+// The plain values that travel between the server worker and the windows. Each reply fails the same
+// way: a WorkerError, beside what it keeps on both paths or in place of its value.
 
 // The connection a login test tries: the configuration page's fields when the test started.
 struct LoginRequest {
@@ -27,9 +28,7 @@ struct LoginRequest {
 
 struct LoginOutcome {
   LoginRequest tested;
-  bool ok = false;
-  QString error;                         // the failure's message when not ok
-  std::optional<LoginFailure> failure;   // why, in the operator's words, when not ok
+  std::optional<WorkerError> error;      // none: the login worked; else its `login` says why, plainly
   std::optional<QString> biostarVersion; // "version.dbBiostarVersion" of a good login
 };
 
@@ -45,8 +44,8 @@ struct DeviceEntry {
 struct DeviceListing {
   std::vector<DeviceEntry> devices;
   int withoutId = 0; // rows that could not be read far enough to name their device
-  std::optional<QString> error;
-  std::optional<QString> refused; // the server refused the list (no session, say): its message
+  // Refused: the server refused the list (no session, say), with its message.
+  std::optional<WorkerError> error;
 };
 
 // What the viewer page shows for one message (or the reset), with the photo already decoded.
@@ -59,13 +58,14 @@ struct ViewerFrame {
   std::optional<int> displaySeconds;
 };
 
-// The update service's answer: answered is false when it had nothing to say.
-struct UpdateAnswer {
-  bool answered = false;
+// The newest release the update service names.
+struct UpdateRelease {
   QString newest;
   QString releaseText;
-  std::optional<QString> error;
 };
+
+// The update service's answer: none when it had nothing to say.
+using UpdateAnswer = WorkerResult<std::optional<UpdateRelease>>;
 
 Q_DECLARE_METATYPE(LoginOutcome)
 Q_DECLARE_METATYPE(DeviceListing)

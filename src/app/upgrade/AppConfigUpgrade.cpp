@@ -28,16 +28,16 @@ void TFAppConfig::TryUpgradeVersion(QObject *Sender) {
 void TFAppConfig::upgradeAnswered(const UpdateAnswer &answer, bool forced) {
   m_upgradeRunning = false;
   try {
-    if (answer.error)
-      throw Exception(*answer.error);
-    if (answer.answered) {
+    if (!answer)
+      throw Exception(answer.error().text);
+    if (const std::optional<UpdateRelease> &release = answer.value()) {
       const qint64 running = update::VersionNumber(AppIdentity().AppVersion);
       // Only the double-click (forced) shows the dialog for a version that is not newer.
-      if (running < update::VersionNumber(answer.newest) || forced) {
+      if (running < update::VersionNumber(release->newest) || forced) {
         const QString language = m_settings ? m_settings->string(SettingsNames::Language) : QString();
         const auto noStop = [](TActivityIndicator *, QPushButton *) { return false; };
         // Modal: the rest of the start waits until it closes.
-        if (TFNewVersion::Execute(this, answer.newest, answer.releaseText, noStop, language, m_seams))
+        if (TFNewVersion::Execute(this, release->newest, release->releaseText, noStop, language, m_seams))
           m_seams.endProcess(EXIT_SUCCESS);
       }
     }

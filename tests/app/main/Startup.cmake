@@ -2,7 +2,7 @@
 # Included from the program tests' CMakeLists; paths are relative to this file.
 vistrel_add_gtest(test_startup QT_MAIN core
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/CommandLineTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SingleInstanceTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/EndRequestTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EndRequestTest.cpp ${CMAKE_CURRENT_LIST_DIR}/MemoryPolicyTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProgramProcess.h
   LIBS Vistrel::startup Qt6::Test)
 target_compile_definitions(test_startup PRIVATE

@@ -73,9 +73,10 @@ TEST_F(ServerLinkTest, LoginTestOutcomesCarryWhatWasTested) {
     LoginRequest request;
     bool ok;
     QString error;
+    std::optional<WorkerError::Kind> kind;
   } cases[] = {
-      {"good", goodLogin(), true, {}},
-      {"refused", wrong, false, u"Invalid Login"_s},
+      {"good", goodLogin(), true, {}, std::nullopt},
+      {"refused", wrong, false, u"Invalid Login"_s, WorkerError::Kind::LoginRefused},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -83,8 +84,9 @@ TEST_F(ServerLinkTest, LoginTestOutcomesCarryWhatWasTested) {
     link()->testLogin(c.request);
     ASSERT_TRUE(tested.waitFor(1));
     const LoginOutcome &outcome = tested.first();
-    EXPECT_EQ(outcome.ok, c.ok);
-    EXPECT_EQ(outcome.error, c.error);
+    EXPECT_EQ(!outcome.error, c.ok);
+    EXPECT_EQ(outcome.error ? outcome.error->text : QString(), c.error);
+    EXPECT_EQ(outcome.error ? std::optional(outcome.error->kind) : std::nullopt, c.kind);
     EXPECT_EQ(outcome.tested.password, c.request.password);
     EXPECT_EQ(outcome.biostarVersion.has_value(), c.ok);
   }
@@ -108,7 +110,9 @@ TEST_F(ServerLinkTest, DeviceListComesInTheServersOrderOrWithTheError) {
   link()->listDevices();
   ASSERT_TRUE(listed.waitFor(2));
   const DeviceListing &failed = listed.last();
-  EXPECT_EQ(failed.error, std::optional<QString>(u"HTTPProtocolError:500"_s));
+  ASSERT_TRUE(failed.error.has_value());
+  EXPECT_EQ(failed.error->text, u"HTTPProtocolError:500"_s);
+  EXPECT_EQ(failed.error->kind, WorkerError::Kind::HttpStatus);
   EXPECT_TRUE(failed.devices.empty());
 }
 
@@ -156,10 +160,11 @@ TEST_F(ServerLinkTest, ACancelledTestEndsAtOnceAndTheWorkerGoesOn) {
   // Wide bound: the point is that it ends long before the 30 s time-out.
   ASSERT_TRUE(tested.waitFor(2));
   for (const LoginOutcome &outcome : tested.all()) {
-    EXPECT_FALSE(outcome.ok);
-    ASSERT_TRUE(outcome.failure.has_value());
-    EXPECT_EQ(outcome.failure->kind, LoginFailureKind::Cancelled);
-    EXPECT_EQ(outcome.error, u"The login test was cancelled"_s);
+    ASSERT_TRUE(outcome.error.has_value());
+    EXPECT_EQ(outcome.error->kind, WorkerError::Kind::Cancelled);
+    ASSERT_TRUE(outcome.error->login.has_value());
+    EXPECT_EQ(outcome.error->login->kind, LoginFailureKind::Cancelled);
+    EXPECT_EQ(outcome.error->text, u"The login test was cancelled"_s);
   }
   EXPECT_EQ(m_sim->requests().size(), 1);
 
@@ -167,11 +172,11 @@ TEST_F(ServerLinkTest, ACancelledTestEndsAtOnceAndTheWorkerGoesOn) {
   m_sim->setReplyDelay(0);
   const quint64 next = link()->testLogin(goodLogin());
   ASSERT_TRUE(tested.waitFor(3));
-  EXPECT_TRUE(tested.last().ok);
+  EXPECT_FALSE(tested.last().error.has_value());
   link()->cancelLoginTest(next);
   link()->testLogin(goodLogin());
   ASSERT_TRUE(tested.waitFor(4));
-  EXPECT_TRUE(tested.last().ok);
+  EXPECT_FALSE(tested.last().error.has_value());
   EXPECT_EQ(tested.size(), 4u);
 }
 
@@ -182,8 +187,11 @@ TEST_F(ServerLinkTest, AFailedTestNamesTheLibrarysWordsApart) {
   link()->testLogin(closed);
   ASSERT_TRUE(tested.waitFor(1));
   const LoginOutcome &outcome = tested.first();
-  ASSERT_TRUE(outcome.failure.has_value());
-  EXPECT_EQ(outcome.failure->text, u"No server answers at 127.0.0.1:1 (connection refused)"_s);
-  EXPECT_FALSE(outcome.failure->detail.isEmpty()); // libcurl's own text
-  EXPECT_FALSE(outcome.failure->text.contains(outcome.failure->detail));
+  ASSERT_TRUE(outcome.error.has_value());
+  EXPECT_EQ(outcome.error->kind, WorkerError::Kind::Transport);
+  ASSERT_TRUE(outcome.error->login.has_value());
+  const LoginFailure &failure = *outcome.error->login;
+  EXPECT_EQ(failure.text, u"No server answers at 127.0.0.1:1 (connection refused)"_s);
+  EXPECT_FALSE(failure.detail.isEmpty()); // libcurl's own text
+  EXPECT_FALSE(failure.text.contains(failure.detail));
 }
