@@ -114,6 +114,10 @@ void ProgramSettings::relayer() const {
 QString ProgramSettings::string(const QString &name) const {
   const QMutexLocker lock(&m_lock);
   refresh();
+  return stringHeld(name);
+}
+
+QString ProgramSettings::stringHeld(const QString &name) const {
   const auto it = m_values.constFind(name);
   return it != m_values.cend() && it->kind == TSettingsEntry::Kind::String ? it->text : QString();
 }
@@ -121,6 +125,10 @@ QString ProgramSettings::string(const QString &name) const {
 std::optional<int> ProgramSettings::integer(const QString &name) const {
   const QMutexLocker lock(&m_lock);
   refresh();
+  return integerHeld(name);
+}
+
+std::optional<int> ProgramSettings::integerHeld(const QString &name) const {
   const auto it = m_values.constFind(name);
   if (it == m_values.cend() || it->kind != TSettingsEntry::Kind::Integer)
     return std::nullopt;
@@ -176,6 +184,10 @@ AcceptedCodes ProgramSettings::alarmCodes() const { return AcceptedCodes(accepte
 int ProgramSettings::bounded(const QString &name, const SettingsNames::Range &range) const {
   const QMutexLocker lock(&m_lock);
   refresh();
+  return boundedHeld(name, range);
+}
+
+int ProgramSettings::boundedHeld(const QString &name, const SettingsNames::Range &range) const {
   const auto it = m_values.constFind(name);
   if (it == m_values.cend())
     return range.fallback;
@@ -208,6 +220,21 @@ int ProgramSettings::recentCount() const {
 bool ProgramSettings::fullscreen() const { return boolean(SettingsNames::ViewerFullscreen).value_or(false); }
 
 bool ProgramSettings::alarmSound() const { return boolean(SettingsNames::ViewerAlarmSound).value_or(false); }
+
+ProgramSettings::EventValues ProgramSettings::eventValues(QStringView deviceId) const {
+  const QMutexLocker lock(&m_lock);
+  refresh();
+  EventValues values;
+  values.acceptedPunches = stringHeld(SettingsNames::EventTypePunches);
+  values.acceptedAlarms = stringHeld(SettingsNames::EventTypeAlarms);
+  if (const std::optional<int> selected = integerHeld(SettingsNames::device(deviceId)))
+    values.deviceSelected = *selected != 0;
+  if (const std::optional<int> reconnect = integerHeld(SettingsNames::ViewerAutoReconnect))
+    values.autoReconnect = *reconnect != 0;
+  values.displaySeconds =
+      boundedHeld(SettingsNames::ViewerDisplaySeconds, SettingsNames::DisplaySecondsRange);
+  return values;
+}
 
 void ProgramSettings::written(const QString &name, const TSettingsOutcome &outcome,
                               std::optional<TSettingsEntry> entry) {

@@ -56,6 +56,17 @@ public:
   bool fullscreen() const;    // "viewer-fullscreen": off unless stored as not 0
   bool alarmSound() const;    // "viewer-alarm-sound": off unless stored as not 0
 
+  // What the feed reads for each event, all at one look at the stores: one check of the files for
+  // the event instead of one for each value. Each is what its own read above gives.
+  struct EventValues {
+    QString acceptedPunches;
+    QString acceptedAlarms;
+    std::optional<bool> deviceSelected; // of the event's device
+    bool autoReconnect = true;
+    int displaySeconds = 0;
+  };
+  EventValues eventValues(QStringView deviceId) const;
+
   // --- Writes: raise "Failed to set data for '<name>' (why)" ---
   void setString(const QString &name, const QString &value);
   void setInteger(const QString &name, int value);
@@ -79,6 +90,10 @@ private:
     TSettingOrigin origin = TSettingOrigin::User;
   };
   int bounded(const QString &name, const SettingsNames::Range &range) const;
+  // The reads above under m_lock, the stores already looked at.
+  QString stringHeld(const QString &name) const;
+  std::optional<int> integerHeld(const QString &name) const;
+  int boundedHeld(const QString &name, const SettingsNames::Range &range) const;
   // Under m_lock: refresh() reads again what changed; the reload functions say whether they read.
   void refresh() const;
   bool reloadUser() const;

@@ -34,3 +34,18 @@ TEST(ElidedLabel, ALongTextIsCutWithAMarkAndTheWholeTextInTheTooltip) {
   EXPECT_FALSE(label.isElided());
   EXPECT_TRUE(label.effectiveToolTip().isEmpty());
 }
+
+TEST(ElidedLabel, ALineOfFixedHeightAsksForTheSameRoomWhateverItsText) {
+  ElidedLabel label(u"---"_s);
+  label.setFixedHeight(24);
+  const QSize hint = label.sizeHint(), least = label.minimumSizeHint();
+  EXPECT_EQ(least.height(), 24);
+  for (const QString &text : {QString(), u"Jordi Vidal (Id. 8)"_s, u"A very long name "_s.repeated(10)}) {
+    label.setText(text);
+    EXPECT_EQ(label.sizeHint(), hint) << text.toStdString();
+    EXPECT_EQ(label.minimumSizeHint(), least) << text.toStdString();
+  }
+  // Without a fixed height its height is its text's, as a label's.
+  ElidedLabel free(u"two"_s);
+  EXPECT_EQ(free.minimumSizeHint().height(), QLabel(u"two"_s).minimumSizeHint().height());
+}

@@ -134,6 +134,7 @@ TEST_F(ProgramSettingsTest, BoundedNumbersFallBackToTheirDefaultWhenStoredBadly)
       settings.setString(SettingsNames::ViewerDisplaySeconds, u"30"_s);
     EXPECT_EQ(settings.displaySeconds(), c.displaySeconds);
     EXPECT_EQ(settings.displaySeconds(), c.displaySeconds); // the second look the same
+    EXPECT_EQ(settings.eventValues(u"101").displaySeconds, c.displaySeconds);
   }
   EXPECT_EQ(settings.recentCount(), 5);
   settings.setInteger(SettingsNames::ViewerRecentCount, 0); // hides the strip: a value, not a fault
@@ -155,4 +156,30 @@ TEST_F(ProgramSettingsTest, AlarmCodesAndTheViewerSwitches) {
   EXPECT_FALSE(settings.alarmCodes().accepts(u"2073"));
   EXPECT_TRUE(settings.fullscreen());
   EXPECT_TRUE(settings.alarmSound());
+}
+
+TEST_F(ProgramSettingsTest, AnEventsValuesAreTheOwnReadsAtOneLook) {
+  ProgramSettings settings(kTestFolder);
+  ProgramSettings::EventValues values = settings.eventValues(u"101");
+  EXPECT_EQ(values.acceptedPunches, QString());
+  EXPECT_EQ(values.acceptedAlarms, QString());
+  EXPECT_EQ(values.deviceSelected, std::nullopt);
+  EXPECT_TRUE(values.autoReconnect);
+  EXPECT_EQ(values.displaySeconds, 10);
+  // Another writer's values are seen at the next look, each as its own read gives it.
+  TAPIRegistry::SetString(kTestFolder, SettingsNames::EventTypePunches, u"'4867'"_s);
+  TAPIRegistry::SetString(kTestFolder, SettingsNames::EventTypeAlarms, u"'6401'"_s);
+  TAPIRegistry::SetBool(kTestFolder, SettingsNames::device(u"101"), false);
+  TAPIRegistry::SetBool(kTestFolder, SettingsNames::device(u"102"), true);
+  TAPIRegistry::SetBool(kTestFolder, SettingsNames::ViewerAutoReconnect, false);
+  TAPIRegistry::SetInteger(kTestFolder, SettingsNames::ViewerDisplaySeconds, 30);
+  values = settings.eventValues(u"101");
+  EXPECT_EQ(values.acceptedPunches, settings.acceptedPunches());
+  EXPECT_EQ(values.acceptedPunches, u"'4867'"_s);
+  EXPECT_EQ(values.acceptedAlarms, u"'6401'"_s);
+  EXPECT_EQ(values.deviceSelected, false);
+  EXPECT_EQ(settings.eventValues(u"102").deviceSelected, true);
+  EXPECT_EQ(settings.eventValues(u"103").deviceSelected, std::nullopt);
+  EXPECT_FALSE(values.autoReconnect);
+  EXPECT_EQ(values.displaySeconds, 30);
 }

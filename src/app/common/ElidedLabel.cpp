@@ -27,11 +27,19 @@ QString ElidedLabel::effectiveToolTip() const {
   return isElided() ? text() : QString();
 }
 
+bool ElidedLabel::hintsWithoutText() const {
+  return minimumHeight() == maximumHeight() && sizePolicy().horizontalPolicy() == QSizePolicy::Ignored;
+}
+
+QSize ElidedLabel::sizeHint() const {
+  // A layout ignores the width (the policy) and bounds the height: measuring the text would be lost.
+  return hintsWithoutText() ? minimumSizeHint() : QLabel::sizeHint();
+}
+
 QSize ElidedLabel::minimumSizeHint() const {
-  const QSize hint = QLabel::minimumSizeHint();
-  return {fontMetrics().horizontalAdvance(u"M\u2026"_s) + contentsMargins().left() +
-              contentsMargins().right(),
-          hint.height()};
+  const int width =
+      fontMetrics().horizontalAdvance(u"M\u2026"_s) + contentsMargins().left() + contentsMargins().right();
+  return {width, hintsWithoutText() ? maximumHeight() : QLabel::minimumSizeHint().height()};
 }
 
 bool ElidedLabel::event(QEvent *event) {

@@ -16,9 +16,15 @@ public:
   // What a hover shows: the label's own tooltip, else the whole text when it is cut.
   QString effectiveToolTip() const;
 
+  // Of fixed height, its width left to the layout (as made here), what it asks for does not depend
+  // on its text: a new text then lays out nothing. Otherwise as QLabel's (the height of its text).
+  QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
 protected:
   bool event(QEvent *event) override;
   void paintEvent(QPaintEvent *event) override;
+
+private:
+  bool hintsWithoutText() const;
 };

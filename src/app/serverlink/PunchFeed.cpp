@@ -83,33 +83,25 @@ void PunchFeed::noteDelivery(const Punch &punch, const QDateTime &receivedAt) {
 void PunchFeed::handle(const std::optional<json::Value> &message) {
   const QDateTime receivedAt = QDateTime::currentDateTimeUtc();
   m_lastMessage = receivedAt;
-  Q_EMIT messageArrived();
   const std::optional<Punch> punch = punchFromMessage(message);
   if (punch)
     noteDelivery(*punch, receivedAt);
-  if (!punch || !punch->hasOrigin()) {
+  if (!punch || !punch->hasOrigin() || !m_settings) {
+    Q_EMIT messageArrived();
     Q_EMIT messageHandled();
     return;
   }
 
-  if (!m_settings) {
-    Q_EMIT messageHandled();
-    return;
-  }
-  const QString acceptedCodes = m_settings->acceptedPunches();
-  Q_EMIT acceptedCodesRead(acceptedCodes);
-  const DeviceSelection selected = [this](const QString &deviceId) {
-    return m_settings->deviceSelected(deviceId);
+  // One look at the settings for the whole event.
+  const ProgramSettings::EventValues values = m_settings->eventValues(*punch->deviceId);
+  const DeviceSelection selected = [this, &punch, &values](const QString &deviceId) {
+    return deviceId == *punch->deviceId ? values.deviceSelected : m_settings->deviceSelected(deviceId);
   };
-  const EventRole role = eventRole(*punch, acceptedCodes, m_settings->acceptedAlarms(), selected);
-  if (role == EventRole::Ignored) {
-    Q_EMIT messageHandled();
-    return;
-  }
-  const bool recovery = m_settings->autoReconnect();
-
+  const EventRole role = eventRole(*punch, values.acceptedPunches, values.acceptedAlarms, selected);
   // A punch the desk has already shown or listed (the feed sent it again) is not shown twice.
-  if (!m_ledger.claim(punch->key)) {
+  if (role == EventRole::Ignored || !m_ledger.claim(punch->key)) {
+    Q_EMIT messageArrived();
+    Q_EMIT acceptedCodesRead(values.acceptedPunches);
     Q_EMIT messageHandled();
     return;
   }
@@ -119,16 +111,20 @@ void PunchFeed::handle(const std::optional<json::Value> &message) {
   const Clock::time_point deadline = viewercore::showDeadline(*punch, serverNow, now, m_lateAfter);
   const std::optional<QString> userId = punch->userId;
   const Sequence::Ticket ticket = m_sequence.add(*punch, deadline);
-  if (role == EventRole::Alarm)
-    m_alarms.insert(ticket);
-  if (now > deadline) {
+  m_accepted[ticket] = Accepted{role == EventRole::Alarm, values.displaySeconds};
+  const bool current = now <= deadline;
+  // The person's fetch goes out first: the window's signals below only queue, and nothing the lane
+  // sends back is handled before this returns, so everyone still sees them in this order.
+  if (current && userId)
+    fetch(ticket, *userId, values.autoReconnect, deadline);
+  Q_EMIT messageArrived();
+  Q_EMIT acceptedCodesRead(values.acceptedPunches);
+  if (!current) {
     // Held up on the way (a network that stalled and healed): never shown as if it happened now.
     m_sequence.settle(ticket, Person{}, true);
   } else {
     Q_EMIT punchAccepted();
-    if (userId)
-      fetch(ticket, *userId, recovery, deadline);
-    else
+    if (!userId)
       m_sequence.settle(ticket, Person{}, false);
   }
   release();
@@ -232,13 +228,12 @@ void PunchFeed::release() {
     m_awaitingSession.erase(done.ticket);
     m_fetches.erase(done.ticket);
     if (done.late || !done.result) {
-      m_alarms.erase(done.ticket);
       late.push_back(listedPunch(done.punch, MissedPunch::Kind::Late));
     } else {
       const QString time = displayTimeText(m_displayNow ? m_displayNow() : QDateTime::currentDateTime());
       Q_EMIT frameReady(frameFor(done, time));
-      m_alarms.erase(done.ticket);
     }
+    m_accepted.erase(done.ticket);
     Q_EMIT messageHandled();
   }
   if (!late.empty())
@@ -253,15 +248,18 @@ void PunchFeed::release() {
 ViewerFrame PunchFeed::frameFor(const Sequence::Released &done, const QString &time) const {
   const Punch &punch = done.punch;
   const Person &person = *done.result;
+  const auto accepted = m_accepted.find(done.ticket);
   ViewerFrame frame;
   frame.photo = person.photo;
+  if (accepted != m_accepted.end())
+    frame.displaySeconds = accepted->second.displaySeconds;
   // The strip and the alarm give the punch's own time; the page, as ever, the moment of display.
   QString ownTime = listedPunch(punch, MissedPunch::Kind::Late).time;
   if (ownTime.isEmpty())
     ownTime = time;
   const QString found =
       person.kind == Person::Kind::Found ? personLine(person.user.Name(), person.user.UserId) : QString();
-  if (m_alarms.contains(done.ticket)) {
+  if (accepted != m_accepted.end() && accepted->second.alarm) {
     Alarm alarm = alarmOf(punch, found);
     if (alarm.time.isEmpty())
       alarm.time = ownTime;

@@ -123,7 +123,12 @@ private:
   // for the next one.
   std::map<Sequence::Ticket, Fetch> m_fetches;
   std::set<Sequence::Ticket> m_awaitingSession;
-  std::set<Sequence::Ticket> m_alarms; // the punches that are alarm events
+  // What the settings said of each punch in the sequence when it came.
+  struct Accepted {
+    bool alarm = false; // an alarm event
+    int displaySeconds = 0;
+  };
+  std::map<Sequence::Ticket, Accepted> m_accepted;
   QTimer m_expiry{this};
   std::chrono::milliseconds m_lateAfter = viewercore::kLateAfter;
   viewercore::ServerClock m_clock;

@@ -54,6 +54,8 @@ struct ViewerFrame {
   QImage photo;                      // null: the image is cleared (no photo, or one that did not decode)
   std::optional<Alarm> alarm;        // an alarm event, for the red frame
   std::optional<RecentPunch> recent; // the entry for the recent strip; none for the reset
+  // How long the settings said a punch stays when it came; none: as they say when it is shown.
+  std::optional<int> displaySeconds;
 };
 
 // The newest release the update service names.

@@ -7,22 +7,52 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 SessionLanes::SessionLanes(std::shared_ptr<net::AbortSwitch> abort, int lanes) : m_abort(std::move(abort)) {
   for (int i = 0; i < lanes; ++i)
-    m_threads.emplace_back([this] { run(); });
+    m_lanes.push_back(std::make_unique<Lane>());
+  for (const std::unique_ptr<Lane> &lane : m_lanes)
+    m_threads.emplace_back([this, lane = lane.get()] { run(*lane); });
 }
 
 SessionLanes::~SessionLanes() { stop(); }
 
 void SessionLanes::post(Kind kind, const SessionSnapshot &session, std::chrono::milliseconds connect,
                         std::chrono::milliseconds whole, Job job) {
+  Woken woken{};
   {
     const std::lock_guard lock(m_lock);
     if (m_stopping)
       return;
     m_queue.push_back(Queued{kind, session, connect, whole, std::move(job)});
+    woken = lanesForQueued();
   }
-  m_wake.notify_all();
+  // Outside the lock, so that a lane does not wake only to wait for it.
+  notify(woken);
+}
+
+SessionLanes::Woken SessionLanes::lanesForQueued() {
+  Woken woken{};
+  const bool startable = std::any_of(m_queue.begin(), m_queue.end(), [this](const Queued &queued) {
+    return queued.kind != Kind::Background || !m_backgroundRunning;
+  });
+  if (!startable)
+    return woken;
+  for (Lane *&lane : woken) {
+    if (m_idle.empty())
+      break;
+    lane = m_idle.back();
+    m_idle.pop_back();
+    lane->woken = true;
+  }
+  return woken;
+}
+
+void SessionLanes::notify(const Woken &woken) {
+  for (Lane *lane : woken)
+    if (lane)
+      lane->wake.notify_one();
 }
 
 void SessionLanes::stop() {
@@ -30,16 +60,20 @@ void SessionLanes::stop() {
     const std::lock_guard lock(m_lock);
     m_stopping = true;
     m_queue.clear();
+    for (const std::unique_ptr<Lane> &lane : m_lanes)
+      lane->woken = true;
   }
-  m_wake.notify_all();
+  for (const std::unique_ptr<Lane> &lane : m_lanes)
+    lane->wake.notify_one();
   for (std::thread &thread : m_threads)
     if (thread.joinable())
       thread.join();
   m_threads.clear();
 }
 
-bool SessionLanes::takeNext(Queued &out) {
+bool SessionLanes::takeNext(Lane &lane, Queued &out) {
   std::unique_lock lock(m_lock);
+  bool woken = false;
   for (;;) {
     if (m_stopping)
       return false;
@@ -50,20 +84,32 @@ bool SessionLanes::takeNext(Queued &out) {
         m_backgroundRunning = true;
       out = std::move(*it);
       m_queue.erase(it);
+      // A job left behind that can start goes to other lanes.
+      const Woken others = lanesForQueued();
+      lock.unlock();
+      notify(others);
       return true;
     }
-    m_wake.wait(lock);
+    // Whoever wakes this lane takes it off the idle list first. Woken for a job the other lane
+    // took, it waits behind the lanes that are still warm.
+    if (woken)
+      m_idle.insert(m_idle.begin(), &lane);
+    else
+      m_idle.push_back(&lane);
+    lane.wake.wait(lock, [&lane] { return lane.woken; });
+    lane.woken = false;
+    woken = true;
   }
 }
 
-void SessionLanes::run() {
+void SessionLanes::run(Lane &lane) {
   // Made on this thread and used only here: the client is a QObject of this thread.
   TDM_BS2API api(nullptr);
   api.setAbortSwitch(m_abort);
   PhotoDecoder decoder;
   std::uint64_t generation = 0;
   Queued next;
-  while (takeNext(next)) {
+  while (takeNext(lane, next)) {
     TDM_BS2API *client = &api;
     try {
       if (next.session.generation != generation) {
@@ -90,10 +136,10 @@ void SessionLanes::run() {
       qWarning("Session lane: a job failed");
     }
     if (next.kind == Kind::Background) {
+      // A background job that waited for this one is taken by this lane, or handed on by it.
       const std::lock_guard lock(m_lock);
       m_backgroundRunning = false;
     }
-    m_wake.notify_all();
     next = Queued{};
   }
 }

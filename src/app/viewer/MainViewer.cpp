@@ -104,8 +104,12 @@ void TFMain::showLinkState() {
 
 void TFMain::setNameLine(const QString &text, bool alert) {
   L_viewer_name->setText(text);
+  // A new palette repaints the whole line and tells its children: only when the colour changes.
+  const QColor colour = alert ? QColor(Qt::red) : QColor(0, 0, 0x8b);
   QPalette palette = L_viewer_name->palette();
-  palette.setColor(QPalette::WindowText, alert ? QColor(Qt::red) : QColor(0, 0, 0x8b));
+  if (palette.color(QPalette::WindowText) == colour)
+    return;
+  palette.setColor(QPalette::WindowText, colour);
   L_viewer_name->setPalette(palette);
 }
 
@@ -256,7 +260,8 @@ void TFMain::showFrame(const ViewerFrame &frame) {
   // Every person's punch restarts the period: the reset comes after the latest one, as long as the
   // settings say at that punch.
   if (display.startsReset) {
-    const std::chrono::milliseconds period = settings().displaySeconds() * m_seams.displaySecond;
+    const int seconds = frame.displaySeconds ? *frame.displaySeconds : settings().displaySeconds();
+    const std::chrono::milliseconds period = seconds * m_seams.displaySecond;
     m_reset.restart(period);
     ImageView->start(period);
   }

@@ -5,21 +5,31 @@
 
 namespace {
 
-constexpr std::uint8_t kInvalid = 0xFF;
+// For each character, its six bits already in place for each of the four positions of a group, so
+// that a group is four look-ups and an OR; a character outside the alphabet sets bit 24 instead.
+constexpr std::uint32_t kInvalid = 1u << 24;
+using Table = std::array<std::uint32_t, 256>;
 
-constexpr std::array<std::uint8_t, 128> makeTable() {
-  std::array<std::uint8_t, 128> table{};
-  table.fill(kInvalid);
+constexpr std::array<Table, 4> makeTables() {
+  std::array<Table, 4> tables{};
+  for (Table &table : tables)
+    table.fill(kInvalid);
   constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  for (std::uint8_t i = 0; i < 64; ++i)
-    table[static_cast<std::size_t>(alphabet[i])] = i;
-  return table;
+  for (std::uint32_t i = 0; i < 64; ++i)
+    for (std::size_t position = 0; position < 4; ++position)
+      tables[position][static_cast<unsigned char>(alphabet[i])] = i << (18 - 6 * position);
+  return tables;
 }
 
-constexpr std::array<std::uint8_t, 128> kTable = makeTable();
+constexpr std::array<Table, 4> kTables = makeTables();
 
-std::uint32_t sextet(char16_t c) { return c < 128 ? kTable[c] : kInvalid; }
-std::uint32_t sextet(char c) { return sextet(static_cast<char16_t>(static_cast<unsigned char>(c))); }
+std::size_t indexOf(char16_t c) { return c < 256 ? c : 0; } // 0 is outside the alphabet
+std::size_t indexOf(char c) { return static_cast<unsigned char>(c); }
+
+// Character c at position 0-3 of its group.
+template <typename Char> std::uint32_t bitsAt(Char c, std::size_t position) {
+  return kTables[position][indexOf(c)];
+}
 
 template <typename Char> std::optional<QByteArray> decode(const Char *in, qsizetype length) {
   // At most two "=" close the text; a padded text comes in whole groups of four.
@@ -38,23 +48,20 @@ template <typename Char> std::optional<QByteArray> decode(const Char *in, qsizet
   char *write = out.data();
   const qsizetype whole = length - tail;
   for (qsizetype i = 0; i < whole; i += 4) {
-    const std::uint32_t a = sextet(in[i]), b = sextet(in[i + 1]), c = sextet(in[i + 2]),
-                        d = sextet(in[i + 3]);
-    if ((a | b | c | d) & 0x80)
+    const std::uint32_t group =
+        bitsAt(in[i], 0) | bitsAt(in[i + 1], 1) | bitsAt(in[i + 2], 2) | bitsAt(in[i + 3], 3);
+    if (group & kInvalid)
       return std::nullopt;
-    const std::uint32_t group = a << 18 | b << 12 | c << 6 | d;
     *write++ = static_cast<char>(group >> 16);
     *write++ = static_cast<char>(group >> 8);
     *write++ = static_cast<char>(group);
   }
   if (tail) {
     std::uint32_t group = 0;
-    for (qsizetype i = 0; i < tail; ++i) {
-      const std::uint32_t s = sextet(in[whole + i]);
-      if (s & 0x80)
-        return std::nullopt;
-      group |= s << (18 - 6 * i);
-    }
+    for (qsizetype i = 0; i < tail; ++i)
+      group |= bitsAt(in[whole + i], static_cast<std::size_t>(i));
+    if (group & kInvalid)
+      return std::nullopt;
     *write++ = static_cast<char>(group >> 16);
     if (tail == 3)
       *write++ = static_cast<char>(group >> 8);

@@ -22,6 +22,7 @@ struct PlaneRatio {
 
 // Bilinear resampling of a whole plane onto another of any size, pixel centres mapped onto pixel
 // centres, edges repeated. Looks right for shrinking by less than half (past that it skips source
-// samples and aliases). Vertical pass first, so the row pass works on the fewer output rows.
+// samples and aliases). Vertical pass first, so the row pass works on the fewer output rows; that
+// one runs on strips of rows turned on their side, where it blends whole vectors of samples.
 void scalePlaneBilinear(ConstPlane source, Plane target);
 void scalePlaneBilinear(ConstPlane source, Plane target, PlaneRatio across, PlaneRatio down);
