@@ -1,6 +1,8 @@
 // Entry point of the benchmarks that drive the real window: a QApplication on the offscreen
 // platform unless another is asked for. Its one screen is 1920x1200, as the Xvfb screen the README
 // names, so that a window of 1920x1080 fits it (Qt's offscreen screen is 800x800 otherwise).
+#include "app/main/MemoryPolicy.h"
+
 #include <QApplication>
 #include <QTemporaryFile>
 
@@ -9,6 +11,7 @@
 using namespace Qt::StringLiterals;
 
 int main(int argc, char **argv) {
+  startup::returnLargeBlocksToTheSystem(); // the window's allocations behave as in the program
   const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM", u"offscreen"_s);
   QTemporaryFile screens;
   if (platform == u"offscreen"_s && screens.open()) {
