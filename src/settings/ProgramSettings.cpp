@@ -136,7 +136,13 @@ std::optional<int> ProgramSettings::integerHeld(const QString &name) const {
 }
 
 std::optional<bool> ProgramSettings::boolean(const QString &name) const {
-  if (const std::optional<int> value = integer(name))
+  const QMutexLocker lock(&m_lock);
+  refresh();
+  return booleanHeld(name);
+}
+
+std::optional<bool> ProgramSettings::booleanHeld(const QString &name) const {
+  if (const std::optional<int> value = integerHeld(name))
     return *value != 0;
   return std::nullopt;
 }
@@ -227,10 +233,8 @@ ProgramSettings::EventValues ProgramSettings::eventValues(QStringView deviceId) 
   EventValues values;
   values.acceptedPunches = stringHeld(SettingsNames::EventTypePunches);
   values.acceptedAlarms = stringHeld(SettingsNames::EventTypeAlarms);
-  if (const std::optional<int> selected = integerHeld(SettingsNames::device(deviceId)))
-    values.deviceSelected = *selected != 0;
-  if (const std::optional<int> reconnect = integerHeld(SettingsNames::ViewerAutoReconnect))
-    values.autoReconnect = *reconnect != 0;
+  values.deviceSelected = booleanHeld(SettingsNames::device(deviceId));
+  values.autoReconnect = booleanHeld(SettingsNames::ViewerAutoReconnect).value_or(true);
   values.displaySeconds =
       boundedHeld(SettingsNames::ViewerDisplaySeconds, SettingsNames::DisplaySecondsRange);
   return values;

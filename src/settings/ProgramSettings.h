@@ -93,6 +93,7 @@ private:
   // The reads above under m_lock, the stores already looked at.
   QString stringHeld(const QString &name) const;
   std::optional<int> integerHeld(const QString &name) const;
+  std::optional<bool> booleanHeld(const QString &name) const;
   int boundedHeld(const QString &name, const SettingsNames::Range &range) const;
   // Under m_lock: refresh() reads again what changed; the reload functions say whether they read.
   void refresh() const;
