@@ -42,6 +42,10 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE ${VISTREL_DEB_RELEASE})
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SHLIBDEPS ON)
+# The program opens libcurl on its first request rather than linking it, so the linked libraries
+# do not name it; the release the build's headers came from or a later one.
+string(REGEX MATCH "^[0-9]+\\.[0-9]+" vistrel_curl_release "${CURL_VERSION_STRING}")
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "libcurl4 (>= ${vistrel_curl_release})")
 # Static libraries and headers: what a host program builds with, as the CMake package and
 # vistrel.pc ask for it.
 set(CPACK_DEBIAN_DEVEL_PACKAGE_SECTION libdevel)

@@ -1,8 +1,7 @@
 #include "net/AbortSwitch.h"
 
+#include "net/CurlLibrary.h"
 #include "net/SocketControl.h"
-
-#include <curl/curl.h>
 
 #include <algorithm>
 
@@ -61,13 +60,14 @@ int AbortSwitch::closeSocket(long long socket) {
 void applyAbortSwitch(CURL *curl, AbortSwitch *abort) {
   if (!abort)
     return;
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &onProgress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, abort);
-  curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &onOpenSocket);
-  curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, abort);
-  curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &onCloseSocket);
-  curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, abort);
+  const CurlLibrary &lib = curlLibrary();
+  lib.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  lib.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &onProgress);
+  lib.easy_setopt(curl, CURLOPT_XFERINFODATA, abort);
+  lib.easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &onOpenSocket);
+  lib.easy_setopt(curl, CURLOPT_OPENSOCKETDATA, abort);
+  lib.easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &onCloseSocket);
+  lib.easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, abort);
 }
 
 } // namespace net

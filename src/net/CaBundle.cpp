@@ -1,11 +1,9 @@
 #include "net/CaBundle.h"
+#include "net/CurlLibrary.h"
 
 #include "core/Exception.h"
-#include "net/CurlGlobal.h"
 
 #include <QFile>
-
-#include <curl/curl.h>
 
 using namespace Qt::StringLiterals;
 
@@ -13,14 +11,14 @@ namespace net {
 
 QString systemCaBundlePath() {
   static const QString path = [] {
-    ensureCurlGlobal();
     QString found;
 #if LIBCURL_VERSION_NUM >= 0x075400 // CURLINFO_CAINFO: 7.84.0
-    if (CURL *probe = curl_easy_init()) {
+    const CurlLibrary &lib = curlLibrary();
+    if (CURL *probe = lib.easy_init()) {
       char *cainfo = nullptr;
-      if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &cainfo) == CURLE_OK && cainfo)
+      if (lib.easy_getinfo(probe, CURLINFO_CAINFO, &cainfo) == CURLE_OK && cainfo)
         found = QString::fromLocal8Bit(cainfo);
-      curl_easy_cleanup(probe);
+      lib.easy_cleanup(probe);
     }
 #endif
     return found;
@@ -52,8 +50,7 @@ QByteArray combinedCaBundle(const QString &systemBundlePath, const QByteArray &e
 }
 
 QByteArray curlTlsBackend() {
-  ensureCurlGlobal();
-  const curl_version_info_data *info = curl_version_info(CURLVERSION_NOW);
+  const curl_version_info_data *info = curlLibrary().version_info(CURLVERSION_NOW);
   return info && info->ssl_version ? QByteArray(info->ssl_version) : QByteArray();
 }
 

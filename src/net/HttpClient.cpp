@@ -3,13 +3,11 @@
 #include "core/Exception.h"
 #include "net/AbortSwitch.h"
 #include "net/CaBundle.h"
-#include "net/CurlGlobal.h"
+#include "net/CurlLibrary.h"
 #include "net/CurlPin.h"
 #include "net/TransportError.h"
 
 #include <QUrl>
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <memory>
@@ -21,12 +19,12 @@ namespace net {
 namespace {
 
 struct SlistDeleter {
-  void operator()(curl_slist *list) const { curl_slist_free_all(list); }
+  void operator()(curl_slist *list) const { curlLibrary().slist_free_all(list); }
 };
 using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 
 void append(Slist &list, const QByteArray &line) {
-  curl_slist *grown = curl_slist_append(list.get(), line.constData());
+  curl_slist *grown = curlLibrary().slist_append(list.get(), line.constData());
   if (!grown)
     throw Exception(u"Out of memory building the request headers"_s);
   (void)list.release();
@@ -63,7 +61,7 @@ size_t onBody(char *data, size_t size, size_t count, void *target) {
     sink->sawBody = true;
     // One allocation for a body of announced length, rather than doubling up to it.
     curl_off_t announced = -1;
-    if (curl_easy_getinfo(sink->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+    if (curlLibrary().easy_getinfo(sink->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
         announced > 0)
       body.reserve(qsizetype(std::min<qint64>(announced, sink->maxBody)));
   }
@@ -110,25 +108,31 @@ QByteArray withQuery(const Request &request) {
 
 } // namespace
 
-HttpClient::HttpClient() {
-  ensureCurlGlobal();
-  m_curl = curl_easy_init();
-  if (!m_curl)
-    throw Exception(u"Cannot create the HTTP client"_s);
+// libcurl is opened by the first call, not here: a client made with the window costs it nothing.
+HttpClient::HttpClient() = default;
+
+HttpClient::~HttpClient() { dropConnections(); }
+
+void HttpClient::dropConnections() {
+  if (m_curl)
+    curlLibrary().easy_cleanup(m_curl);
+  m_curl = nullptr;
 }
 
-HttpClient::~HttpClient() { curl_easy_cleanup(m_curl); }
+CURL *HttpClient::handle() {
+  if (!m_curl)
+    m_curl = curlLibrary().easy_init();
+  if (!m_curl)
+    throw Exception(u"Cannot create the HTTP client"_s);
+  return m_curl;
+}
 
 void HttpClient::setAbortSwitch(std::shared_ptr<AbortSwitch> abort) {
   if (abort == m_abort)
     return;
   // A connection keeps the socket hooks of the switch it was opened under: the connections go while
   // their switch still exists, and the new switch then holds every socket the calls use.
-  CURL *fresh = curl_easy_init();
-  if (!fresh)
-    throw Exception(u"Cannot create the HTTP client"_s);
-  curl_easy_cleanup(m_curl);
-  m_curl = fresh;
+  dropConnections();
   m_abort = std::move(abort);
 }
 
@@ -151,8 +155,10 @@ void HttpClient::setTimeouts(std::chrono::milliseconds connect, std::chrono::mil
 void HttpClient::setMaxReplyBodyBytes(qint64 bytes) { m_maxReplyBodyBytes = std::max<qint64>(bytes, 0); }
 
 Response HttpClient::execute(const Request &request) {
+  const CurlLibrary &lib = curlLibrary();
+  CURL *c = handle();
   // Reset drops the previous call's options but keeps the live connections.
-  curl_easy_reset(m_curl);
+  lib.easy_reset(c);
 
   char errorText[CURL_ERROR_SIZE] = {};
   Response response;
@@ -176,68 +182,67 @@ Response HttpClient::execute(const Request &request) {
   const QByteArray secret = request.basicAuth ? request.basicAuth->password.toUtf8() : QByteArray();
   static const char empty[] = "";
 
-  CURL *c = m_curl;
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_URL, url.constData());
+  lib.easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
+  lib.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  lib.easy_setopt(c, CURLOPT_URL, url.constData());
 #if LIBCURL_VERSION_NUM >= 0x075500 // CURLOPT_PROTOCOLS_STR: 7.85.0
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  lib.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
 #else
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+  lib.easy_setopt(c, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
 #endif
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(m_connectTimeout.count()));
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(m_wholeTimeout.count()));
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  lib.easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(m_connectTimeout.count()));
+  lib.easy_setopt(c, CURLOPT_TIMEOUT_MS, long(m_wholeTimeout.count()));
+  lib.easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  lib.easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
 #ifdef _WIN32
   // libcurl on OpenSSL (vcpkg's curl[openssl]) takes the Windows root store into the same trust
   // store as the CA blob below, as Qt's event channel does: both trust the same servers.
-  curl_easy_setopt(c, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_NATIVE_CA));
+  lib.easy_setopt(c, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_NATIVE_CA));
 #endif
   curl_blob caBlob{};
   if (!m_caBundle.isEmpty()) {
     caBlob = {const_cast<char *>(m_caBundle.constData()), size_t(m_caBundle.size()), CURL_BLOB_NOCOPY};
-    curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &caBlob);
+    lib.easy_setopt(c, CURLOPT_CAINFO_BLOB, &caBlob);
   }
   applyPinnedKey(c, m_pinnedKey); // overrides the verification above when a pin is set
   applyAbortSwitch(c, m_abort.get());
 
   switch (request.method) {
   case Method::Get:
-    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    lib.easy_setopt(c, CURLOPT_HTTPGET, 1L);
     break;
   case Method::Post:
-    curl_easy_setopt(c, CURLOPT_POST, 1L);
+    lib.easy_setopt(c, CURLOPT_POST, 1L);
     break;
   case Method::Put:
   case Method::Patch:
   case Method::Delete:
-    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, methodName(request.method));
+    lib.easy_setopt(c, CURLOPT_CUSTOMREQUEST, methodName(request.method));
     break;
   }
   if (sendsBody || postLike) {
     const QByteArray *body = sendsBody ? &*request.body : nullptr;
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body ? body->size() : 0));
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body ? body->constData() : empty);
+    lib.easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body ? body->size() : 0));
+    lib.easy_setopt(c, CURLOPT_POSTFIELDS, body ? body->constData() : empty);
   }
   if (request.basicAuth) {
-    curl_easy_setopt(c, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
-    curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
-    curl_easy_setopt(c, CURLOPT_PASSWORD, secret.constData());
+    lib.easy_setopt(c, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
+    lib.easy_setopt(c, CURLOPT_USERNAME, user.constData());
+    lib.easy_setopt(c, CURLOPT_PASSWORD, secret.constData());
   }
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+  lib.easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
   ReplySink sink{c, &response, m_maxReplyBodyBytes};
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &onBody);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &onHeader);
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &sink);
+  lib.easy_setopt(c, CURLOPT_WRITEFUNCTION, &onBody);
+  lib.easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+  lib.easy_setopt(c, CURLOPT_HEADERFUNCTION, &onHeader);
+  lib.easy_setopt(c, CURLOPT_HEADERDATA, &sink);
   // Refused before any of it arrives when the reply announces its length.
-  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_maxReplyBodyBytes));
+  lib.easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_maxReplyBodyBytes));
 
-  const CURLcode result = curl_easy_perform(c);
+  const CURLcode result = lib.easy_perform(c);
   // The handle must not keep pointers into this call's buffers.
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
+  lib.easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
+  lib.easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
   if (sink.bodyTooLarge || result == CURLE_FILESIZE_EXCEEDED)
     throw Exception(u"Reply body larger than the limit of "_s + sizeText(m_maxReplyBodyBytes));
   // libcurl refuses a single header line longer than our total with "Out of memory" before the
@@ -247,11 +252,11 @@ Response HttpClient::execute(const Request &request) {
   if (result != CURLE_OK) {
     if (const auto refused = pinnedKeyRefusal(c, result, m_pinnedKey))
       throw TransportError(TransportKind::PinMismatch, *refused);
-    const QString message = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(result));
+    const QString message = QString::fromUtf8(errorText[0] ? errorText : lib.easy_strerror(result));
     throw transportError(c, result, message, m_connectTimeout, m_wholeTimeout);
   }
   long status = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  lib.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   response.status = int(status);
   return response;
 }

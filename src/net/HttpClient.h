@@ -56,6 +56,9 @@ public:
   Response execute(const Request &request);
 
 private:
+  CURL *handle(); // made on first use
+  void dropConnections();
+
   CURL *m_curl = nullptr;
   QByteArray m_caBundle; // empty: libcurl's defaults
   std::chrono::milliseconds m_connectTimeout{10000};

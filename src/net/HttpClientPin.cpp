@@ -2,12 +2,11 @@
 #include "net/HttpClient.h"
 
 #include "core/Exception.h"
+#include "net/CurlLibrary.h"
 #include "net/CurlPin.h"
 #include "net/PublicKeyPin.h"
 
 #include <QSslCertificate>
-
-#include <curl/curl.h>
 
 using namespace Qt::StringLiterals;
 
@@ -18,7 +17,8 @@ namespace {
 // The server's own certificate from the chain libcurl gathered, if the TLS backend offers it.
 std::optional<QSslCertificate> presentedCertificate(CURL *curl) {
   curl_certinfo *chain = nullptr;
-  if (curl_easy_getinfo(curl, CURLINFO_CERTINFO, &chain) != CURLE_OK || !chain || chain->num_of_certs < 1)
+  if (curlLibrary().easy_getinfo(curl, CURLINFO_CERTINFO, &chain) != CURLE_OK || !chain ||
+      chain->num_of_certs < 1)
     return std::nullopt;
   for (curl_slist *field = chain->certinfo[0]; field; field = field->next) {
     const QByteArray text(field->data);
@@ -36,12 +36,13 @@ std::optional<QSslCertificate> presentedCertificate(CURL *curl) {
 void applyPinnedKey(CURL *curl, const QByteArray &pin) {
   if (pin.isEmpty())
     return;
+  const CurlLibrary &lib = curlLibrary();
   // Without the pin in force the checks must stay on: a TLS library that cannot pin refuses the call.
-  if (curl_easy_setopt(curl, CURLOPT_PINNEDPUBLICKEY, pin.constData()) != CURLE_OK)
+  if (lib.easy_setopt(curl, CURLOPT_PINNEDPUBLICKEY, pin.constData()) != CURLE_OK)
     throw Exception(u"This HTTP client's TLS library cannot check a pinned server key"_s);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
-  curl_easy_setopt(curl, CURLOPT_CERTINFO, 1L);
+  lib.easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+  lib.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+  lib.easy_setopt(curl, CURLOPT_CERTINFO, 1L);
 }
 
 std::optional<QString> pinnedKeyRefusal(CURL *curl, int curlCode, const QByteArray &pin) {
@@ -56,12 +57,8 @@ void HttpClient::setPinnedPublicKey(const QString &pin) {
   const QByteArray value = pin.toLatin1();
   if (value == m_pinnedKey)
     return;
-  // Live connections were accepted under the old trust: start again without them.
-  CURL *fresh = curl_easy_init();
-  if (!fresh)
-    throw Exception(u"Cannot create the HTTP client"_s);
-  curl_easy_cleanup(m_curl);
-  m_curl = fresh;
+  // Live connections were accepted under the old trust: the next call starts without them.
+  dropConnections();
   m_pinnedKey = value;
 }
 

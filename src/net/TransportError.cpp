@@ -1,6 +1,5 @@
 #include "net/TransportError.h"
-
-#include <curl/curl.h>
+#include "net/CurlLibrary.h"
 
 #include <cerrno>
 
@@ -13,14 +12,15 @@ constexpr long kWinsockConnectionRefused = 10061;
 
 bool refused(CURL *curl) {
   long osError = 0;
-  curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osError);
+  curlLibrary().easy_getinfo(curl, CURLINFO_OS_ERRNO, &osError);
   return osError == ECONNREFUSED || osError == kWinsockConnectionRefused;
 }
 
 // Whether the connection (with its TLS handshake) was complete when the time ran out.
 bool connected(CURL *curl) {
   curl_off_t pretransfer = 0;
-  return curl_easy_getinfo(curl, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) == CURLE_OK && pretransfer > 0;
+  return curlLibrary().easy_getinfo(curl, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) == CURLE_OK &&
+         pretransfer > 0;
 }
 
 } // namespace
