@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -77,8 +79,21 @@ private:
 struct Start {
   bool ok = false;
   double ms = 0;
-  long rssKiB = 0;
+  long rssKiB = 0; // at the window
+  bool curlAtWindow = false;
+  long settledRssKiB = 0; // half a second on
+  bool curlSettled = false;
 };
+
+// From a report line "<label> <resident KiB> curl <0|1>": the memory and whether libcurl was loaded.
+std::optional<std::pair<long, bool>> reportLine(const QByteArray &out, QByteArrayView label) {
+  for (const QByteArray &line : out.split('\n')) {
+    const QList<QByteArray> words = line.trimmed().split(' ');
+    if (words.size() == 4 && words[0] == label && words[2] == "curl")
+      return std::pair{words[1].toLong(), words[3] == "1"};
+  }
+  return std::nullopt;
+}
 
 // One child from process start to its report; its exit is not part of the start.
 Start startOnce(const char *program) {
@@ -87,16 +102,23 @@ Start startOnce(const char *program) {
   timer.start();
   process.start(QFile::decodeName(program), {});
   Start start;
-  while (process.waitForReadyRead(30000) || process.bytesAvailable() > 0) {
-    const QByteArray out = process.readAllStandardOutput();
-    const qsizetype shown = out.indexOf("shown ");
-    if (shown >= 0) {
+  QByteArray out;
+  while (start.rssKiB <= 0 && (process.waitForReadyRead(30000) || process.bytesAvailable() > 0)) {
+    out += process.readAllStandardOutput();
+    if (const auto shown = reportLine(out, "shown")) {
       start.ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-      start.rssKiB = out.mid(shown + 6).trimmed().toLong();
-      break;
+      start.rssKiB = shown->first;
+      start.curlAtWindow = shown->second;
     }
   }
   start.ok = process.waitForFinished(30000) && process.exitCode() == 0 && start.rssKiB > 0;
+  out += process.readAllStandardOutput();
+  const auto settled = reportLine(out, "settled");
+  start.ok = start.ok && settled && settled->first > 0;
+  if (settled) {
+    start.settledRssKiB = settled->first;
+    start.curlSettled = settled->second;
+  }
   return start;
 }
 
@@ -154,10 +176,11 @@ void BM_StartupAgainstHelloWorld(benchmark::State &state) {
   StoredConnection stored(port);
   constexpr int kRounds = 5;
   constexpr int kTurns = 7;
-  std::vector<double> timeRatios, rssRatios, programMs, helloMs, programMiB, helloMiB;
+  std::vector<double> timeRatios, rssRatios, settledRatios, programMs, helloMs, programMiB, helloMiB;
+  int curlAtWindow = 0, curlSettled = 0, programStarts = 0;
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
-      std::vector<double> ms[2], rss[2];
+      std::vector<double> ms[2], rss[2], settled[2];
       for (int turn = 0; turn < 2 * kTurns; ++turn) {
         const int side = turn % 2;
         const Start start = startOnce(side == 0 ? VISTREL_PROGRAM_CHILD : VISTREL_HELLO_CHILD);
@@ -168,6 +191,12 @@ void BM_StartupAgainstHelloWorld(benchmark::State &state) {
         }
         ms[side].push_back(start.ms);
         rss[side].push_back(static_cast<double>(start.rssKiB) / 1024.0);
+        settled[side].push_back(static_cast<double>(start.settledRssKiB) / 1024.0);
+        if (side == 0) {
+          ++programStarts;
+          curlAtWindow += start.curlAtWindow ? 1 : 0;
+          curlSettled += start.curlSettled ? 1 : 0;
+        }
       }
       programMs.push_back(median(ms[0]));
       helloMs.push_back(median(ms[1]));
@@ -175,6 +204,7 @@ void BM_StartupAgainstHelloWorld(benchmark::State &state) {
       helloMiB.push_back(median(rss[1]));
       timeRatios.push_back(programMs.back() / helloMs.back());
       rssRatios.push_back(programMiB.back() / helloMiB.back());
+      settledRatios.push_back(median(settled[0]) / median(settled[1]));
     }
     state.SetIterationTime(median(programMs) / 1e3);
   }
@@ -183,10 +213,11 @@ void BM_StartupAgainstHelloWorld(benchmark::State &state) {
     std::sort(v.begin(), v.end());
     return std::array<double, 3>{v.front(), median(v), v.back()};
   };
-  const auto t = spread(timeRatios), r = spread(rssRatios);
+  const auto t = spread(timeRatios), r = spread(rssRatios), sr = spread(settledRatios);
   const auto pm = spread(programMs), hm = spread(helloMs), pr = spread(programMiB), hr = spread(helloMiB);
   state.counters["window_ratio"] = t[1];
   state.counters["rss_ratio"] = r[1];
+  state.counters["settled_rss_ratio"] = sr[1];
   std::printf(
       "program %.1f/%.1f/%.1f ms %.1f/%.1f/%.1f MiB, hello world %.1f/%.1f/%.1f ms %.1f/%.1f/%.1f MiB\n",
       pm[0], pm[1], pm[2], pr[0], pr[1], pr[2], hm[0], hm[1], hm[2], hr[0], hr[1], hr[2]);
@@ -194,6 +225,10 @@ void BM_StartupAgainstHelloWorld(benchmark::State &state) {
       "startup/hello-world window-ms %.2f/%.2f/%.2f rss %.2f/%.2f/%.2f (goals 1.4, 1.3; min/median/max "
       "of %d rounds)\n",
       t[0], t[1], t[2], r[0], r[1], r[2], kRounds);
+  // The program's first request opens libcurl; once it has, memory is the settled figure.
+  std::printf("startup/hello-world settled-rss %.2f/%.2f/%.2f (half a second after the window; libcurl "
+              "loaded at the window in %d of %d starts, by then in %d)\n",
+              sr[0], sr[1], sr[2], curlAtWindow, programStarts, curlSettled);
 }
 BENCHMARK(BM_StartupAgainstHelloWorld)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

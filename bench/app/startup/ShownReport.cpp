@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -10,6 +12,8 @@
 #include <cstring>
 
 namespace {
+
+constexpr int kSettleMs = 500;
 
 long residentKiB() {
   QFile status(QStringLiteral("/proc/self/status"));
@@ -19,6 +23,12 @@ long residentKiB() {
     if (line.startsWith("VmRSS:"))
       return line.mid(6).trimmed().split(' ').value(0).toLong();
   return -1;
+}
+
+// Whether libcurl is mapped yet: the program opens it on its first request.
+bool curlMapped() {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libcurl");
 }
 
 bool copySmaps(const char *target) {
@@ -41,7 +51,13 @@ int reportWhenShown(QWidget &window, int argc, char **argv) {
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--smaps") == 0 && !copySmaps(argv[i + 1]))
       return 2;
-  std::printf("shown %ld\n", rss);
+  std::printf("shown %ld curl %d\n", rss, curlMapped() ? 1 : 0);
+  std::fflush(stdout);
+  // Then as it runs on: the program's first requests (and what they load) are made by now.
+  QEventLoop settle;
+  QTimer::singleShot(kSettleMs, &settle, &QEventLoop::quit);
+  settle.exec();
+  std::printf("settled %ld curl %d\n", residentKiB(), curlMapped() ? 1 : 0);
   std::fflush(stdout);
   return 0;
 }

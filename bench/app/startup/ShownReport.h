@@ -3,6 +3,7 @@
 class QWidget;
 
 // The start-up children's one report: waits until the window is exposed (mapped on X), then prints
-// "shown <resident KiB>" on standard output. With --smaps FILE it also copies /proc/self/smaps
+// "shown <resident KiB> curl <0|1>" on standard output (whether libcurl is loaded yet), and half a
+// second later "settled <resident KiB> curl <0|1>". With --smaps FILE it also copies /proc/self/smaps
 // there, for a per-library account of the resident memory. Returns the child's exit code.
 int reportWhenShown(QWidget &window, int argc, char **argv);
