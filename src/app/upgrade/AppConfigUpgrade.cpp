@@ -27,10 +27,11 @@ void TFAppConfig::TryUpgradeVersion(QObject *Sender) {
 
 void TFAppConfig::upgradeAnswered(const UpdateAnswer &answer, bool forced) {
   m_upgradeRunning = false;
-  try {
-    if (!answer)
-      throw Exception(answer.error().text);
-    if (const std::optional<UpdateRelease> &release = answer.value()) {
+  if (!answer) {
+    m_seams.showMessage(window(), answer.error().text);
+  } else if (const std::optional<UpdateRelease> &release = answer.value()) {
+    try {
+      // A version not of the form fails here, before any dialog.
       const qint64 running = update::VersionNumber(AppIdentity().AppVersion);
       // Only the double-click (forced) shows the dialog for a version that is not newer.
       if (running < update::VersionNumber(release->newest) || forced) {
@@ -40,9 +41,9 @@ void TFAppConfig::upgradeAnswered(const UpdateAnswer &answer, bool forced) {
         if (TFNewVersion::Execute(this, release->newest, release->releaseText, noStop, language, m_seams))
           m_seams.endProcess(EXIT_SUCCESS);
       }
+    } catch (const Exception &e) {
+      m_seams.showMessage(window(), e.message());
     }
-  } catch (const Exception &e) {
-    m_seams.showMessage(window(), e.message());
   }
   Q_EMIT upgradeCheckDone();
   if (m_startUpgrade) {
