@@ -8,21 +8,22 @@
 
 namespace net {
 
-// libcurl's entry points this client calls. Where the build opens libcurl at run time, none of it
-// (nor the thirty libraries it brings) is loaded before the first request.
+// Every libcurl function this client calls, named once: the table below, the linked build's
+// addresses and the opened build's look-ups all come from this list.
+// clang-format off
+#define VISTREL_CURL_CALLS(CALL)                                                                   \
+  CALL(global_init) CALL(global_cleanup) CALL(version_info)                                        \
+  CALL(easy_init) CALL(easy_cleanup) CALL(easy_reset) CALL(easy_setopt) CALL(easy_getinfo)         \
+  CALL(easy_perform) CALL(easy_strerror)                                                           \
+  CALL(slist_append) CALL(slist_free_all)
+// clang-format on
+
+// libcurl's entry points, by their names without "curl_". Where the build opens libcurl at run
+// time, none of it (nor the thirty libraries it brings) is loaded before the first request.
 struct CurlLibrary {
-  decltype(&curl_global_init) global_init = nullptr;
-  decltype(&curl_global_cleanup) global_cleanup = nullptr;
-  decltype(&curl_version_info) version_info = nullptr;
-  decltype(&curl_easy_init) easy_init = nullptr;
-  decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
-  decltype(&curl_easy_reset) easy_reset = nullptr;
-  decltype(&curl_easy_setopt) easy_setopt = nullptr;
-  decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
-  decltype(&curl_easy_perform) easy_perform = nullptr;
-  decltype(&curl_easy_strerror) easy_strerror = nullptr;
-  decltype(&curl_slist_append) slist_append = nullptr;
-  decltype(&curl_slist_free_all) slist_free_all = nullptr;
+#define VISTREL_CURL_MEMBER(name) decltype(&curl_##name) name = nullptr;
+  VISTREL_CURL_CALLS(VISTREL_CURL_MEMBER)
+#undef VISTREL_CURL_MEMBER
 };
 
 // The entry points, libcurl opened and set up (curl_global_init) on the first call, once per

@@ -40,18 +40,9 @@ CurlOpening openCurlLibrary(const char *fileName) {
             u"libcurl (%1) could not be loaded: %2"_s.arg(QString::fromLocal8Bit(fileName), lastError())};
   CurlLibrary calls;
   QString error;
-  find(library, "curl_global_init", calls.global_init, error);
-  find(library, "curl_global_cleanup", calls.global_cleanup, error);
-  find(library, "curl_version_info", calls.version_info, error);
-  find(library, "curl_easy_init", calls.easy_init, error);
-  find(library, "curl_easy_cleanup", calls.easy_cleanup, error);
-  find(library, "curl_easy_reset", calls.easy_reset, error);
-  find(library, "curl_easy_setopt", calls.easy_setopt, error);
-  find(library, "curl_easy_getinfo", calls.easy_getinfo, error);
-  find(library, "curl_easy_perform", calls.easy_perform, error);
-  find(library, "curl_easy_strerror", calls.easy_strerror, error);
-  find(library, "curl_slist_append", calls.slist_append, error);
-  find(library, "curl_slist_free_all", calls.slist_free_all, error);
+#define VISTREL_CURL_FIND(name) find(library, "curl_" #name, calls.name, error);
+  VISTREL_CURL_CALLS(VISTREL_CURL_FIND)
+#undef VISTREL_CURL_FIND
   if (!error.isEmpty())
     return {std::nullopt, error};
   return {calls, {}};

@@ -2,19 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
+#include <vector>
 
 using net::curlVersionMismatch;
 
 TEST(CurlLibrary, EveryEntryPointIsThereOnFirstUse) {
   const net::CurlLibrary &lib = net::curlLibrary();
-  const std::array<const void *, 12> calls{
-      reinterpret_cast<const void *>(lib.global_init),  reinterpret_cast<const void *>(lib.global_cleanup),
-      reinterpret_cast<const void *>(lib.version_info), reinterpret_cast<const void *>(lib.easy_init),
-      reinterpret_cast<const void *>(lib.easy_cleanup), reinterpret_cast<const void *>(lib.easy_reset),
-      reinterpret_cast<const void *>(lib.easy_setopt),  reinterpret_cast<const void *>(lib.easy_getinfo),
-      reinterpret_cast<const void *>(lib.easy_perform), reinterpret_cast<const void *>(lib.easy_strerror),
-      reinterpret_cast<const void *>(lib.slist_append), reinterpret_cast<const void *>(lib.slist_free_all)};
+  const std::vector<const void *> calls{
+#define VISTREL_CURL_ADDRESS(name) reinterpret_cast<const void *>(lib.name),
+      VISTREL_CURL_CALLS(VISTREL_CURL_ADDRESS)
+#undef VISTREL_CURL_ADDRESS
+  };
+  EXPECT_EQ(calls.size(), 12u);
   for (const void *call : calls)
     EXPECT_NE(call, nullptr);
   const curl_version_info_data *info = lib.version_info(CURLVERSION_NOW);
