@@ -67,12 +67,18 @@ void drawHelp(QPainter &p) {
   p.setPen(Qt::NoPen);
   p.setBrush(kInk);
   p.drawEllipse(QPointF(12, 12), 10.5, 10.5);
-  QFont font;
-  font.setPixelSize(16);
-  font.setBold(true);
-  p.setFont(font);
-  p.setPen(Qt::white);
-  p.drawText(QRectF(0, 0, 24, 24), Qt::AlignCenter, QStringLiteral("?"));
+  // The question mark is drawn, not set in a font: a bold face loaded for one glyph cost the
+  // start-up a font look-up.
+  QPainterPath hook;
+  hook.moveTo(8.8, 9.2);
+  hook.arcTo(QRectF(8.8, 5.6, 6.4, 6.4), 180, -250); // from the left, over the top, down the right
+  hook.quadTo(12, 12.4, 12, 14.4);
+  p.setPen(QPen(Qt::white, 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(hook);
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::white);
+  p.drawEllipse(QPointF(12, 18.4), 1.85, 1.85);
 }
 
 void drawHide(QPainter &p) {
