@@ -3,6 +3,7 @@
 
 #include "app/common/AppIcons.h"
 #include "app/common/ElidedLabel.h"
+#include "app/common/SectionLine.h"
 #include "app/sections/SettingsSections.h"
 #include "app/serverlink/ServerLink.h"
 #include "app/serverlink/ServerThread.h"
@@ -22,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -34,6 +36,20 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// A frame with a 1-pixel grey border and no background, painted rather than styled: a style sheet
+// would make a style-sheet engine for the page at every start.
+class GreyBorderFrame : public QFrame {
+public:
+  using QFrame::QFrame;
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter painter(this);
+    painter.setPen(QColor(0x80, 0x80, 0x80));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+};
 
 constexpr QRgb kHeaderRed = 0xFFFF0000;
 const QString kHeaderText = u"BIOSTAR2 API COMMUNICATION"_s;
@@ -115,12 +131,11 @@ void TFAppConfig::buildConnectionSection() {
   setHeader(kHeaderText, kHeaderRed);
 
   label(u"Label3"_s, u"Protocol"_s, 18, 22, item);
-  auto *protocol = new QFrame(item);
+  auto *protocol = new GreyBorderFrame(item);
   protocol->setObjectName(u"R_http_https"_s);
   protocol->setGeometry(16, 40, 121, 22);
-  protocol->setStyleSheet(u"#R_http_https { border: 1px solid grey; background: transparent; }"_s);
   auto *radios = new QHBoxLayout(protocol);
-  radios->setContentsMargins(2, 0, 0, 0);
+  radios->setContentsMargins(3, 1, 1, 1); // 2 to the left, inside the 1-pixel border
   radios->setSpacing(0);
   RB_http = new QRadioButton(u"HTTP"_s, protocol);
   RB_http->setObjectName(u"RB_http"_s);
@@ -185,10 +200,8 @@ void TFAppConfig::buildConnectionSection() {
   btn_cancel_api_login->hide();
   connect(btn_cancel_api_login, &QPushButton::clicked, this, &TFAppConfig::cancelLoginTest);
 
-  auto *line = new QFrame(item);
-  line->setObjectName(u"Line1"_s);
+  QFrame *line = sectionLine(u"Line1"_s, item);
   line->setGeometry(0, 120, 2000, 1);
-  line->setStyleSheet(u"background: rgba(0, 0, 139, 102);"_s); // dark blue at opacity 0.4
 
   buildLoginReason();
   fitConnectionSection();

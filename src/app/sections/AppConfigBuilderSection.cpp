@@ -1,5 +1,6 @@
 #include "app/sections/AppConfigBuilderSection.h"
 
+#include "app/common/SectionLine.h"
 #include "settings/AppIdentity.h"
 
 #include <QFrame>
@@ -47,10 +48,8 @@ QFrame *create(QWidget *listBox, const QString &nom, const QString &descripcio, 
   layout->addWidget(title);
   layout->addStretch(1);
 
-  auto *line = new QFrame(item);
-  line->setObjectName(u"Line_"_s + nom);
+  QFrame *line = sectionLine(u"Line_"_s + nom, item);
   line->setFixedHeight(1);
-  line->setStyleSheet(u"background: rgba(0, 0, 139, 102);"_s); // dark blue at opacity 0.4
   layout->addWidget(line);
   return item;
 }
