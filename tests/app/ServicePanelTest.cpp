@@ -120,6 +120,9 @@ TEST_F(ServicePanel, StartsIdleWithPlaceholderTexts) {
   EXPECT_EQ(panel->AIndicator_ActualitzarServei->geometry(), QRect(413, 2, 38, 38));
   EXPECT_TRUE(idle());
   EXPECT_EQ(panel->img_service->toolTip(), u"<dbl-click> to upgrade App"_s);
+  // The state lines' larger type, set as they first show.
+  EXPECT_EQ(panel->E_Service->font().pointSize(), 11);
+  EXPECT_EQ(panel->E_Service_Status->font().pointSize(), 11);
 }
 
 TEST_F(ServicePanel, RefreshShowsEachStateInAWordAndASentence) {

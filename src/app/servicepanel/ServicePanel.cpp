@@ -5,6 +5,7 @@
 #include "settings/AppIdentity.h"
 
 #include <QDebug>
+#include <QEvent>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPainter>
@@ -20,15 +21,30 @@ namespace {
 const QString kNotExistWord = u"Not Exist"_s;
 const QString kNotExistSentence = u" service not created."_s;
 
+// A read-only state line in 11-point type. The type is set when the line is first polished (just
+// before it first shows): set at once, the size's font was loaded at every start for a panel the
+// operator may never see.
+class StateEdit : public QLineEdit {
+public:
+  using QLineEdit::QLineEdit;
+
+protected:
+  bool event(QEvent *event) override {
+    if (event->type() == QEvent::Polish) {
+      QFont larger = font();
+      larger.setPointSize(11);
+      setFont(larger);
+    }
+    return QLineEdit::event(event);
+  }
+};
+
 QLineEdit *stateEdit(const QString &name, const QRect &geometry, QWidget *parent) {
-  auto *edit = new QLineEdit(u"---"_s, parent);
+  auto *edit = new StateEdit(u"---"_s, parent);
   edit->setObjectName(name);
   edit->setGeometry(geometry);
   edit->setReadOnly(true);
   edit->setEnabled(false);
-  QFont font = edit->font();
-  font.setPointSize(11);
-  edit->setFont(font);
   return edit;
 }
 
