@@ -180,7 +180,13 @@ QStringList ProgramSettings::selectedDevices() const {
 }
 
 bool ProgramSettings::autoReconnect() const {
-  return boolean(SettingsNames::ViewerAutoReconnect).value_or(true);
+  const QMutexLocker lock(&m_lock);
+  refresh();
+  return autoReconnectHeld();
+}
+
+bool ProgramSettings::autoReconnectHeld() const {
+  return booleanHeld(SettingsNames::ViewerAutoReconnect).value_or(true);
 }
 
 QString ProgramSettings::acceptedAlarms() const { return string(SettingsNames::EventTypeAlarms); }
@@ -216,7 +222,13 @@ int ProgramSettings::boundedHeld(const QString &name, const SettingsNames::Range
 }
 
 int ProgramSettings::displaySeconds() const {
-  return bounded(SettingsNames::ViewerDisplaySeconds, SettingsNames::DisplaySecondsRange);
+  const QMutexLocker lock(&m_lock);
+  refresh();
+  return displaySecondsHeld();
+}
+
+int ProgramSettings::displaySecondsHeld() const {
+  return boundedHeld(SettingsNames::ViewerDisplaySeconds, SettingsNames::DisplaySecondsRange);
 }
 
 int ProgramSettings::recentCount() const {
@@ -234,9 +246,8 @@ ProgramSettings::EventValues ProgramSettings::eventValues(QStringView deviceId) 
   values.acceptedPunches = stringHeld(SettingsNames::EventTypePunches);
   values.acceptedAlarms = stringHeld(SettingsNames::EventTypeAlarms);
   values.deviceSelected = booleanHeld(SettingsNames::device(deviceId));
-  values.autoReconnect = booleanHeld(SettingsNames::ViewerAutoReconnect).value_or(true);
-  values.displaySeconds =
-      boundedHeld(SettingsNames::ViewerDisplaySeconds, SettingsNames::DisplaySecondsRange);
+  values.autoReconnect = autoReconnectHeld();
+  values.displaySeconds = displaySecondsHeld();
   return values;
 }
 

@@ -95,6 +95,8 @@ private:
   std::optional<int> integerHeld(const QString &name) const;
   std::optional<bool> booleanHeld(const QString &name) const;
   int boundedHeld(const QString &name, const SettingsNames::Range &range) const;
+  bool autoReconnectHeld() const;
+  int displaySecondsHeld() const;
   // Under m_lock: refresh() reads again what changed; the reload functions say whether they read.
   void refresh() const;
   bool reloadUser() const;
