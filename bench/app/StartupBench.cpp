@@ -105,8 +105,9 @@ Start startOnce(const char *program) {
   QByteArray out;
   while (start.rssKiB <= 0 && (process.waitForReadyRead(30000) || process.bytesAvailable() > 0)) {
     out += process.readAllStandardOutput();
-    if (const auto shown = reportLine(out, "shown")) {
+    if (start.ms == 0 && (out.startsWith("exposed\n") || out.contains("\nexposed\n")))
       start.ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    if (const auto shown = reportLine(out, "shown"); shown && start.ms > 0) {
       start.rssKiB = shown->first;
       start.curlAtWindow = shown->second;
     }

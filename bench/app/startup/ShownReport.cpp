@@ -47,17 +47,23 @@ int reportWhenShown(QWidget &window, int argc, char **argv) {
       return 1;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
+  // First the moment itself: reading /proc below takes a while, longer the more is mapped, and
+  // would be timed as part of the start otherwise.
+  std::puts("exposed");
+  std::fflush(stdout);
   const long rss = residentKiB();
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--smaps") == 0 && !copySmaps(argv[i + 1]))
-      return 2;
   std::printf("shown %ld curl %d\n", rss, curlMapped() ? 1 : 0);
   std::fflush(stdout);
   // Then as it runs on: the program's first requests (and what they load) are made by now.
   QEventLoop settle;
   QTimer::singleShot(kSettleMs, &settle, &QEventLoop::quit);
   settle.exec();
-  std::printf("settled %ld curl %d\n", residentKiB(), curlMapped() ? 1 : 0);
+  const long settledRss = residentKiB();
+  // The map is taken once the first requests are made, so libcurl's share shows in it.
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--smaps") == 0 && !copySmaps(argv[i + 1]))
+      return 2;
+  std::printf("settled %ld curl %d\n", settledRss, curlMapped() ? 1 : 0);
   std::fflush(stdout);
   return 0;
 }
