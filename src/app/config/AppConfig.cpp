@@ -288,9 +288,12 @@ void TFAppConfig::restoreGeometry(QWidget *cform, int def_width, int def_height)
   auto read = [&settings](const QString &name) { return settings.integer(name); };
   const int left = read(SettingsNames::Left).value_or(0);
   const int top = read(SettingsNames::Top).value_or(0);
-  // The default size fits the connection section's controls and the window's own at this font.
-  const int fitted = std::max({def_width, connectionSectionWidth(), cform->minimumSizeHint().width()});
-  const int width = read(SettingsNames::Width).value_or(fitted);
+  // The default size fits the connection section's controls and the window's own at this font;
+  // measured only without a stored width, since it lays out the whole window.
+  const std::optional<int> storedWidth = read(SettingsNames::Width);
+  const int width = storedWidth
+                        ? *storedWidth
+                        : std::max({def_width, connectionSectionWidth(), cform->minimumSizeHint().width()});
   const int height = read(SettingsNames::Height).value_or(def_height);
   const int state = read(SettingsNames::WindowState).value_or(0);
 
