@@ -1,7 +1,7 @@
 // libcurl opened at run time. Linked in, it and its thirty libraries are loaded and relocated
 // before main, and every symbol the window's libraries look up then searches them too: a start
-// took about 10 ms and 5 MB more. Opened on the first request (a worker's thread) with its own
-// symbol scope, none of that comes before the window.
+// took about 8 ms and 6 MB more to its window. Opened on the first request (a worker's thread)
+// with its own symbol scope, none of that comes before the window.
 #include "net/CurlLibrary.h"
 
 #include <dlfcn.h>
