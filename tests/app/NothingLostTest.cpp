@@ -91,6 +91,56 @@ TEST_F(NothingLostTest, AHalfOpenLinkListsExactlyThePunchesOfItsSilence) {
   EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
 }
 
+TEST_F(NothingLostTest, ChoosingTheViewerAgainListsItsGapOnlyWhenItsSearchFindsAMissedPunch) {
+  // The operator comes back to the viewer: the program closes its feed and opens a new one, and
+  // searches the gap in between. A feed that worked up to then missed nothing and is no outage; one
+  // that had gone silent unnoticed (pongs far apart) lists what it missed.
+  struct Case {
+    const char *what;
+    bool silentBefore;
+    QStringList listedRows;
+  };
+  const Case cases[] = {
+      {"a working feed", false, {}},
+      {"a feed silent since a punch", true, {u"Jordi Vidal (Id. 8), missed"_s}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    m_pongInterval = 60s;
+    auto window = viewerWindow();
+    pushAndWait(*window, punch(u"7"_s, fixture::kDeviceA));
+    if (c.silentBefore) {
+      m_sim->stopAnsweringPings();
+      m_sim->pushEvent(punch(u"8"_s, fixture::kDeviceA)); // never reaches the desk
+    }
+    const QString oldSession = m_sim->sessionId();
+    window->VisualitzaViewer();
+    waitViewerOpened(*window);
+    ASSERT_NE(m_sim->sessionId(), oldSession);
+    ASSERT_TRUE(m_sim->waitFor(
+        [&] {
+          const QList<bs2sim::RecordedRequest> requests = m_sim->requests();
+          return std::any_of(requests.begin(), requests.end(), [](const bs2sim::RecordedRequest &r) {
+            return r.path == u"/api/events/search"_s;
+          });
+        },
+        kWait))
+        << "the gap was not searched";
+    if (!c.listedRows.isEmpty()) {
+      EXPECT_EQ(listed(*window, std::size_t(c.listedRows.size())), c.listedRows);
+    }
+    QTest::qWait(500); // the search's answer is in by now
+    EXPECT_EQ(indicator(*window)->toolTip().contains(u"Link down"_s), !c.listedRows.isEmpty())
+        << indicator(*window)->toolTip().toStdString();
+    EXPECT_EQ(MainProbe(*window).linkController()->driver().status().state, LinkState::Connected);
+    // The new feed runs.
+    pushAndWait(*window, punch(u"9"_s, fixture::kDeviceA));
+    EXPECT_EQ(window->L_viewer_name->text(), u"Marta Soler (Id. 9)"_s);
+    window.reset();
+    m_sim.reset();
+  }
+}
+
 TEST_F(NothingLostTest, AnEndedSessionsSilentFeedIsNoticedAndItsPunchesListed) {
   m_sessionCheck = 300ms;
   auto window = viewerWindow();

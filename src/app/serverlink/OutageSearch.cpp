@@ -30,13 +30,16 @@ OutageSearch::OutageSearch(SessionLanes &lanes, viewercore::PunchLedger &ledger,
   connect(&m_retry, &QTimer::timeout, this, &OutageSearch::retryNow);
 }
 
-void OutageSearch::lost(const std::optional<QDateTime> &provenAt) {
+void OutageSearch::lost(const std::optional<QDateTime> &provenAt, bool noticed) {
   if (!m_outageFrom && provenAt)
     m_outageFrom = provenAt;
+  if (m_outageFrom)
+    m_outageNoticed = m_outageNoticed || noticed;
 }
 
 void OutageSearch::reconnected(const QDateTime &at, const SessionSnapshot &session) {
   m_session = session;
+  const bool noticed = std::exchange(m_outageNoticed, false);
   if (const std::optional<QDateTime> from = std::exchange(m_outageFrom, std::nullopt)) {
     const QStringList devices = m_settings ? m_settings->selectedDevices() : QStringList();
     const QString accepted = m_settings ? m_settings->acceptedPunches() : QString();
@@ -44,7 +47,8 @@ void OutageSearch::reconnected(const QDateTime &at, const SessionSnapshot &sessi
     const QDateTime searchTo = m_clock.serverTime(at).addMSecs(kMarginMs);
     const MissedPunchSearch whole = missedPunchSearch(searchFrom, searchTo, devices, accepted);
     if (whole.isEmpty()) {
-      Q_EMIT listed(*from, at, {}, false, 0);
+      if (noticed)
+        Q_EMIT listed(*from, at, {}, false, 0);
     } else {
       for (const QString &device : whole.devices) {
         Part part;
@@ -52,6 +56,7 @@ void OutageSearch::reconnected(const QDateTime &at, const SessionSnapshot &sessi
         part.search.devices = QStringList{device};
         part.outageFrom = *from;
         part.outageTo = at;
+        part.listedEmpty = noticed;
         run(std::move(part));
       }
     }
@@ -101,6 +106,8 @@ void OutageSearch::done(Part part, const std::optional<DeviceMissed> &found, con
   for (const MissedPunch &row : found->rows)
     if (m_ledger.claim(row.key))
       rows.push_back(row);
+  if (rows.empty() && !found->cut && found->unreadable == 0 && !part.listedEmpty)
+    return;
   Q_EMIT listed(part.outageFrom, part.outageTo, rows, found->cut, found->unreadable);
 }
 

@@ -38,8 +38,10 @@ public:
   void setSettings(std::shared_ptr<const ProgramSettings> settings) { m_settings = std::move(settings); }
 
   // The feed may miss punches from `provenAt` (this computer's clock) on: an outage begins there,
-  // unless one has already begun. Nothing was proven (nullopt): nothing to search.
-  void lost(const std::optional<QDateTime> &provenAt);
+  // unless one has already begun. Nothing was proven (nullopt): nothing to search. `noticed`: the
+  // link was seen to fail; otherwise the program closed a working feed itself to open a new one,
+  // and that gap is listed only if its search finds punches (a silence nobody had noticed yet).
+  void lost(const std::optional<QDateTime> &provenAt, bool noticed);
   // A new feed started at `at` on this session: the outage ends there and is searched; parts that
   // failed before are tried again now.
   void reconnected(const QDateTime &at, const SessionSnapshot &session);
@@ -59,6 +61,7 @@ private:
     MissedPunchSearch search; // one device
     QDateTime outageFrom;     // the outage it belongs to, as the list dates it
     QDateTime outageTo;
+    bool listedEmpty = true; // an empty result is listed too ("no punch missed")
     int attempt = 0;
   };
   void run(Part part);
@@ -72,6 +75,7 @@ private:
   const viewercore::ServerClock &m_clock;
   SessionSnapshot m_session;
   std::optional<QDateTime> m_outageFrom;
+  bool m_outageNoticed = false;
   std::vector<Part> m_pending; // failed, waiting for their retry
   int m_running = 0;
   QTimer m_retry{this};

@@ -184,7 +184,7 @@ void ServerLink::reportLoss(const QString &reason, bool sessionEnded) {
   m_sessionCheck.stop();
   if (m_pongWatch)
     m_pongWatch->stop();
-  m_outage->lost(m_feed->provenAt());
+  m_outage->lost(m_feed->provenAt(), true);
   Q_EMIT linkLost(reason, sessionEnded);
 }
 
@@ -284,7 +284,7 @@ void ServerLink::doOpenViewer(std::optional<int> recoveryAttempt) {
   const auto defaults = qScopeGuard([this] { m_api->setTimeouts(kConnectTimeout, kWholeTimeout); });
   // The old feed ends here: what it may miss until the new one runs is searched afterwards.
   if (ViewerEventsActive)
-    m_outage->lost(m_feed->provenAt());
+    m_outage->lost(m_feed->provenAt(), false);
   bool refused = false;
   try {
     if (!m_settings)
@@ -354,6 +354,8 @@ void ServerLink::doOpenViewer(std::optional<int> recoveryAttempt) {
     Q_EMIT channelOpened();
   } catch (const Exception &e) {
     m_reopening = false;
+    // Failed to open again: the link is down for all to see, and its outage is listed however it ends.
+    m_outage->lost(std::nullopt, true);
     // A busy server (429, 503) says how long to leave it alone; the recovery waits at least that.
     const std::optional<BusyServer> busy = busyServer(e);
     Q_EMIT channelFailed(e.message(), refused,
