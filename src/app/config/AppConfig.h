@@ -25,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QToolButton;
 class ServerLink;
 class ProgramSettings;
@@ -193,12 +194,13 @@ Q_SIGNALS:
 protected:
   // A new font (the platform's or the application's) fits the connection section again.
   void changeEvent(QEvent *event) override;
-  // The reason lines take the page's width, and elide beyond it.
-  void resizeEvent(QResizeEvent *event) override;
+  // The reason lines take the visible width of the page, and elide beyond it.
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   friend class AppConfigProbe; // the tests' view of what the frame keeps to itself
 
+  QScrollArea *m_scroll = nullptr;        // holds LB_components
   SettingsSections *m_sections = nullptr; // child, made after LB_components
   // --- end of the settings sections ---
 
