@@ -189,6 +189,7 @@ void TFAppConfig::buildConnectionSection() {
   Btn_bs2_password = new QToolButton(E_bs2_password);
   Btn_bs2_password->setObjectName(u"Btn_bs2_password"_s);
   Btn_bs2_password->setAutoRaise(true);
+  Btn_bs2_password->setCheckable(true); // pressed in while the password shows
   Btn_bs2_password->setIcon(QIcon(appIcon(TAppIcon::Eye, 16)));
   Btn_bs2_password->setGeometry(167 - 40 - 2, 0, 40, 22);
   Btn_bs2_password->setCursor(Qt::ArrowCursor);
@@ -574,6 +575,24 @@ void TFAppConfig::Btn_password_showClick(QObject *Sender) {
   if (!field)
     return;
   field->setEchoMode(field->echoMode() == QLineEdit::Password ? QLineEdit::Normal : QLineEdit::Password);
+  if (auto *button = qobject_cast<QAbstractButton *>(Sender); button && button->isCheckable())
+    button->setChecked(field->echoMode() != QLineEdit::Password);
+}
+
+void TFAppConfig::concealPasswords() {
+  // A password field's button is the checkable one it holds (not a line edit's own icon buttons).
+  for (QToolButton *button : findChildren<QToolButton *>()) {
+    auto *field = qobject_cast<QLineEdit *>(button->parent());
+    if (!field || !button->isCheckable())
+      continue;
+    field->setEchoMode(QLineEdit::Password);
+    button->setChecked(false);
+  }
+}
+
+void TFAppConfig::hideEvent(QHideEvent *event) {
+  QFrame::hideEvent(event);
+  concealPasswords();
 }
 
 void TFAppConfig::GravarMidaFinestra(QWidget *cform) {
