@@ -67,13 +67,18 @@ QRect RecentStrip::cellRect(int index) const {
 const QImage &RecentStrip::thumbnail(const QImage &photo, QSize box) {
   auto it = m_thumbnails.find(photo.cacheKey());
   if (it == m_thumbnails.end() || it->box != box) {
-    // Bilinear filtering while drawing costs the thumbnail's pixels, not the photo's.
-    QImage image(photo.size().scaled(box, Qt::KeepAspectRatio), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter scaler(&image);
-    scaler.setRenderHint(QPainter::SmoothPixmapTransform);
-    scaler.drawImage(image.rect(), photo);
-    scaler.end();
+    // A box too flat for the photo's shape rounds to no pixels: nothing to draw (a null image).
+    const QSize fitted = photo.size().scaled(box, Qt::KeepAspectRatio);
+    QImage image;
+    if (!fitted.isEmpty()) {
+      // Bilinear filtering while drawing costs the thumbnail's pixels, not the photo's.
+      image = QImage(fitted, QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::transparent);
+      QPainter scaler(&image);
+      scaler.setRenderHint(QPainter::SmoothPixmapTransform);
+      scaler.drawImage(image.rect(), photo);
+      scaler.end();
+    }
     it = m_thumbnails.insert(photo.cacheKey(), Thumbnail{box, std::move(image)});
   }
   return it->image;
@@ -103,9 +108,11 @@ void RecentStrip::paintEvent(QPaintEvent *) {
       const QSize box = (QSizeF(picture.size()) * ratio).toSize();
       const QImage &thumb = thumbnail(entry.photo, box);
       kept.insert(entry.photo.cacheKey(), Thumbnail{box, thumb});
-      QRect target(QPoint(0, 0), (QSizeF(thumb.size()) / ratio).toSize());
-      target.moveCenter(picture.center());
-      painter.drawImage(target, thumb);
+      if (!thumb.isNull()) {
+        QRect target(QPoint(0, 0), (QSizeF(thumb.size()) / ratio).toSize());
+        target.moveCenter(picture.center());
+        painter.drawImage(target, thumb);
+      }
     } else if (!picture.isEmpty()) {
       drawSilhouette(painter, QRectF(picture), palette().mid().color()); // as the page shows them
     }
