@@ -1,6 +1,7 @@
 #include "app/viewer/FullScreenMode.h"
 
 #include "app/viewer/AlarmFrame.h"
+#include "app/viewer/RecentStrip.h"
 #include "app/viewercore/ViewerLayout.h"
 
 #include <QApplication>
@@ -40,6 +41,9 @@ FullScreenMode::FullScreenMode(const Parts &parts)
   m_edge->installEventFilter(this);
   parts.window->installEventFilter(this);
   parts.bar->installEventFilter(this);
+  parts.page->installEventFilter(this);
+  for (QLabel *line : parts.lines)
+    line->installEventFilter(this);
   auto *fullScreenKey = new QShortcut(QKeySequence(Qt::Key_F11), parts.window);
   connect(fullScreenKey, &QShortcut::activated, this, &FullScreenMode::toggle);
   auto *barKey = new QShortcut(QKeySequence(Qt::Key_F10), parts.window);
@@ -114,12 +118,27 @@ void FullScreenMode::applyLayout() {
   m_parts.strip->setFixedHeight(layout.stripHeight);
   setPoints(m_parts.strip, layout.lineFontPoints);
   m_parts.alarm->setScale(layout.scale);
+  fitStrip(layout);
+}
+
+void FullScreenMode::fitStrip(const ViewerLayout &layout) {
+  PageRoom room;
+  room.page = m_parts.page->size();
+  room.lines = static_cast<int>(std::count_if(m_parts.lines.begin(), m_parts.lines.end(),
+                                              [](const QLabel *line) { return !line->isHidden(); }));
+  room.leastBoxWidth = m_parts.strip->leastBoxWidth();
+  m_parts.strip->setRoom(stripRoom(layout, room));
 }
 
 bool FullScreenMode::eventFilter(QObject *watched, QEvent *event) {
   if (watched == m_parts.window && event->type() == QEvent::Resize) {
     applyLayout();
     placeEdge(); // along the new bottom edge
+  } else if (watched == m_parts.page && event->type() == QEvent::Resize) {
+    applyLayout();
+  } else if (m_parts.lines.contains(qobject_cast<QLabel *>(watched)) &&
+             (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+    applyLayout(); // a line more or less leaves the photo less or more room
   } else if (watched == m_parts.bar && !m_ownChange && m_active &&
              (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
     // The program shows the bar after a good login test, hides it on the configuration page: that

@@ -7,20 +7,24 @@
 
 class AlarmFrame;
 class QLabel;
+class RecentStrip;
+struct ViewerLayout;
 class QWidget;
 
 // The viewer on a monitor of its own: the window full screen, the texts and the recent strip scaled
 // with the screen (viewerLayout), the photo taking the rest, the bottom bar hidden until F10 or the
 // mouse at the screen's bottom edge asks for it. F11 switches full screen on and off; leaving it puts
-// the window back where it was.
+// the window back where it was. In a window too, the strip gets only the room the photo leaves
+// (stripRoom).
 class FullScreenMode : public QObject {
   Q_OBJECT
 public:
   struct Parts {
     QWidget *window;
+    QWidget *page; // the viewer page, whose size gives the strip its room
     QLabel *name;
     QList<QLabel *> lines;
-    QWidget *strip;
+    RecentStrip *strip;
     AlarmFrame *alarm;
     QWidget *bar;
   };
@@ -41,6 +45,7 @@ protected:
 
 private:
   void applyLayout();
+  void fitStrip(const ViewerLayout &layout);
   void showBar(bool shown, bool byMouse);
   void placeEdge(); // shown along the bottom while in full screen without the bar
 

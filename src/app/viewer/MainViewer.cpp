@@ -193,6 +193,7 @@ void TFMain::buildDeskParts() {
       QApplication::beep();
   });
   m_fullScreen = new FullScreenMode({this,
+                                     TI_Viewer,
                                      L_viewer_name,
                                      {L_viewer_group_and_event_time, L_viewer_device_name, L_viewer_hint},
                                      m_recentStrip,

@@ -131,6 +131,11 @@ void TPhotoView::place() {
   if (m_image.width() <= room.width() && m_image.height() <= room.height() && std::abs(slack.width()) <= 1 &&
       std::abs(slack.height()) <= 1)
     fitted = m_image.size();
+  if (fitted.isEmpty()) {
+    // No room (a window at its least size, a photo flatter than a pixel): nothing to fit or paint.
+    m_picture->hide();
+    return;
+  }
   m_picture->fit(fitted, ratio);
   // Centred, in the view's own (device-independent) pixels.
   QRect target(QPoint(0, 0), (QSizeF(fitted) / ratio).toSize());

@@ -12,6 +12,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QColor kAlarmRed(0xc0, 0, 0);
+constexpr int kCellGap = 2;     // between a box and its neighbour's, on each side
+constexpr int kInnerMargin = 4; // inside the box's border
 
 QString markWord(RecentPunch::Mark mark) {
   switch (mark) {
@@ -40,8 +42,26 @@ void RecentStrip::setCount(int count) {
   if (count == m_punches.count())
     return;
   m_punches.setCount(count);
-  setVisible(m_punches.count() > 0);
+  setVisible(shownBoxes() > 0);
   update();
+}
+
+void RecentStrip::setRoom(int boxes) {
+  if (boxes == m_room)
+    return;
+  m_room = boxes;
+  setVisible(shownBoxes() > 0);
+  update();
+}
+
+int RecentStrip::shownBoxes() const { return std::max(0, std::min(m_punches.count(), m_room)); }
+
+std::size_t RecentStrip::drawnEntries() const {
+  return std::min(m_punches.entries().size(), static_cast<std::size_t>(shownBoxes()));
+}
+
+int RecentStrip::leastBoxWidth() const {
+  return fontMetrics().horizontalAdvance(u"00:00:00"_s) + 2 * (kCellGap + kInnerMargin);
 }
 
 void RecentStrip::add(RecentPunch punch) {
@@ -58,22 +78,27 @@ void RecentStrip::addListed(const std::vector<MissedPunch> &listed) {
 }
 
 QRect RecentStrip::cellRect(int index) const {
-  const int count = std::max(1, m_punches.count());
+  const int count = std::max(1, shownBoxes());
   const int left = width() * index / count;
   const int right = width() * (index + 1) / count;
-  return QRect(left, 0, right - left, height()).adjusted(2, 2, -2, -2);
+  return QRect(left, 0, right - left, height()).adjusted(kCellGap, kCellGap, -kCellGap, -kCellGap);
 }
 
 const QImage &RecentStrip::thumbnail(const QImage &photo, QSize box) {
   auto it = m_thumbnails.find(photo.cacheKey());
   if (it == m_thumbnails.end() || it->box != box) {
-    // Bilinear filtering while drawing costs the thumbnail's pixels, not the photo's.
-    QImage image(photo.size().scaled(box, Qt::KeepAspectRatio), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter scaler(&image);
-    scaler.setRenderHint(QPainter::SmoothPixmapTransform);
-    scaler.drawImage(image.rect(), photo);
-    scaler.end();
+    // A box too flat for the photo's shape rounds to no pixels: nothing to draw (a null image).
+    const QSize fitted = photo.size().scaled(box, Qt::KeepAspectRatio);
+    QImage image;
+    if (!fitted.isEmpty()) {
+      // Bilinear filtering while drawing costs the thumbnail's pixels, not the photo's.
+      image = QImage(fitted, QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::transparent);
+      QPainter scaler(&image);
+      scaler.setRenderHint(QPainter::SmoothPixmapTransform);
+      scaler.drawImage(image.rect(), photo);
+      scaler.end();
+    }
     it = m_thumbnails.insert(photo.cacheKey(), Thumbnail{box, std::move(image)});
   }
   return it->image;
@@ -89,7 +114,7 @@ void RecentStrip::paintEvent(QPaintEvent *) {
   bold.setBold(true);
   const qreal ratio = devicePixelRatio();
   QHash<qint64, Thumbnail> kept;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+  for (std::size_t i = 0; i < drawnEntries(); ++i) {
     const RecentPunch &entry = entries[i];
     const QRect cell = cellRect(static_cast<int>(i));
     const bool alarm = entry.mark == RecentPunch::Mark::Alarm;
@@ -97,15 +122,17 @@ void RecentStrip::paintEvent(QPaintEvent *) {
     painter.setBrush(alarm ? QColor(0xff, 0xe0, 0xe0) : palette().base().color());
     painter.drawRect(cell.adjusted(0, 0, -1, -1));
 
-    const QRect inner = cell.adjusted(4, 4, -4, -4);
+    const QRect inner = cell.adjusted(kInnerMargin, kInnerMargin, -kInnerMargin, -kInnerMargin);
     const QRect picture(inner.left(), inner.top(), inner.width(), std::max(0, inner.height() - 2 * line));
     if (!entry.photo.isNull() && !picture.isEmpty()) {
       const QSize box = (QSizeF(picture.size()) * ratio).toSize();
       const QImage &thumb = thumbnail(entry.photo, box);
       kept.insert(entry.photo.cacheKey(), Thumbnail{box, thumb});
-      QRect target(QPoint(0, 0), (QSizeF(thumb.size()) / ratio).toSize());
-      target.moveCenter(picture.center());
-      painter.drawImage(target, thumb);
+      if (!thumb.isNull()) {
+        QRect target(QPoint(0, 0), (QSizeF(thumb.size()) / ratio).toSize());
+        target.moveCenter(picture.center());
+        painter.drawImage(target, thumb);
+      }
     } else if (!picture.isEmpty()) {
       drawSilhouette(painter, QRectF(picture), palette().mid().color()); // as the page shows them
     }
@@ -132,7 +159,7 @@ void RecentStrip::mouseReleaseEvent(QMouseEvent *event) {
   if (event->button() != Qt::LeftButton)
     return;
   const std::vector<RecentPunch> &entries = m_punches.entries();
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+  for (std::size_t i = 0; i < drawnEntries(); ++i) {
     if (cellRect(static_cast<int>(i)).contains(event->position().toPoint())) {
       Q_EMIT chosen(entries[i]);
       return;

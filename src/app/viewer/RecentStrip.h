@@ -23,6 +23,13 @@ public:
   void add(RecentPunch punch);
   void addListed(const std::vector<MissedPunch> &listed);
   const RecentPunches &punches() const { return m_punches; }
+  // How many boxes the page has room for (stripRoom): fewer than the count shows the newest ones
+  // whole, 0 hides the strip. Until the page says, there is room for all.
+  void setRoom(int boxes);
+  // The boxes drawn: the count, or fewer when the page has no room for them all.
+  int shownBoxes() const;
+  // The narrowest box that still shows a time whole, in the strip's font.
+  int leastBoxWidth() const;
   // Where the entry at `index` (newest first) is drawn.
   QRect cellRect(int index) const;
 
@@ -39,8 +46,10 @@ private:
     QImage image;
   };
   const QImage &thumbnail(const QImage &photo, QSize box);
+  std::size_t drawnEntries() const; // the entries that have a box
 
   RecentPunches m_punches;
+  int m_room = RecentPunches::kMaxCount;
   // Thumbnails by the photo's cache key, made when the entry is first painted at that size.
   QHash<qint64, Thumbnail> m_thumbnails;
 };

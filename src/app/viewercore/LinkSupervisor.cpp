@@ -36,6 +36,7 @@ void LinkSupervisor::notConfigured(const QDateTime &now) {
   m_status.attempt = 0;
   m_status.nextTry.reset();
   m_status.lostSince = QDateTime();
+  m_status.everConnected = false; // a connection stored later is a new link
 }
 
 void LinkSupervisor::attemptStarted(const QDateTime &now) {
@@ -45,6 +46,7 @@ void LinkSupervisor::attemptStarted(const QDateTime &now) {
 
 void LinkSupervisor::connected(const QDateTime &now) {
   enter(LinkState::Connected, now);
+  m_status.everConnected = true;
   m_status.nextTry.reset();
   m_status.lostSince = QDateTime();
 }
@@ -120,13 +122,16 @@ QString LinkSupervisor::viewerLine(const QDateTime &now) const {
 }
 
 QString LinkSupervisor::tooltip(const QDateTime &now) const {
-  QString text = linkStateName(m_status.state);
+  // Nothing can be lost before the link was ever up (a start with the server down).
+  QString text = m_status.state == LinkState::Reconnecting && !m_status.everConnected
+                     ? u"Not connected yet, retrying"_s
+                     : linkStateName(m_status.state);
   const bool reconnecting = m_status.state == LinkState::Reconnecting && m_status.lostSince.isValid();
   // "Lost, reconnecting since" tells when the link was lost, not when the last attempt failed.
   const QDateTime since = reconnecting ? m_status.lostSince : m_status.since;
   if (since.isValid())
     text += u" since "_s + since.toString(u"yyyy-MM-dd HH:mm:ss"_s);
-  if (m_status.state == LinkState::Connecting && m_status.lostSince.isValid())
+  if (m_status.state == LinkState::Connecting && m_status.lostSince.isValid() && m_status.everConnected)
     text += u"\nLost since "_s + m_status.lostSince.toString(u"yyyy-MM-dd HH:mm:ss"_s);
   if (m_status.attempt > 0 &&
       (m_status.state == LinkState::Connecting || m_status.state == LinkState::Reconnecting))

@@ -25,6 +25,7 @@ struct LinkStatus {
   int attempt = 0;                  // retries in this outage: the one that runs or comes next
   std::optional<QDateTime> nextTry; // Reconnecting and LoginRefused: when the next attempt starts
   QString lastError;                // why the link was last lost or refused
+  bool everConnected = false;       // the link was up at least once since the program started
 };
 
 // Decides when the viewer tries to get its link back: exponential back-off with jitter after a loss,

@@ -29,3 +29,13 @@ ViewerLayout viewerLayout(QSize page, int baseFontPoints, bool strip) {
   layout.photoMargin = scaled(layout.photoMargin, s);
   return layout;
 }
+
+int stripRoom(const ViewerLayout &layout, const PageRoom &room) {
+  if (layout.stripHeight <= 0 || room.page.isEmpty())
+    return 0;
+  const int texts = layout.nameHeight + room.lines * layout.lineHeight;
+  const int photo = room.page.height() - texts - layout.photoMargin - layout.stripHeight;
+  if (photo < scaled(kLeastPhotoHeight, layout.scale))
+    return 0;
+  return room.page.width() / std::max(1, room.leastBoxWidth);
+}

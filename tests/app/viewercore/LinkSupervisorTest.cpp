@@ -202,6 +202,28 @@ TEST(LinkSupervisorTest, AnEndedSessionOfAWorkingLinkIsTriedAgainAtTheFirstStep)
   EXPECT_EQ(supervisor.status().attempt, 2);
 }
 
+TEST(LinkSupervisorTest, ALinkNeverUpIsNotCalledLost) {
+  // A start with the server down: the attempts fail before the link was ever up.
+  LinkSupervisor supervisor = steady();
+  supervisor.attemptStarted(t0);
+  supervisor.lost(u"refused"_s, t0);
+  EXPECT_TRUE(supervisor.tooltip(t0).startsWith(u"Not connected yet, retrying since 2026-12-20 09:00:00\n"_s))
+      << supervisor.tooltip(t0).toStdString();
+  QDateTime now = *supervisor.status().nextTry;
+  supervisor.attemptStarted(now);
+  EXPECT_FALSE(supervisor.tooltip(now).contains(u"Lost"_s)) << supervisor.tooltip(now).toStdString();
+  // Once it was up, losing it is a loss; a connection stored anew starts over.
+  supervisor.connected(now);
+  supervisor.lost(u"closed"_s, now);
+  EXPECT_TRUE(supervisor.tooltip(now).startsWith(u"Lost, reconnecting since "_s))
+      << supervisor.tooltip(now).toStdString();
+  supervisor.notConfigured(now);
+  supervisor.attemptStarted(now);
+  supervisor.lost(u"refused"_s, now);
+  EXPECT_TRUE(supervisor.tooltip(now).startsWith(u"Not connected yet, retrying since "_s))
+      << supervisor.tooltip(now).toStdString();
+}
+
 TEST(LinkSupervisorTest, ReconnectingSinceIsTheLossNotTheLatestAttempt) {
   LinkSupervisor supervisor = steady();
   supervisor.attemptStarted(t0);

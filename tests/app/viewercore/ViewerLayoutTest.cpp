@@ -30,3 +30,37 @@ TEST(ViewerLayout, TheWindowKeepsTheDesignAndFullScreenScalesWithTheScreenHeight
   }
   EXPECT_EQ(viewerLayout(QSize(1920, 1080), 9, false).stripHeight, 0);
 }
+
+TEST(ViewerLayout, TheStripGivesWayBeforeThePhotoAndShowsOnlyWholeBoxes) {
+  // The page is the window less its bottom bar. In a window: the name and two lines take 74, the
+  // photo's margins 10 and the strip 96, so the strip needs a page of 180 + kLeastPhotoHeight.
+  const ViewerLayout window = viewerLayout(QSize(), 9, true);
+  const ViewerLayout full = viewerLayout(QSize(1920, 1080), 9, true);
+  struct Case {
+    const char *what;
+    const ViewerLayout &layout;
+    QSize page;
+    int lines, leastBoxWidth, boxes;
+  };
+  const Case cases[] = {
+      {"the design's page", window, QSize(472, 554), 2, 64, 7},
+      {"a narrower page holds fewer", window, QSize(320, 448), 2, 64, 5},
+      {"only whole boxes", window, QSize(255, 448), 2, 64, 3},
+      {"narrower than one box", window, QSize(63, 448), 2, 64, 0},
+      {"exactly the least photo", window, QSize(472, 340), 2, 64, 7},
+      {"a pixel less: the photo comes first", window, QSize(472, 339), 2, 64, 0},
+      {"a hint line takes the photo's room", window, QSize(472, 364), 3, 64, 0},
+      {"the same page without it", window, QSize(472, 364), 2, 64, 7},
+      {"the operator's 240x300 window", window, QSize(240, 270), 2, 64, 0},
+      {"the window's least size", window, QSize(240, 150), 2, 64, 0},
+      {"no page yet", window, QSize(), 2, 64, 0},
+      {"full screen", full, QSize(1920, 1080), 2, 118, 16},
+      {"full screen's least photo is scaled too", full, QSize(1920, 600), 2, 118, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(stripRoom(c.layout, {c.page, c.lines, c.leastBoxWidth}), c.boxes);
+  }
+  // A hidden strip has no room whatever the page.
+  EXPECT_EQ(stripRoom(viewerLayout(QSize(1920, 1080), 9, false), {QSize(1920, 1080), 2, 118}), 0);
+}
