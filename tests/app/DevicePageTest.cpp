@@ -4,6 +4,7 @@
 #include "app/bottombar/AppBottomPanel.h"
 #include "settings/APIRegistry.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
@@ -107,4 +108,24 @@ TEST_F(DevicePageTest, RefusedListGivesAnEmptyPageWithoutMessage) {
   waitDevices(*window);
   EXPECT_TRUE(rows(*window).isEmpty());
   EXPECT_TRUE(m_messages.isEmpty());
+}
+
+TEST_F(DevicePageTest, InTheNarrowestWindowTheRowsKeepTheirGapsAndCutTheNames) {
+  auto window = devicePage();
+  window->resize(TFMain::minimumWindowSize.width(), 400);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->width() == TFMain::minimumWindowSize.width(); }, 5000));
+  QApplication::processEvents();
+  const QList<QFrame *> shown = rows(*window);
+  ASSERT_FALSE(shown.isEmpty());
+  for (QFrame *row : shown) {
+    SCOPED_TRACE(row->objectName().toStdString());
+    auto *idBox = row->findChild<QLineEdit *>();
+    auto *checkBox = row->findChild<QCheckBox *>();
+    auto *name = row->findChild<QLabel *>();
+    ASSERT_TRUE(idBox && checkBox && name);
+    // The same gap between the cells in every row, however long its name.
+    EXPECT_EQ(checkBox->x() - (idBox->geometry().right() + 1), 10);
+    EXPECT_EQ(name->x() - (checkBox->geometry().right() + 1), 10);
+    EXPECT_LE(row->mapTo(window.get(), QPoint(row->width(), 0)).x(), window->width());
+  }
 }

@@ -161,11 +161,72 @@ TEST_F(LoginTest, PasswordButtonSwitchesTheMasking) {
   startServer();
   auto window = windowWithTypedConnection();
   QLineEdit *password = window->FAppConfig->E_bs2_password;
+  QToolButton *eye = window->FAppConfig->Btn_bs2_password;
   EXPECT_EQ(password->echoMode(), QLineEdit::Password);
-  QTest::mouseClick(window->FAppConfig->Btn_bs2_password, Qt::LeftButton);
+  EXPECT_FALSE(eye->isChecked());
+  QTest::mouseClick(eye, Qt::LeftButton);
   EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
-  QTest::mouseClick(window->FAppConfig->Btn_bs2_password, Qt::LeftButton);
+  EXPECT_TRUE(eye->isChecked()); // pressed in while the password shows
+  QTest::mouseClick(eye, Qt::LeftButton);
   EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+  EXPECT_FALSE(eye->isChecked());
+}
+
+TEST_F(LoginTest, AShownPasswordIsMaskedAgainWhenThePageIsLeftOrTheWindowHidden) {
+  m_viewerAfterIdle = std::chrono::milliseconds(0); // a punch takes an unused page to the viewer
+  auto window = viewerWindow();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  TFAppBottomPanel *bar = window->FAppBottomPanel;
+  TFAppConfig *config = window->FAppConfig;
+  const auto click = [](QWidget *control) { QTest::mouseClick(control, Qt::LeftButton); };
+  const auto fromDevices = [&] {
+    waitDevices(*window);
+    click(bar->imgConfig);
+  };
+  const auto fromViewer = [&] {
+    click(bar->imgSettings);
+    fromDevices();
+  };
+  const struct {
+    const char *way;
+    std::function<void()> leave;
+    std::function<bool()> left;
+    std::function<void()> back;
+  } cases[] = {
+      {"the access button", [&] { click(bar->Btn_AccesAplicacio); },
+       [&] { return window->TC->currentWidget() == window->TI_aplicacio; }, fromDevices},
+      {"the devices key", [&] { QTest::keySequence(window.get(), TFMain::devicesKey); },
+       [&] { return window->TC->currentWidget() == window->TI_aplicacio; }, fromDevices},
+      {"a punch on the unused page",
+       [&] { pushAndWait(*window, m_sim->punchEventFor(u"7"_s, fixture::kDeviceA)); },
+       [&] { return window->TC->currentWidget() == window->TI_Viewer; }, fromViewer},
+      {"hiding the window", [&] { window->imgHideClick(); }, [&] { return !window->isVisible(); },
+       [&] { window->show(); }},
+      {"minimising the window", [&] { window->showMinimized(); }, [&] { return window->isMinimized(); },
+       [&] { window->showNormal(); }},
+  };
+  fromViewer();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.way);
+    ASSERT_EQ(window->TC->currentWidget(), window->TI_config);
+    config->E_bs2_password->setText(fixture::kPassword);           // the stored one: the page may be left
+    if (config->E_bs2_password->echoMode() == QLineEdit::Password) // a case before may have left it shown
+      click(config->Btn_bs2_password);
+    ASSERT_EQ(config->E_bs2_password->echoMode(), QLineEdit::Normal);
+
+    c.leave();
+    ASSERT_TRUE(c.left());
+    EXPECT_EQ(config->E_bs2_password->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(config->Btn_bs2_password->isChecked());
+
+    c.back();
+    ASSERT_EQ(window->TC->currentWidget(), window->TI_config);
+    ASSERT_TRUE(window->isVisible() && !window->isMinimized());
+    EXPECT_EQ(config->E_bs2_password->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(config->Btn_bs2_password->isChecked());
+    EXPECT_EQ(config->E_bs2_password->text(), fixture::kPassword); // masked, not lost
+  }
 }
 
 TEST_F(LoginTest, TheFieldsAnAdministratorLockedShowTheirValueAndCannotBeEdited) {

@@ -132,6 +132,22 @@ TEST_F(SettingsFieldsTest, PasswordFieldStoresAFreshEncodingOnEveryChangeAndShow
   EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
 }
 
+TEST_F(SettingsFieldsTest, ShownPasswordsOfTheSectionsAreMaskedAgainWhenTheFrameHides) {
+  m_frame->API_Field(u"secret"_s, u"Secret"_s, {}, true);
+  m_frame->API_Field(u"plain"_s, u"Plain"_s, {}, false);
+  m_frame->show();
+  auto *secret = find<QLineEdit>(u"E_secret"_s);
+  auto *plain = find<QLineEdit>(u"E_plain"_s);
+  auto *eye = find<QToolButton>(u"Btn_secret"_s);
+  eye->click();
+  ASSERT_EQ(secret->echoMode(), QLineEdit::Normal);
+  EXPECT_TRUE(eye->isChecked());
+  m_frame->hide();
+  EXPECT_EQ(secret->echoMode(), QLineEdit::Password);
+  EXPECT_FALSE(eye->isChecked());
+  EXPECT_EQ(plain->echoMode(), QLineEdit::Normal); // a field that is no password stays readable
+}
+
 TEST_F(SettingsFieldsTest, PasswordThatCannotBeEncodedIsShownAsAnErrorAndKeepsTheStoredOne) {
   m_frame->API_Field(u"secret"_s, u"Secret"_s, {}, true);
   auto *edit = find<QLineEdit>(u"E_secret"_s);

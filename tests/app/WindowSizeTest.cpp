@@ -4,7 +4,9 @@
 
 #include "app/common/ElidedLabel.h"
 
+#include <QApplication>
 #include <QScreen>
+#include <QScrollBar>
 
 using namespace Qt::StringLiterals;
 
@@ -34,6 +36,73 @@ TEST_F(WindowSizeTest, TheFirstStartFitsTheConnectionControls) {
     EXPECT_LE(rightInWindow(control), window->width()) << control->objectName().toStdString();
   EXPECT_EQ(window->width(), AppConfigProbe(*config).connectionSectionWidth());
   EXPECT_TRUE(available(*window).contains(window->geometry()));
+  // The page fits whole: it has nothing to scroll.
+  auto *scroll = control<QScrollArea>(config, u"SB_components"_s);
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+}
+
+TEST_F(WindowSizeTest, InASmallWindowEveryConnectionControlScrollsIntoViewAndTakesClicks) {
+  startServer();
+  setString(u"bs2-api-ip"_s, u"127.0.0.1"_s);
+  setString(u"bs2-api-port"_s, QString::number(m_sim->port()));
+  setString(u"bs2-api-protocol"_s, u"http"_s);
+  auto window = startWindow(); // no login id stored: the start-up test fails, the page stays
+  TFAppConfig *config = window->FAppConfig;
+  ASSERT_EQ(window->TC->currentWidget(), window->TI_config);
+  auto *scroll = control<QScrollArea>(config, u"SB_components"_s);
+  ASSERT_NE(scroll, nullptr);
+  QWidget *viewport = scroll->viewport();
+  const std::vector<QWidget *> controls = {
+      config->RB_http,      config->RB_https,       config->E_bs2_api_ip,     config->E_bs2_api_port,
+      config->E_bs2_userid, config->E_bs2_password, config->Btn_bs2_password, config->btn_try_api_login};
+  const auto inView = [viewport](const QWidget *c) {
+    return viewport->rect().contains(QRect(c->mapTo(viewport, QPoint(0, 0)), c->size()));
+  };
+  // The whole control (ensureWidgetVisible brings only an edit's cursor).
+  const auto bringIntoView = [scroll](const QWidget *c) {
+    const QRect area(c->mapTo(scroll->widget(), QPoint(0, 0)), c->size());
+    scroll->ensureVisible(area.center().x(), area.center().y(), area.width() / 2 + 1, area.height() / 2 + 1);
+  };
+
+  const int wide = AppConfigProbe(*config).connectionSectionWidth();
+  const struct {
+    QSize size;
+    bool buttonCut; // the test button lies outside the page until scrolled to
+  } cases[] = {
+      {{240, 400}, true},
+      {TFMain::minimumWindowSize, true},
+      {{wide, TFMain::minimumWindowSize.height()}, false}, // too short only
+  };
+  for (const auto &[size, buttonCut] : cases) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    window->resize(size);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == size; }, 5000));
+    QApplication::processEvents();
+    bringIntoView(config->RB_http);
+    EXPECT_EQ(inView(config->btn_try_api_login), !buttonCut);
+    EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible() || scroll->verticalScrollBar()->isVisible());
+    for (QWidget *c : controls) {
+      SCOPED_TRACE(c->objectName().toStdString());
+      bringIntoView(c);
+      EXPECT_TRUE(inView(c));
+      EXPECT_TRUE(c->isEnabled());
+      // Nothing lies over it: a click at its centre reaches it.
+      const QPoint centre = c->mapTo(window.get(), c->rect().center());
+      EXPECT_EQ(window->childAt(centre), c);
+    }
+  }
+
+  // Scrolled into view, the fields take typing and the button runs the test.
+  bringIntoView(config->E_bs2_userid);
+  QTest::keyClicks(config->E_bs2_userid, fixture::kAdmin);
+  bringIntoView(config->E_bs2_password);
+  QTest::keyClicks(config->E_bs2_password, fixture::kPassword);
+  bringIntoView(config->btn_try_api_login);
+  QTest::mouseClick(config->btn_try_api_login, Qt::LeftButton);
+  waitLoginTest(*window);
+  EXPECT_EQ(AppConfigProbe(*config).connectionReadyMark(), 1);
 }
 
 TEST_F(WindowSizeTest, AStoredPlaceOffTheAvailableAreaComesBackInside) {

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -89,7 +90,16 @@ TFAppConfig::TFAppConfig(TAppSeams seams, QWidget *parent) : QFrame(parent), m_s
   frame->setContentsMargins(0, 0, 0, 0);
   frame->setSpacing(0);
 
-  LB_components = new QWidget(this);
+  // In a window smaller than the page the content scrolls, so every control stays reachable. No
+  // Tab stop of its own: a focused control is scrolled into view.
+  m_scroll = new QScrollArea(this);
+  m_scroll->setObjectName(u"SB_components"_s);
+  m_scroll->setFrameShape(QFrame::NoFrame);
+  m_scroll->setFocusPolicy(Qt::NoFocus);
+  m_scroll->setWidgetResizable(true);
+  m_scroll->viewport()->installEventFilter(this);
+
+  LB_components = new QWidget;
   LB_components->setObjectName(u"LB_components"_s);
   auto *items = new QVBoxLayout(LB_components);
   items->setContentsMargins(0, 0, 0, 0);
@@ -100,7 +110,8 @@ TFAppConfig::TFAppConfig(TAppSeams seams, QWidget *parent) : QFrame(parent), m_s
   items->addWidget(LBI_bs2_api);
   items->addStretch(1);
   buildConnectionSection();
-  frame->addWidget(LB_components, 1);
+  m_scroll->setWidget(LB_components);
+  frame->addWidget(m_scroll, 1);
   m_sections = new SettingsSections(LB_components, lbiSettings, m_seams, this);
 
   // The companion-service panel; this program has no service, so it stays hidden.
@@ -178,6 +189,7 @@ void TFAppConfig::buildConnectionSection() {
   Btn_bs2_password = new QToolButton(E_bs2_password);
   Btn_bs2_password->setObjectName(u"Btn_bs2_password"_s);
   Btn_bs2_password->setAutoRaise(true);
+  Btn_bs2_password->setCheckable(true); // pressed in while the password shows
   Btn_bs2_password->setIcon(QIcon(appIcon(TAppIcon::Eye, 16)));
   Btn_bs2_password->setGeometry(167 - 40 - 2, 0, 40, 22);
   Btn_bs2_password->setCursor(Qt::ArrowCursor);
@@ -563,6 +575,24 @@ void TFAppConfig::Btn_password_showClick(QObject *Sender) {
   if (!field)
     return;
   field->setEchoMode(field->echoMode() == QLineEdit::Password ? QLineEdit::Normal : QLineEdit::Password);
+  if (auto *button = qobject_cast<QAbstractButton *>(Sender); button && button->isCheckable())
+    button->setChecked(field->echoMode() != QLineEdit::Password);
+}
+
+void TFAppConfig::concealPasswords() {
+  // A password field's button is the checkable one it holds (not a line edit's own icon buttons).
+  for (QToolButton *button : findChildren<QToolButton *>()) {
+    auto *field = qobject_cast<QLineEdit *>(button->parent());
+    if (!field || !button->isCheckable())
+      continue;
+    field->setEchoMode(QLineEdit::Password);
+    button->setChecked(false);
+  }
+}
+
+void TFAppConfig::hideEvent(QHideEvent *event) {
+  QFrame::hideEvent(event);
+  concealPasswords();
 }
 
 void TFAppConfig::GravarMidaFinestra(QWidget *cform) {

@@ -25,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QToolButton;
 class ServerLink;
 class ProgramSettings;
@@ -136,8 +137,11 @@ public:
   void TryUpgradeVersion(QObject *Sender);
   // --- end of update check and service panel ---
 
-  // Toggles the masking of the edit that holds the clicked button.
+  // Toggles the masking of the edit that holds the clicked button; a checkable button is checked
+  // while the text shows in clear.
   static void Btn_password_showClick(QObject *Sender);
+  // Masks again every password field of the page shown in clear by its button.
+  void concealPasswords();
 
   // --- Settings sections for a host program (AppConfigSections.cpp) ---
   // Each appends one hidden item to LB_components (shown with the other items, VisualitzarItems)
@@ -193,12 +197,15 @@ Q_SIGNALS:
 protected:
   // A new font (the platform's or the application's) fits the connection section again.
   void changeEvent(QEvent *event) override;
-  // The reason lines take the page's width, and elide beyond it.
-  void resizeEvent(QResizeEvent *event) override;
+  // The reason lines take the visible width of the page, and elide beyond it.
+  bool eventFilter(QObject *watched, QEvent *event) override;
+  // Leaving the page, or the window hidden or minimised: no password stays shown in clear.
+  void hideEvent(QHideEvent *event) override;
 
 private:
   friend class AppConfigProbe; // the tests' view of what the frame keeps to itself
 
+  QScrollArea *m_scroll = nullptr;        // holds LB_components
   SettingsSections *m_sections = nullptr; // child, made after LB_components
   // --- end of the settings sections ---
 

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -81,14 +82,15 @@ void TFAppConfig::clearLoginReason() {
 
 int TFAppConfig::connectionSectionWidth() const { return btn_cancel_api_login->geometry().right() + 1 + 16; }
 
-void TFAppConfig::resizeEvent(QResizeEvent *event) {
-  QFrame::resizeEvent(event);
-  if (L_bs2_api_reason)
+bool TFAppConfig::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == m_scroll->viewport() && event->type() == QEvent::Resize && L_bs2_api_reason)
     fitReasonWidth();
+  return QFrame::eventFilter(watched, event);
 }
 
 void TFAppConfig::fitReasonWidth() {
-  const int width = std::max(1, this->width() - 16 - 4); // the section spans the frame
+  // The lines span the visible part of the page, which a narrow window scrolls.
+  const int width = std::max(1, m_scroll->viewport()->width() - 16 - 4);
   for (QWidget *line : {static_cast<QWidget *>(L_bs2_api_header), static_cast<QWidget *>(L_bs2_api_reason),
                         static_cast<QWidget *>(L_bs2_api_detail)})
     line->resize(width, line->height());
@@ -173,4 +175,6 @@ void TFAppConfig::fitConnectionSection() {
 
   line->setGeometry(0, bottom, 2000, 1);
   LBI_bs2_api->setFixedHeight(bottom + 1);
+  // A narrower page scrolls rather than cutting the row off.
+  LBI_bs2_api->setMinimumWidth(connectionSectionWidth());
 }

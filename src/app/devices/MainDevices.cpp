@@ -137,6 +137,8 @@ QFrame *TFMain::CrearFilaDispositiu(const QString &id, const QString &name, bool
   auto *nameLabel = new QLabel(name, row);
   nameLabel->setObjectName(u"L_device_name"_s);
   nameLabel->setEnabled(enabled);
+  // A narrow page cuts a long name rather than squeezing the gaps between the cells.
+  nameLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
   cells->addWidget(idBox);
   cells->addWidget(checkBox);

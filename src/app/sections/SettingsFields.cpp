@@ -128,6 +128,7 @@ QLineEdit *TSettingsFields::CrearCampText(TAPIRegistry &Reg, QWidget *parent, co
     auto *show = new QToolButton(edit);
     show->setObjectName(u"Btn_"_s + key);
     show->setAutoRaise(true);
+    show->setCheckable(true); // pressed in while the text shows; the page masks it again when left
     show->setCursor(Qt::ArrowCursor);
     show->setIcon(QIcon(appIcon(TAppIcon::Eye, 16)));
     show->setGeometry(w - 22, 0, 22, edit->height());
