@@ -68,7 +68,10 @@ public:
     store.WriteString(SettingsNames::ApiPort, QString::number(port));
     store.WriteString(SettingsNames::UserId, u"admin"_s);
     store.WriteString(SettingsNames::EventTypePunches, u"'4867'"_s);
-    store.WriteInteger(SettingsNames::Width, 472);
+    // The size a first start opens at here (the connection row's width): a narrower stored window
+    // scrolls the configuration page, and its first paint of a scroll bar starts Qt's painting
+    // threads, about 10 ms more. The hello world's window has the same size.
+    store.WriteInteger(SettingsNames::Width, 623);
     store.WriteInteger(SettingsNames::Height, 586);
   }
 
