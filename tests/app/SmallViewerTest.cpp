@@ -154,3 +154,33 @@ TEST(SmallPhoto, AStripBoxTooFlatForItsThumbnailPaintsNoThumbnail) {
   (void)strip.grab();
   EXPECT_EQ(PainterWarnings::seen(), "");
 }
+
+TEST(SmallPhoto, AThumbnailIsMadeOncePerPhotoAsTheEntriesMoveAlong) {
+  // 468 pixels in five boxes are 93 or 94 wide: each new punch moves the others into a box a pixel
+  // wider or narrower, where a portrait, as high as the box allows, keeps its size.
+  QWidget page;
+  RecentStrip strip(&page);
+  strip.setCount(5);
+  page.show();
+  strip.setGeometry(0, 0, 468, 120);
+  std::vector<QImage> photos;
+  std::vector<qint64> made;
+  for (int i = 0; i < 6; ++i) {
+    QImage photo(480, 640, QImage::Format_RGB32);
+    photo.fill(QColor::fromHsv(i * 60, 200, 200));
+    photos.push_back(photo);
+    strip.add(recentShown({}, photo, u"Person "_s + QString::number(i), u"Main Entrance"_s,
+                          u"2026-03-04 05:06:0"_s + QString::number(i),
+                          QDateTime(QDate(2026, 3, 4), QTime(5, 6, i)), QString::number(i)));
+    (void)strip.grab();
+    const QImage thumbnail = strip.thumbnailOf(photo);
+    ASSERT_FALSE(thumbnail.isNull()) << i;
+    made.push_back(thumbnail.cacheKey());
+    // Every photo still in the strip keeps the thumbnail it was given.
+    for (int earlier = std::max(0, i - 4); earlier < i; ++earlier)
+      EXPECT_EQ(strip.thumbnailOf(photos[std::size_t(earlier)]).cacheKey(), made[std::size_t(earlier)])
+          << "photo " << earlier << " after punch " << i;
+  }
+  // The oldest left the strip, and its thumbnail with it.
+  EXPECT_TRUE(strip.thumbnailOf(photos[0]).isNull());
+}

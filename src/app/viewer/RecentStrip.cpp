@@ -84,11 +84,13 @@ QRect RecentStrip::cellRect(int index) const {
   return QRect(left, 0, right - left, height()).adjusted(kCellGap, kCellGap, -kCellGap, -kCellGap);
 }
 
-const QImage &RecentStrip::thumbnail(const QImage &photo, QSize box) {
+const RecentStrip::Thumbnail &RecentStrip::thumbnail(const QImage &photo, QSize box) {
+  // A box too flat for the photo's shape rounds to no pixels: nothing to draw (a null image).
+  const QSize fitted = photo.size().scaled(box, Qt::KeepAspectRatio);
   auto it = m_thumbnails.find(photo.cacheKey());
-  if (it == m_thumbnails.end() || it->box != box) {
-    // A box too flat for the photo's shape rounds to no pixels: nothing to draw (a null image).
-    const QSize fitted = photo.size().scaled(box, Qt::KeepAspectRatio);
+  // The boxes' widths differ by a pixel as the entries move along; a portrait's height decides its
+  // size in each, so the thumbnail made for one box usually fits the next.
+  if (it == m_thumbnails.end() || it->fitted != fitted) {
     QImage image;
     if (!fitted.isEmpty()) {
       // Bilinear filtering while drawing costs the thumbnail's pixels, not the photo's.
@@ -99,9 +101,9 @@ const QImage &RecentStrip::thumbnail(const QImage &photo, QSize box) {
       scaler.drawImage(image.rect(), photo);
       scaler.end();
     }
-    it = m_thumbnails.insert(photo.cacheKey(), Thumbnail{box, std::move(image)});
+    it = m_thumbnails.insert(photo.cacheKey(), Thumbnail{fitted, std::move(image)});
   }
-  return it->image;
+  return *it;
 }
 
 void RecentStrip::paintEvent(QPaintEvent *) {
@@ -126,12 +128,12 @@ void RecentStrip::paintEvent(QPaintEvent *) {
     const QRect picture(inner.left(), inner.top(), inner.width(), std::max(0, inner.height() - 2 * line));
     if (!entry.photo.isNull() && !picture.isEmpty()) {
       const QSize box = (QSizeF(picture.size()) * ratio).toSize();
-      const QImage &thumb = thumbnail(entry.photo, box);
-      kept.insert(entry.photo.cacheKey(), Thumbnail{box, thumb});
-      if (!thumb.isNull()) {
-        QRect target(QPoint(0, 0), (QSizeF(thumb.size()) / ratio).toSize());
+      const Thumbnail &thumb = thumbnail(entry.photo, box);
+      kept.insert(entry.photo.cacheKey(), thumb);
+      if (!thumb.image.isNull()) {
+        QRect target(QPoint(0, 0), (QSizeF(thumb.image.size()) / ratio).toSize());
         target.moveCenter(picture.center());
-        painter.drawImage(target, thumb);
+        painter.drawImage(target, thumb.image);
       }
     } else if (!picture.isEmpty()) {
       drawSilhouette(painter, QRectF(picture), palette().mid().color()); // as the page shows them

@@ -32,6 +32,8 @@ public:
   int leastBoxWidth() const;
   // Where the entry at `index` (newest first) is drawn.
   QRect cellRect(int index) const;
+  // The thumbnail drawn for this photo at the last paint; null when none was.
+  QImage thumbnailOf(const QImage &photo) const { return m_thumbnails.value(photo.cacheKey()).image; }
 
 Q_SIGNALS:
   void chosen(const RecentPunch &punch);
@@ -42,10 +44,10 @@ protected:
 
 private:
   struct Thumbnail {
-    QSize box; // what it was fitted into
+    QSize fitted; // the photo's size fitted into the box it was made for
     QImage image;
   };
-  const QImage &thumbnail(const QImage &photo, QSize box);
+  const Thumbnail &thumbnail(const QImage &photo, QSize box);
   std::size_t drawnEntries() const; // the entries that have a box
 
   RecentPunches m_punches;
