@@ -104,9 +104,12 @@ void FullScreenMode::placeEdge() {
   m_edge->setVisible(wanted);
 }
 
+ViewerLayout FullScreenMode::currentLayout() const {
+  return viewerLayout(m_active ? m_parts.window->size() : QSize(), m_baseFontPoints, true);
+}
+
 void FullScreenMode::applyLayout() {
-  const ViewerLayout layout =
-      viewerLayout(m_active ? m_parts.window->size() : QSize(), m_baseFontPoints, true);
+  const ViewerLayout layout = currentLayout();
   // In full screen a line is never lower than its text (the window keeps the design's heights).
   const auto fit = [this](QLabel *label, int height, int points) {
     setPoints(label, points);
@@ -135,10 +138,10 @@ bool FullScreenMode::eventFilter(QObject *watched, QEvent *event) {
     applyLayout();
     placeEdge(); // along the new bottom edge
   } else if (watched == m_parts.page && event->type() == QEvent::Resize) {
-    applyLayout();
+    fitStrip(currentLayout()); // the scale follows the window; only the strip's room follows the page
   } else if (m_parts.lines.contains(qobject_cast<QLabel *>(watched)) &&
              (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
-    applyLayout(); // a line more or less leaves the photo less or more room
+    fitStrip(currentLayout()); // a line more or less leaves the photo less or more room
   } else if (watched == m_parts.bar && !m_ownChange && m_active &&
              (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
     // The program shows the bar after a good login test, hides it on the configuration page: that

@@ -44,6 +44,7 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+  ViewerLayout currentLayout() const;
   void applyLayout();
   void fitStrip(const ViewerLayout &layout);
   void showBar(bool shown, bool byMouse);

@@ -84,13 +84,14 @@ QRect RecentStrip::cellRect(int index) const {
   return QRect(left, 0, right - left, height()).adjusted(kCellGap, kCellGap, -kCellGap, -kCellGap);
 }
 
-const RecentStrip::Thumbnail &RecentStrip::thumbnail(const QImage &photo, QSize box) {
+const QImage &RecentStrip::thumbnail(const QImage &photo, QSize box) {
   // A box too flat for the photo's shape rounds to no pixels: nothing to draw (a null image).
   const QSize fitted = photo.size().scaled(box, Qt::KeepAspectRatio);
   auto it = m_thumbnails.find(photo.cacheKey());
   // The boxes' widths differ by a pixel as the entries move along; a portrait's height decides its
   // size in each, so the thumbnail made for one box usually fits the next.
-  if (it == m_thumbnails.end() || it->fitted != fitted) {
+  const bool fits = it != m_thumbnails.end() && (fitted.isEmpty() ? it->isNull() : it->size() == fitted);
+  if (!fits) {
     QImage image;
     if (!fitted.isEmpty()) {
       // Bilinear filtering while drawing costs the thumbnail's pixels, not the photo's.
@@ -101,7 +102,7 @@ const RecentStrip::Thumbnail &RecentStrip::thumbnail(const QImage &photo, QSize 
       scaler.drawImage(image.rect(), photo);
       scaler.end();
     }
-    it = m_thumbnails.insert(photo.cacheKey(), Thumbnail{fitted, std::move(image)});
+    it = m_thumbnails.insert(photo.cacheKey(), std::move(image));
   }
   return *it;
 }
@@ -115,7 +116,7 @@ void RecentStrip::paintEvent(QPaintEvent *) {
   QFont bold = font();
   bold.setBold(true);
   const qreal ratio = devicePixelRatio();
-  QHash<qint64, Thumbnail> kept;
+  QHash<qint64, QImage> kept;
   for (std::size_t i = 0; i < drawnEntries(); ++i) {
     const RecentPunch &entry = entries[i];
     const QRect cell = cellRect(static_cast<int>(i));
@@ -128,12 +129,12 @@ void RecentStrip::paintEvent(QPaintEvent *) {
     const QRect picture(inner.left(), inner.top(), inner.width(), std::max(0, inner.height() - 2 * line));
     if (!entry.photo.isNull() && !picture.isEmpty()) {
       const QSize box = (QSizeF(picture.size()) * ratio).toSize();
-      const Thumbnail &thumb = thumbnail(entry.photo, box);
+      const QImage &thumb = thumbnail(entry.photo, box);
       kept.insert(entry.photo.cacheKey(), thumb);
-      if (!thumb.image.isNull()) {
-        QRect target(QPoint(0, 0), (QSizeF(thumb.image.size()) / ratio).toSize());
+      if (!thumb.isNull()) {
+        QRect target(QPoint(0, 0), (QSizeF(thumb.size()) / ratio).toSize());
         target.moveCenter(picture.center());
-        painter.drawImage(target, thumb.image);
+        painter.drawImage(target, thumb);
       }
     } else if (!picture.isEmpty()) {
       drawSilhouette(painter, QRectF(picture), palette().mid().color()); // as the page shows them

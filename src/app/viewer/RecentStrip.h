@@ -33,7 +33,7 @@ public:
   // Where the entry at `index` (newest first) is drawn.
   QRect cellRect(int index) const;
   // The thumbnail drawn for this photo at the last paint; null when none was.
-  QImage thumbnailOf(const QImage &photo) const { return m_thumbnails.value(photo.cacheKey()).image; }
+  QImage thumbnailOf(const QImage &photo) const { return m_thumbnails.value(photo.cacheKey()); }
 
 Q_SIGNALS:
   void chosen(const RecentPunch &punch);
@@ -43,15 +43,12 @@ protected:
   void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-  struct Thumbnail {
-    QSize fitted; // the photo's size fitted into the box it was made for
-    QImage image;
-  };
-  const Thumbnail &thumbnail(const QImage &photo, QSize box);
+  // The photo fitted into the box, kept while the same size fits the box it is drawn in.
+  const QImage &thumbnail(const QImage &photo, QSize box);
   std::size_t drawnEntries() const; // the entries that have a box
 
   RecentPunches m_punches;
   int m_room = RecentPunches::kMaxCount;
   // Thumbnails by the photo's cache key, made when the entry is first painted at that size.
-  QHash<qint64, Thumbnail> m_thumbnails;
+  QHash<qint64, QImage> m_thumbnails;
 };
